@@ -1,0 +1,216 @@
+#pragma once
+
+// A thin RAII layer over the SQLite C API. Every failure carries SQLite's own English message
+// (sqlite3_errmsg), which the error mapper reads; every value from outside is a bound parameter.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "util/result.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// The text of a single-row query that found no row; the error mapper keys on it.
+inline constexpr std::string_view no_rows = "Query returned no rows";
+
+enum class Access {
+  read_write_create,  // the usual store database: made when missing
+  read_write,         // an existing file only
+  read_only,          // files we only look at (version peek, backup check)
+};
+
+// How long a connection waits for another process's brief write before reporting "busy".
+inline constexpr int busy_timeout_ms = 5000;
+
+class Statement;
+
+// One open database. Move-only; closes on destruction.
+class Connection {
+ public:
+  // Opens a file. The path is made absolute first, so a name that happens to start with
+  // "file:" is never read as a URI. Foreign keys are switched on.
+  [[nodiscard]] static Result<Connection> open(const std::filesystem::path& path,
+                                               Access access = Access::read_write_create);
+  // A private in-memory database, with foreign keys on like every file connection.
+  [[nodiscard]] static Result<Connection> open_memory();
+
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // Runs a batch of statements without parameters (schema steps, pragmas).
+  [[nodiscard]] Result<void> exec(std::string_view sql);
+  [[nodiscard]] Result<Statement> prepare(std::string_view sql);
+
+  // Prepares, binds the arguments to ?1, ?2, … and runs the statement to its end.
+  template <class... Args>
+  [[nodiscard]] Result<void> run(std::string_view sql, const Args&... args);
+
+  // Prepares and binds; the caller steps through the rows.
+  template <class... Args>
+  [[nodiscard]] Result<Statement> query(std::string_view sql, const Args&... args);
+
+  // The first column of the first row; fails with "Query returned no rows" when there is none.
+  template <class T, class... Args>
+  [[nodiscard]] Result<T> one(std::string_view sql, const Args&... args);
+
+  // Like one(), but no row gives an empty optional instead of an error.
+  template <class T, class... Args>
+  [[nodiscard]] Result<std::optional<T>> maybe_one(std::string_view sql, const Args&... args);
+
+  std::int64_t last_insert_rowid() const;
+  // Rows changed by the last INSERT, UPDATE or DELETE.
+  std::int64_t changes() const;
+  std::string errmsg() const;
+  sqlite3* handle() const { return db_; }
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+};
+
+// A prepared statement. Binding errors are remembered and reported by the next step, so a
+// chain of binds needs no check of its own.
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Parameters are numbered from 1, as in "?1".
+  Statement& bind(int index, std::int64_t value);
+  Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+  Statement& bind(int index, unsigned value) { return bind(index, static_cast<std::int64_t>(value)); }
+  Statement& bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
+  Statement& bind(int index, double value);
+  Statement& bind(int index, std::string_view value);
+  Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  Statement& bind(int index, std::nullopt_t);
+  template <class T>
+  Statement& bind(int index, const std::optional<T>& value) {
+    return value ? bind(index, *value) : bind(index, std::nullopt);
+  }
+  // Raw bytes, kept byte for byte (a BLOB).
+  Statement& bind_blob(int index, std::string_view bytes);
+
+  template <class... Args>
+  Statement& bind_all(const Args&... args) {
+    int index = 0;
+    (bind(++index, args), ...);
+    return *this;
+  }
+
+  // Advances to the next row: true when a row is there, false when the statement is done.
+  [[nodiscard]] Result<bool> step();
+  // Steps until done, ignoring rows.
+  [[nodiscard]] Result<void> run();
+  // Makes the statement ready to run again; bindings stay.
+  void reset();
+
+  int column_count() const;
+  bool is_null(int column) const;
+  std::int64_t int64(int column) const;
+  double real(int column) const;
+  std::string text(int column) const;
+  std::string column_name(int column) const;
+
+  // Typed reading: int64_t, int, bool, double, std::string, or std::optional of one of them
+  // (NULL gives an empty optional).
+  template <class T>
+  T get(int column) const {
+    if constexpr (is_optional<T>::value) {
+      if (is_null(column)) return std::nullopt;
+      return get<typename T::value_type>(column);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return int64(column) != 0;
+    } else if constexpr (std::is_integral_v<T>) {
+      return static_cast<T>(int64(column));
+    } else if constexpr (std::is_floating_point_v<T>) {
+      return static_cast<T>(real(column));
+    } else {
+      static_assert(std::is_same_v<T, std::string>, "unsupported column type");
+      return text(column);
+    }
+  }
+
+ private:
+  template <class T>
+  struct is_optional : std::false_type {};
+  template <class T>
+  struct is_optional<std::optional<T>> : std::true_type {};
+
+  friend class Connection;
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  void note_bind(int rc);
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  std::optional<std::string> bind_error_;
+};
+
+// BEGIN … COMMIT. Rolls back when it leaves scope uncommitted; the rollback's own error is
+// ignored there, since the error that caused the early exit is the one worth reporting.
+class Transaction {
+ public:
+  [[nodiscard]] static Result<Transaction> begin(Connection& conn);
+
+  Transaction(Transaction&& other) noexcept;
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+
+  // A failed COMMIT leaves the transaction open; the destructor then rolls it back.
+  [[nodiscard]] Result<void> commit();
+
+ private:
+  explicit Transaction(Connection& conn) : conn_(&conn) {}
+  Connection* conn_ = nullptr;
+};
+
+template <class... Args>
+Result<Statement> Connection::query(std::string_view sql, const Args&... args) {
+  auto stmt = prepare(sql);
+  if (stmt) stmt->bind_all(args...);
+  return stmt;
+}
+
+template <class... Args>
+Result<void> Connection::run(std::string_view sql, const Args&... args) {
+  auto stmt = query(sql, args...);
+  if (!stmt) return util::fail(std::move(stmt.error()));
+  return stmt->run();
+}
+
+template <class T, class... Args>
+Result<std::optional<T>> Connection::maybe_one(std::string_view sql, const Args&... args) {
+  auto stmt = query(sql, args...);
+  if (!stmt) return util::fail(std::move(stmt.error()));
+  auto row = stmt->step();
+  if (!row) return util::fail(std::move(row.error()));
+  if (!*row) return std::optional<T>{};
+  return std::optional<T>{stmt->template get<T>(0)};
+}
+
+template <class T, class... Args>
+Result<T> Connection::one(std::string_view sql, const Args&... args) {
+  auto value = maybe_one<T>(sql, args...);
+  if (!value) return util::fail(std::move(value.error()));
+  if (!*value) return util::fail(std::string(no_rows));
+  return std::move(**value);
+}
+
+}  // namespace db
