@@ -100,6 +100,11 @@ std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
 std::string Connection::errmsg() const { return sqlite3_errmsg(db_); }
 
+std::string Connection::filename() const {
+  const char* name = sqlite3_db_filename(db_, "main");
+  return name != nullptr ? name : "";
+}
+
 Statement::Statement(Statement&& other) noexcept
     : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), bind_error_(std::move(other.bind_error_)) {}
 

@@ -1,0 +1,112 @@
+#include "util/numeric.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace util {
+namespace {
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+
+struct BinaryCase {
+  std::int64_t a;
+  std::int64_t b;
+  std::int64_t want;
+};
+
+TEST(SatAdd, ClampsOnlyOnOverflow) {
+  const std::vector<BinaryCase> cases = {
+      {.a = 2, .b = 3, .want = 5},
+      {.a = -2, .b = 3, .want = 1},
+      {.a = kMax, .b = 0, .want = kMax},
+      {.a = kMax - 1, .b = 1, .want = kMax},
+      {.a = kMax, .b = 1, .want = kMax},
+      {.a = kMax, .b = kMax, .want = kMax},
+      {.a = kMin + 1, .b = -1, .want = kMin},
+      {.a = kMin, .b = -1, .want = kMin},
+      {.a = kMin, .b = kMin, .want = kMin},
+      // Opposite signs never overflow, however large.
+      {.a = kMax, .b = kMin, .want = -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sat_add(c.a, c.b), c.want) << c.a << " + " << c.b;
+    EXPECT_EQ(sat_add(c.b, c.a), c.want) << c.b << " + " << c.a;
+  }
+}
+
+TEST(SatMul, ClampsTowardsTheSignOfTheTrueProduct) {
+  const std::vector<BinaryCase> cases = {
+      {.a = 6, .b = 7, .want = 42},
+      {.a = -6, .b = 7, .want = -42},
+      {.a = 0, .b = kMin, .want = 0},
+      {.a = kMax, .b = 1, .want = kMax},
+      {.a = kMin, .b = 1, .want = kMin},
+      {.a = kMax, .b = -1, .want = kMin + 1},
+      // -INT64_MIN does not fit: the one product of two small-looking factors that overflows.
+      {.a = kMin, .b = -1, .want = kMax},
+      {.a = kMax, .b = 2, .want = kMax},
+      {.a = kMax, .b = -2, .want = kMin},
+      {.a = kMin, .b = 2, .want = kMin},
+      {.a = kMin, .b = kMin, .want = kMax},
+      {.a = std::int64_t{1} << 32, .b = std::int64_t{1} << 31, .want = kMax},
+      {.a = -(std::int64_t{1} << 32), .b = std::int64_t{1} << 31, .want = kMin},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sat_mul(c.a, c.b), c.want) << c.a << " * " << c.b;
+    EXPECT_EQ(sat_mul(c.b, c.a), c.want) << c.b << " * " << c.a;
+  }
+}
+
+TEST(RoundHalfAway, HalvesAndOrdinaryValues) {
+  struct Case {
+    double x;
+    std::int64_t want;
+  };
+  const std::vector<Case> cases = {
+      {2.5, 3},
+      {-2.5, -3},
+      {0.5, 1},
+      {-0.5, -1},
+      {1.5, 2},  // not banker's rounding
+      {0.49, 0},
+      {-0.49, 0},
+      // The largest double below one half: adding 0.5 and flooring would give 1.
+      {0.49999999999999994, 0},
+      {2.4999999999999996, 2},
+      {-0.0, 0},
+      {1234567.5, 1234568},
+      // Above 2^53 every double is an integer already.
+      {9007199254740993.0, 9007199254740992},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(round_half_away(c.x), c.want) << c.x;
+  }
+}
+
+TEST(RoundHalfAway, NaNInfinitiesAndTheInt64Edges) {
+  EXPECT_EQ(round_half_away(std::nan("")), 0);
+  EXPECT_EQ(round_half_away(-std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(round_half_away(std::numeric_limits<double>::infinity()), kMax);
+  EXPECT_EQ(round_half_away(-std::numeric_limits<double>::infinity()), kMin);
+  EXPECT_EQ(round_half_away(1e300), kMax);
+  EXPECT_EQ(round_half_away(-1e300), kMin);
+
+  // 2^63 is the first double past INT64_MAX (which itself is not representable).
+  EXPECT_EQ(round_half_away(9.2233720368547758e18), kMax);
+  EXPECT_EQ(round_half_away(static_cast<double>(kMax)), kMax);
+  // -2^63 is INT64_MIN exactly, and converts rather than clamps.
+  EXPECT_EQ(round_half_away(-9.2233720368547758e18), kMin);
+  // The doubles just inside the range convert exactly.
+  const double below = std::nextafter(9.2233720368547758e18, 0.0);
+  EXPECT_EQ(round_half_away(below), kMax - 1023);
+  EXPECT_EQ(round_half_away(-below), kMin + 1024);
+  // And the one just beyond -2^63 clamps.
+  EXPECT_EQ(round_half_away(std::nextafter(-9.2233720368547758e18, -1e300)), kMin);
+}
+
+}  // namespace
+}  // namespace util
