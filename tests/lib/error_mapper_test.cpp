@@ -262,7 +262,9 @@ TEST(IoErrCodeTest, MapsErrnoValuesThenFallsBackToTheMessage) {
     SCOPED_TRACE(c.code.message());
     EXPECT_EQ(io_err(c.code), c.expected);
     // Rendered to text by a lower layer and mapped later, the error keeps its sentence.
-    if (c.code.category() == std::system_category()) EXPECT_EQ(io_err(util::os_error_text(c.code)), c.expected);
+    if (c.code.category() == std::system_category()) {
+      EXPECT_EQ(io_err(util::os_error_text(c.code)), c.expected);
+    }
   }
   // A rendered text without a number goes by its words.
   EXPECT_EQ(io_err("database or disk is full"), DISK_FULL);
