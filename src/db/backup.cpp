@@ -1,0 +1,294 @@
+#include "db/backup.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "db/company/storage.hpp"
+#include "db/schema.hpp"
+#include "util/os_error.hpp"
+#include "util/text.hpp"
+
+namespace db::backup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Appended to a name it gives the name of one of SQLite's journal files. A journal left beside
+// a database is replayed into whatever file bears the database's name next time it is opened.
+constexpr std::array<std::string_view, 3> journal_suffixes = {"-wal", "-shm", "-journal"};
+
+fs::path with_suffix(const fs::path& path, std::string_view suffix) {
+  fs::path out = path;
+  out += std::string(suffix);
+  return out;
+}
+
+fs::path with_extension(const fs::path& path, std::string_view ext) {
+  fs::path out = path;
+  out.replace_extension(fs::path(std::string(ext)));
+  return out;
+}
+
+bool exists_no_follow(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// The copied bytes are on the disk before the rename makes them the database.
+Result<void> sync_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return util::fail(util::os_error_text(errno));
+  const int rc = ::fsync(fd);
+  const int saved = errno;
+  ::close(fd);
+  if (rc != 0) return util::fail(util::os_error_text(saved));
+  return {};
+}
+
+bool is_utf8(std::string_view text) {
+  bool valid = true;
+  util::for_each_code_point(text, [&](char32_t code_point, std::string_view bytes) {
+    if (code_point == util::replacement_character && bytes.size() == 1) valid = false;
+  });
+  return valid;
+}
+
+// ---- check ----
+
+// The first 100 bytes of a database file are its header; bytes 18 and 19 are 2 for a file in
+// write-ahead-log mode.
+constexpr std::size_t header_size = 100;
+constexpr std::string_view sqlite_magic{"SQLite format 3\0", 16};
+
+// True when a read-only open of the file would make SQLite create or use files beside it:
+// a database in write-ahead-log mode gets "-wal" and "-shm" even on a read-only connection, and
+// journal files already there are read, replayed or, for an empty file, deleted.
+bool would_touch_neighbours(const fs::path& path) {
+  for (const auto suffix : journal_suffixes) {
+    if (exists_no_follow(with_suffix(path, suffix))) return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::array<char, header_size> header{};
+  if (!in.read(header.data(), header.size())) return false;
+  if (std::string_view(header.data(), sqlite_magic.size()) != sqlite_magic) return false;
+  return header[18] == 2 || header[19] == 2;
+}
+
+// The file's bytes as a private, read-only in-memory database. A write-ahead-log header is
+// turned into a rollback one, which the in-memory database needs and which changes nothing of
+// the content; journal files beside the file are ignored, as a restore copies the file alone.
+Result<Connection> open_image(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) return util::fail(util::os_error_text(ec));
+  if (size < header_size) return util::fail("file is not a database");
+  auto conn = Connection::open_memory();
+  if (!conn) return conn;
+  auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(size));
+  if (bytes == nullptr) return util::fail("out of memory");
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(size))) {
+    sqlite3_free(bytes);
+    return util::fail("unable to read the file");
+  }
+  if (bytes[18] == 2) bytes[18] = 1;
+  if (bytes[19] == 2) bytes[19] = 1;
+  const auto length = static_cast<sqlite3_int64>(size);
+  // SQLite owns the buffer from here on, also when it refuses it.
+  const int rc = sqlite3_deserialize(conn->handle(), "main", bytes, length, length,
+                                     SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  if (rc != SQLITE_OK) return util::fail(conn->errmsg());
+  return conn;
+}
+
+// Read-only by absolute path (never a URI, whatever the name looks like), unless SQLite would
+// then write beside the user's file.
+Result<Connection> open_for_check(const fs::path& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return util::fail(util::os_error_text(ec));
+  if (!fs::is_regular_file(absolute, ec)) return util::fail("not a regular file");
+  if (would_touch_neighbours(absolute)) return open_image(absolute);
+  return Connection::open(absolute, Access::read_only);
+}
+
+BackupCheck not_ours() { return BackupCheck{std::string(check_not_ours), std::nullopt, std::nullopt, std::nullopt}; }
+
+std::optional<std::int64_t> count(Connection& conn, std::string_view sql) {
+  auto n = conn.one<std::int64_t>(sql);
+  if (!n) return std::nullopt;
+  return *n;
+}
+
+}  // namespace
+
+std::string stamp(Connection& conn) {
+  auto text = conn.one<std::optional<std::string>>("SELECT strftime('%Y-%m-%d_%H%M', 'now', 'localtime')");
+  if (!text || !*text || (*text)->empty()) return std::string(unknown_stamp);
+  return std::move(**text);
+}
+
+std::string file_stamp() {
+  auto conn = Connection::open_memory();
+  if (!conn) return std::string(unknown_stamp);
+  return stamp(*conn);
+}
+
+std::string daily_stem(std::string_view stamp) { return std::string(stamp.substr(0, stamp.find('_'))) + "_0000"; }
+
+Result<void> make(Connection& conn, const fs::path& target) {
+  std::error_code ec;
+  // A relative name such as "file:x.nmrbk" would otherwise be taken for a URI by SQLite.
+  const fs::path absolute = fs::absolute(target, ec);
+  if (ec) return util::fail(util::os_error_text(ec));
+  // A folder that cannot be made shows up as the copy's own error.
+  fs::create_directories(absolute.parent_path(), ec);
+  const fs::path temp = with_extension(absolute, std::string(extension) + ".tmp");
+  // VACUUM INTO refuses to write over a file that is not empty: clear a leftover of a crash.
+  fs::remove(temp, ec);
+  // Bound, not spliced into the SQL: the name's bytes reach the file system as they are.
+  if (auto copied = conn.run("VACUUM INTO ?1", std::string_view(temp.native())); !copied) {
+    fs::remove(temp, ec);
+    return util::fail(std::move(copied.error()));
+  }
+  fs::rename(temp, absolute, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return util::fail(util::os_error_text(ec));
+  }
+  return {};
+}
+
+fs::path auto_path(const fs::path& store_folder, std::string_view stem) {
+  return store_folder / "backup" / ("auto-" + std::string(stem) + "." + std::string(extension));
+}
+
+void trim_auto(const fs::path& store_folder, unsigned keep) {
+  std::error_code ec;
+  fs::directory_iterator it(store_folder / "backup", ec);
+  if (ec) return;
+  std::vector<fs::path> ordinary;
+  std::vector<fs::path> before_update;
+  std::vector<fs::path> before_restore;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec) || type_ec) continue;
+    const std::string name = it->path().filename().native();
+    // A name that is not UTF-8 was never made by us.
+    if (!name.starts_with("auto-") || !name.ends_with(extension) || !is_utf8(name)) continue;
+    if (name.find("-before-update") != std::string::npos) {
+      before_update.push_back(it->path());
+    } else if (name.find("-before-restore") != std::string::npos) {
+      before_restore.push_back(it->path());
+    } else {
+      ordinary.push_back(it->path());
+    }
+  }
+  const auto trim = [](std::vector<fs::path>& group, std::size_t limit) {
+    std::sort(group.begin(), group.end());
+    for (std::size_t i = 0; i + limit < group.size(); ++i) {
+      std::error_code ignored;
+      fs::remove(group[i], ignored);
+    }
+  };
+  trim(ordinary, keep);
+  trim(before_update, 5);
+  trim(before_restore, 3);
+}
+
+Result<void> replace_file(const fs::path& db_path, const fs::path& backup_path) {
+  std::error_code ec;
+  const fs::path incoming = with_extension(db_path, "db.incoming");
+  const fs::path side = with_extension(db_path, "db.replacing");
+
+  // 1. The new content, complete and on disk, under a name of its own in the same folder.
+  fs::remove(incoming, ec);
+  fs::copy_file(backup_path, incoming, ec);
+  // copy_file takes the backup's mode along; a backup kept read-only must not make the store so.
+  if (!ec) fs::permissions(incoming, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+  if (!ec) {
+    if (auto synced = sync_file(incoming); !synced) {
+      std::error_code ignored;
+      fs::remove(incoming, ignored);
+      return util::fail(std::move(synced.error()));
+    }
+  }
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(incoming, ignored);
+    return util::fail(util::os_error_text(ec));
+  }
+
+  // 2. The old journals aside, under names SQLite never pairs with the database.
+  std::vector<std::pair<fs::path, fs::path>> moved;  // (own name, aside name)
+  const auto put_back = [&] {
+    for (auto m = moved.rbegin(); m != moved.rend(); ++m) {
+      std::error_code ignored;
+      fs::rename(m->second, m->first, ignored);
+    }
+    std::error_code ignored;
+    fs::remove(incoming, ignored);
+  };
+  for (const auto suffix : journal_suffixes) {
+    const fs::path own = with_suffix(db_path, suffix);
+    if (!exists_no_follow(own)) continue;
+    const fs::path aside = with_suffix(side, suffix);
+    fs::rename(own, aside, ec);
+    if (ec) {
+      put_back();
+      return util::fail(util::os_error_text(ec));
+    }
+    moved.emplace_back(own, aside);
+  }
+
+  // 3. One rename swaps the files: the database exists under its name at every moment.
+  fs::rename(incoming, db_path, ec);
+  if (ec) {
+    put_back();
+    return util::fail(util::os_error_text(ec));
+  }
+
+  // 4. The old journals belong to a file that is gone.
+  for (const auto& m : moved) {
+    std::error_code ignored;
+    fs::remove(m.second, ignored);
+  }
+  return {};
+}
+
+BackupCheck check(const fs::path& path) {
+  auto conn = open_for_check(path);
+  if (!conn) return not_ours();
+  auto version = conn->one<std::optional<std::int64_t>>("SELECT MAX(version) FROM schema_version");
+  if (!version || !*version) return not_ours();
+  if (!conn->one<std::int64_t>("SELECT COUNT(*) FROM store")) return not_ours();
+  const std::int64_t v = **version;
+  if (v > current_version) return BackupCheck{std::string(check_too_new), v, std::nullopt, std::nullopt};
+  if (v == current_version) {
+    auto company = company::storage::load(*conn);
+    if (!company) return not_ours();
+    if (*company) {
+      // A company document is restorable only if it can be planned; that check
+      // (db::company::planning::plans for January 2026) joins here with company planning.
+      const auto& document = **company;
+      return BackupCheck{std::string(check_ok), v, static_cast<std::int64_t>(document.people.size()),
+                         static_cast<std::int64_t>(document.duties.size())};
+    }
+  }
+  return BackupCheck{std::string(check_ok), v, count(*conn, "SELECT COUNT(*) FROM staff"),
+                     count(*conn, "SELECT COUNT(*) FROM shift_assignment")};
+}
+
+}  // namespace db::backup

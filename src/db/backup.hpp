@@ -1,0 +1,106 @@
+#pragma once
+
+// Backup files of a store: complete SQLite copies of its database with the extension "nmrbk",
+// the automatic ones in the store folder's "backup" folder, and the swap of a store's database
+// file for such a copy. A copy is written by SQLite itself (VACUUM INTO), so it is compact,
+// consistent and opens as a store database of its own version.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/sqlite.hpp"
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace db::backup {
+
+inline constexpr std::string_view extension = "nmrbk";
+
+// Stands in for the clock when the database cannot tell the time; still a valid file name.
+inline constexpr std::string_view unknown_stamp = "unknown";
+
+// The database's local time as "%Y-%m-%d_%H%M" (2025-06-01_0930), or "unknown". Names of
+// backups sort by time because of this form. Never fails.
+[[nodiscard]] std::string stamp(Connection& conn);
+
+// The same on a private in-memory database, for moments when no store database is open or
+// the open one is being replaced. Never fails.
+[[nodiscard]] std::string file_stamp();
+
+// The stem of the day's first automatic backup: the date part of `stamp` (everything before
+// the first underscore, or all of it when there is none) followed by "_0000".
+[[nodiscard]] std::string daily_stem(std::string_view stamp);
+
+// Writes a complete copy of the connection's main database to `target` (made absolute first).
+// The target's folder is created when missing. The copy goes to a temporary file beside the
+// target ("{name without extension}.nmrbk.tmp") and is renamed into place only when complete,
+// so an existing target is never left half-written and no temporary file survives a failure.
+// The path's bytes reach the file system unchanged. Returns SQLite's error of the copy or the
+// file-system error of the rename. The live database is only read; the caller must not hold an
+// open transaction on the connection.
+[[nodiscard]] Result<void> make(Connection& conn, const std::filesystem::path& target);
+
+// store_folder/"backup"/"auto-{stem}.nmrbk".
+[[nodiscard]] std::filesystem::path auto_path(const std::filesystem::path& store_folder, std::string_view stem);
+
+// Deletes the oldest automatic backups (regular files "auto-…nmrbk", ordered by name) until
+// store_folder/"backup" holds at most `keep` ordinary ones (daily, before-company, …), 5 whose
+// name contains "-before-update" and 3 whose name contains "-before-restore". Other files,
+// temporary files and folders are left alone. Never fails: a missing folder, unreadable entries
+// and failed deletions are passed over.
+void trim_auto(const std::filesystem::path& store_folder, unsigned keep);
+
+// Puts the backup file in place of the store database at `db_path`. Every connection to the
+// database must be closed. The backup is first copied to a temporary file in the database's
+// folder; the old database's journal files ("-wal", "-shm", "-journal") are moved aside so that
+// SQLite can never replay them into the new file; the copy is then renamed over the database,
+// which therefore exists under its name at every moment. On success the moved-aside journals
+// are deleted; on any failure the old database and its journal files are back under their own
+// names, unchanged, and the error is a file-system error text ("… (os error N)").
+[[nodiscard]] Result<void> replace_file(const std::filesystem::path& db_path,
+                                        const std::filesystem::path& backup_path);
+
+// One automatic backup in a listing.
+struct BackupFile {
+  std::string path;       // full path of the file
+  std::string made_at;    // the stem: the name without "auto-" and without ".nmrbk"
+  std::uint64_t bytes = 0;
+  bool auto_ = true;      // every listed file is an automatic one
+};
+
+inline constexpr auto json_fields(std::type_identity<BackupFile>) {
+  using util::json::field;
+  return std::tuple{field("path", &BackupFile::path), field("madeAt", &BackupFile::made_at),
+                    field("bytes", &BackupFile::bytes), field("auto", &BackupFile::auto_)};
+}
+
+// The verdicts of `check`.
+inline constexpr std::string_view check_ok = "ok";
+inline constexpr std::string_view check_too_new = "too_new";
+inline constexpr std::string_view check_not_ours = "not_ours";
+
+// The verdict on a file offered for a restore.
+struct BackupCheck {
+  std::string kind;                     // "ok", "too_new" or "not_ours"
+  std::optional<std::int64_t> version;  // the file's schema version; none for "not_ours"
+  std::optional<std::int64_t> staff;    // staff members (people of a company document)
+  std::optional<std::int64_t> shifts;   // roster rows (duties of a company document)
+  bool operator==(const BackupCheck&) const = default;
+};
+
+inline constexpr auto json_fields(std::type_identity<BackupCheck>) {
+  using util::json::field;
+  return std::tuple{field("kind", &BackupCheck::kind), field("version", &BackupCheck::version),
+                    field("staff", &BackupCheck::staff), field("shifts", &BackupCheck::shifts)};
+}
+
+// Inspects the file at `path` without changing it and without creating anything beside it:
+// whether it is a store database this program can restore ("ok", with its version and counts),
+// one written by a newer program ("too_new", with its version) or anything else ("not_ours").
+// Never fails.
+[[nodiscard]] BackupCheck check(const std::filesystem::path& path);
+
+}  // namespace db::backup

@@ -1,0 +1,51 @@
+#pragma once
+
+// Opening a store database for work, and recovering at start-up from whatever state the
+// first store's file is in.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "db/sqlite.hpp"
+#include "util/result.hpp"
+
+namespace db {
+
+inline constexpr std::string_view store_file_name = "shift.db";
+
+// The one way to open a store database for work: write-ahead journal, foreign keys, and
+// migrated to the current schema. Creates the file when it does not exist.
+[[nodiscard]] Result<Connection> open(const std::filesystem::path& path);
+
+// The schema version of an existing file, without changing it; none when there is no file
+// or it is not a store database that tells its version.
+std::optional<std::int64_t> peek_version(const std::filesystem::path& path);
+
+// Copies an older store database into its folder's "backup" before it is migrated. Never
+// fails: a copy that cannot be written is reported on the standard error stream.
+void backup_before_update(const std::filesystem::path& store_folder, const std::filesystem::path& db_path,
+                          std::int64_t version);
+
+enum class OpenOutcome {
+  Ok,        // opened (or made) and at the current version
+  Broken,    // the file could not be opened; it was set aside and a fresh store begun
+  ReadOnly,  // not even a fresh file opened; work goes on in memory and nothing is saved
+  TooNew,    // written by a newer version; left untouched, work goes on in memory
+};
+
+struct Opened {
+  Connection conn;
+  OpenOutcome outcome;
+};
+
+// The name a damaged database is set aside under: "shift-よめませんでした-{stamp}.db", with
+// "-2", "-3", … before the extension when an earlier file of that minute is already there.
+std::filesystem::path set_aside_path(const std::filesystem::path& store_folder, std::string_view stamp);
+
+// Opens the first store's database whatever state it is in. Always gives a usable
+// connection; when not even an in-memory database can be made the process ends.
+Opened open_or_recover(const std::filesystem::path& store_folder);
+
+}  // namespace db

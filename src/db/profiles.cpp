@@ -1,0 +1,157 @@
+#include "db/profiles.hpp"
+
+#include <system_error>
+
+#include "db/open.hpp"
+#include "db/schema.hpp"
+#include "db/setting.hpp"
+#include "util/os_error.hpp"
+#include "util/text.hpp"
+
+namespace db::profiles {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view registry_script =
+    "CREATE TABLE IF NOT EXISTS profiles(id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS selection(id INTEGER PRIMARY KEY CHECK(id=1),profile_id INTEGER NOT NULL);"
+    "INSERT OR IGNORE INTO profiles(id,name) VALUES(1,'最初の店舗');"
+    "INSERT OR IGNORE INTO selection(id,profile_id) VALUES(1,1);";
+
+constexpr std::size_t max_name_length = 80;
+
+Result<std::int64_t> selected_in(Connection& reg) {
+  return reg.one<std::int64_t>("SELECT profile_id FROM selection WHERE id=1");
+}
+
+Result<bool> exists_in(Connection& reg, std::int64_t id) {
+  return reg.one<bool>("SELECT EXISTS(SELECT 1 FROM profiles WHERE id=?1)", id);
+}
+
+// Writes the new store's own rows: its name, a setup that starts past the name step, and
+// the update-check choice of the first store.
+Result<void> set_up_store(const fs::path& folder, Connection& first_store, std::string_view name) {
+  auto conn = db::open(folder / store_file_name);
+  if (!conn) return util::fail(std::move(conn.error()));
+  auto tx = Transaction::begin(*conn);
+  if (!tx) return util::fail(std::move(tx.error()));
+  if (auto r = conn->run("UPDATE store SET name = ?1, setup_step = 1 WHERE id = 1", name); !r) return r;
+  const std::string update_check = setting::get(first_store, "update_check", "on");
+  if (auto r = setting::set(*conn, "update_check", update_check); !r) return r;
+  return tx->commit();
+}
+
+}  // namespace
+
+Result<Connection> registry(const fs::path& base) {
+  auto reg = Connection::open(base / registry_file_name, Access::read_write_create);
+  if (!reg) return reg;
+  if (auto r = reg->exec(registry_script); !r) return util::fail(std::move(r.error()));
+  return reg;
+}
+
+fs::path dir(const fs::path& base, std::int64_t id) {
+  if (id == 1) return base;
+  return base / "stores" / std::to_string(id);
+}
+
+fs::path active_dir(const Connection& conn, const fs::path& fallback) {
+  const std::string file = conn.filename();
+  if (file.empty()) return fallback;
+  const fs::path parent = fs::path(file).parent_path();
+  return parent.empty() ? fallback : parent;
+}
+
+Result<Profiles> list(const fs::path& base) {
+  auto reg = registry(base);
+  if (!reg) return util::fail(std::move(reg.error()));
+  Profiles out;
+  auto rows = reg->query("SELECT id,name FROM profiles ORDER BY id");
+  if (!rows) return util::fail(std::move(rows.error()));
+  for (;;) {
+    auto row = rows->step();
+    if (!row) return util::fail(std::move(row.error()));
+    if (!*row) break;
+    out.stores.push_back({rows->get<std::int64_t>(0), rows->get<std::string>(1)});
+  }
+  auto active = selected_in(*reg);
+  if (!active) return util::fail(std::move(active.error()));
+  out.active_id = *active;
+  return out;
+}
+
+Result<std::int64_t> selected(const fs::path& base) {
+  auto reg = registry(base);
+  if (!reg) return util::fail(std::move(reg.error()));
+  return selected_in(*reg);
+}
+
+Result<void> select(const fs::path& base, std::int64_t id) {
+  auto reg = registry(base);
+  if (!reg) return util::fail(std::move(reg.error()));
+  auto r = reg->run("UPDATE selection SET profile_id=?1 WHERE id=1 AND EXISTS(SELECT 1 FROM profiles WHERE id=?1)", id);
+  if (!r) return r;
+  if (reg->changes() == 0) return util::fail(std::string(not_found));
+  return {};
+}
+
+Result<void> rename_current(const fs::path& base, std::string_view name) {
+  auto reg = registry(base);
+  if (!reg) return util::fail(std::move(reg.error()));
+  return reg->run("UPDATE profiles SET name=?1 WHERE id=(SELECT profile_id FROM selection WHERE id=1)", name);
+}
+
+Result<Connection> open_existing(const fs::path& base, std::int64_t id) {
+  {
+    auto reg = registry(base);
+    if (!reg) return util::fail(std::move(reg.error()));
+    auto known = exists_in(*reg, id);
+    if (!known) return util::fail(std::move(known.error()));
+    if (!*known) return util::fail(std::string(not_found));
+  }
+  const fs::path folder = dir(base, id);
+  const fs::path path = folder / store_file_name;
+  const auto version = peek_version(path);
+  if (!version) return util::fail(std::string(unreadable));
+  if (*version > current_version) return util::fail(std::string(too_new));
+  if (*version < current_version) backup_before_update(folder, path, *version);
+  return db::open(path);
+}
+
+Result<std::int64_t> create(const fs::path& base, Connection& first_store, std::string_view name) {
+  const std::string_view trimmed = util::trim(name);
+  const std::size_t length = util::code_points(trimmed);
+  if (length == 0 || length > max_name_length) return util::fail(std::string(bad_name));
+
+  auto reg = registry(base);
+  if (!reg) return util::fail(std::move(reg.error()));
+  auto tx = Transaction::begin(*reg);
+  if (!tx) return util::fail(std::move(tx.error()));
+  if (auto r = reg->run("INSERT INTO profiles(name) VALUES(?1)", trimmed); !r) return util::fail(std::move(r.error()));
+  const std::int64_t id = reg->last_insert_rowid();
+
+  // Something already at the new folder may be a store whose registry row was lost: never
+  // build over it.
+  const fs::path folder = dir(base, id);
+  std::error_code ec;
+  if (fs::symlink_status(folder, ec).type() != fs::file_type::not_found) return util::fail(std::string(folder_taken));
+  if (!fs::create_directories(folder, ec) && ec) return util::fail(util::os_error_text(ec));
+
+  auto drop_folder = [&] {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  };
+  if (auto r = set_up_store(folder, first_store, trimmed); !r) {
+    drop_folder();
+    return util::fail(std::move(r.error()));
+  }
+  if (auto r = tx->commit(); !r) {
+    drop_folder();
+    return util::fail(std::move(r.error()));
+  }
+  return id;
+}
+
+}  // namespace db::profiles

@@ -1,0 +1,72 @@
+#pragma once
+
+// Store profiles: one folder per store, listed in the registry "stores.sqlite" of the base
+// data folder, which also remembers the selected store. Every operation opens the registry
+// itself and closes it when done.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/sqlite.hpp"
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace db::profiles {
+
+inline constexpr std::string_view registry_file_name = "stores.sqlite";
+
+inline constexpr std::string_view not_found = "その店舗は見つかりませんでした";
+inline constexpr std::string_view unreadable = "店舗のデータを読み込めませんでした。現在の店舗はそのままです";
+inline constexpr std::string_view too_new = "この店舗は新しい版で作られています。ソフトを更新してください";
+inline constexpr std::string_view bad_name = "店舗名を1〜80文字で入力してください";
+inline constexpr std::string_view folder_taken =
+    "店舗の追加を完了できませんでした。データを残しているため、窓口にご連絡ください";
+
+struct Profile {
+  std::int64_t id = 0;
+  std::string name;
+};
+
+inline constexpr auto json_fields(std::type_identity<Profile>) {
+  return std::tuple{util::json::field("id", &Profile::id), util::json::field("name", &Profile::name)};
+}
+
+struct Profiles {
+  std::int64_t active_id = 0;
+  std::vector<Profile> stores;  // by id, ascending
+};
+
+inline constexpr auto json_fields(std::type_identity<Profiles>) {
+  return std::tuple{util::json::field("activeId", &Profiles::active_id),
+                    util::json::field("stores", &Profiles::stores)};
+}
+
+// Opens the registry, creating the file, its tables and the first store as needed.
+[[nodiscard]] Result<Connection> registry(const std::filesystem::path& base);
+
+// Profile 1 lives in the base folder itself; profile N in base/stores/N.
+std::filesystem::path dir(const std::filesystem::path& base, std::int64_t id);
+
+// The folder of the connection's database file, or the fallback for an in-memory database.
+std::filesystem::path active_dir(const Connection& conn, const std::filesystem::path& fallback);
+
+[[nodiscard]] Result<Profiles> list(const std::filesystem::path& base);
+[[nodiscard]] Result<std::int64_t> selected(const std::filesystem::path& base);
+// Refuses an id that is no profile, leaving the selection as it was.
+[[nodiscard]] Result<void> select(const std::filesystem::path& base, std::int64_t id);
+// Keeps the selected profile's label equal to its store's name.
+[[nodiscard]] Result<void> rename_current(const std::filesystem::path& base, std::string_view name);
+
+// Opens a profile's store database for work, refusing a missing, unreadable or newer one so
+// that it never takes the current store's place. Changes neither the selection nor `Db`.
+[[nodiscard]] Result<Connection> open_existing(const std::filesystem::path& base, std::int64_t id);
+
+// Makes a new store with its folder and database; the profile row and the folder appear
+// together or not at all. The update-check choice is carried over from the first store.
+[[nodiscard]] Result<std::int64_t> create(const std::filesystem::path& base, Connection& first_store,
+                                          std::string_view name);
+
+}  // namespace db::profiles

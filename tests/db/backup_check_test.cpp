@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "db/backup.hpp"
+#include "db/company/storage.hpp"
+#include "db/schema.hpp"
+#include "test_support/store_fixture.hpp"
+#include "test_support/temp_dir.hpp"
+
+namespace db::backup {
+
+void PrintTo(const BackupCheck& c, std::ostream* out) { *out << util::json::write_text(c); }
+
+}  // namespace db::backup
+
+namespace {
+
+namespace fs = std::filesystem;
+using db::Connection;
+using db::backup::BackupCheck;
+
+// A store database built by the schema's own steps 1..version, with staff and roster rows.
+Connection store_at(const fs::path& path, std::int64_t version, int staff = 0, int shifts = 0) {
+  auto conn = Connection::open(path).value();
+  test_support::make_store_at_version(conn, version);
+  for (int i = 0; i < staff; ++i) {
+    EXPECT_TRUE(conn.run("INSERT INTO staff (name) VALUES (?1)", "スタッフ" + std::to_string(i)).has_value());
+  }
+  for (int i = 0; i < shifts; ++i) {
+    const int day = i / staff + 1;
+    const std::string date = "2026-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+    EXPECT_TRUE(conn.run("INSERT INTO shift_assignment (staff_id, date, kind) VALUES (?1, ?2, 'rest')",
+                         std::int64_t{i % staff + 1}, date)
+                    .has_value());
+  }
+  return conn;
+}
+
+void store_company(Connection& conn, std::int64_t revision, const std::string& body) {
+  EXPECT_TRUE(conn.run("INSERT INTO company_state (id, revision, body) VALUES (1, ?1, ?2)", revision, body).has_value());
+}
+
+std::string company_body(int format, int people, int duties) {
+  util::json::Json doc = util::json::Json::object();
+  doc["format"] = format;
+  doc["revision"] = 7;
+  doc["nextId"] = 100;
+  doc["stores"] = util::json::Json::array({{{"id", 1}, {"name", "本店"}}});
+  doc["people"] = util::json::Json::array();
+  for (int i = 0; i < people; ++i) doc["people"].push_back({{"staff", {{"id", i + 1}}}, {"homeStoreId", 1}});
+  doc["sources"] = util::json::Json::array();
+  doc["duties"] = util::json::Json::array();
+  for (int i = 0; i < duties; ++i) doc["duties"].push_back({{"id", 50 + i}, {"personId", 1}, {"storeId", 1}});
+  doc["wishes"] = util::json::Json::array();
+  doc["actualDays"] = util::json::Json::array();
+  return util::json::dump(doc);
+}
+
+const BackupCheck not_ours{"not_ours", std::nullopt, std::nullopt, std::nullopt};
+
+TEST(BackupCheck, JudgesTheOfferedFileWithoutTouchingItsFolder) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // writes the offered file at the given path
+    BackupCheck expected;
+  };
+  const Case cases[] = {
+      {"a text file", [](const fs::path& p) { test_support::write_bytes(p, "シフト表のメモ\n"); }, not_ours},
+      {"no file at all", [](const fs::path&) {}, not_ours},
+      {"an empty file", [](const fs::path& p) { test_support::write_bytes(p, ""); }, not_ours},
+      {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, not_ours},
+      {"another program's database",
+       [](const fs::path& p) { (void)Connection::open(p)->exec("CREATE TABLE notes (body TEXT);"); }, not_ours},
+      {"an empty schema_version", [](const fs::path& p) { store_at(p, 0); }, not_ours},
+      {"schema_version without a store table",
+       [](const fs::path& p) {
+         (void)Connection::open(p)->exec(
+             "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (14);");
+       },
+       not_ours},
+      {"a newer program's store",
+       [](const fs::path& p) {
+         auto conn = store_at(p, 14, 2, 2);
+         EXPECT_TRUE(conn.exec("INSERT INTO schema_version VALUES (15);").has_value());
+       },
+       {"too_new", 15, std::nullopt, std::nullopt}},
+      {"an older store", [](const fs::path& p) { store_at(p, 13, 3, 40); }, {"ok", 13, 3, 40}},
+      {"a current store", [](const fs::path& p) { store_at(p, 14, 2, 5); }, {"ok", 14, 2, 5}},
+      {"a company document that does not read",
+       [](const fs::path& p) {
+         auto conn = store_at(p, 14, 2, 5);
+         store_company(conn, 3, "{\"format\":2,");
+       },
+       not_ours},
+      {"a company document of a newer format",
+       [](const fs::path& p) {
+         auto conn = store_at(p, 14, 2, 5);
+         store_company(conn, 3, company_body(3, 1, 1));
+       },
+       not_ours},
+      {"a company document counts its people and duties",
+       [](const fs::path& p) {
+         auto conn = store_at(p, 14, 2, 5);
+         store_company(conn, 3, company_body(2, 3, 4));
+       },
+       {"ok", 14, 3, 4}},
+      {"a store left in write-ahead-log mode, its log beside it",
+       [](const fs::path& p) {
+         {
+           auto conn = store_at(p.parent_path() / "live.db", 14, 4, 6);
+           EXPECT_TRUE(conn.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;").has_value());
+           EXPECT_TRUE(conn.exec("DELETE FROM shift_assignment;").has_value());
+           fs::copy_file(p.parent_path() / "live.db", p);
+           fs::copy_file(p.parent_path() / "live.db-wal", p.string() + "-wal");
+         }
+         fs::remove(p.parent_path() / "live.db");
+       },
+       // The file alone, which is what a restore copies: the deletion sits in the log.
+       {"ok", 14, 4, 6}},
+      {"a store in write-ahead-log mode on its own",
+       [](const fs::path& p) {
+         {
+           auto conn = store_at(p.parent_path() / "live.db", 14, 1, 2);
+           EXPECT_TRUE(conn.exec("PRAGMA journal_mode=WAL;").has_value());
+         }
+         fs::rename(p.parent_path() / "live.db", p);
+       },
+       {"ok", 14, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir dir;
+    const fs::path offered = dir.path() / "offered" / "it's file:控え.nmrbk";
+    fs::create_directories(offered.parent_path());
+    c.make(offered);
+    const auto before = test_support::snapshot(offered.parent_path());
+    EXPECT_EQ(db::backup::check(offered), c.expected);
+    EXPECT_EQ(test_support::snapshot(offered.parent_path()), before);
+  }
+}
+
+TEST(CompanyStorage, LoadsTheDocumentWithTheStoredRevision) {
+  test_support::TempDir dir;
+  auto conn = store_at(dir.path() / "shift.db", 14);
+  auto none = db::company::storage::load(conn);
+  ASSERT_TRUE(none.has_value()) << none.error();
+  EXPECT_FALSE(none->has_value());
+
+  // The column is authoritative over the body's own "revision": 7 in the body, 9 stored.
+  store_company(conn, 9, company_body(1, 2, 0));
+  auto loaded = db::company::storage::load(conn);
+  ASSERT_TRUE(loaded.has_value() && loaded->has_value());
+  EXPECT_EQ((*loaded)->revision, 9);
+  EXPECT_EQ((*loaded)->format, 1);
+  EXPECT_EQ((*loaded)->people.size(), 2u);
+  EXPECT_TRUE((*loaded)->duties.empty());
+
+  struct Case {
+    std::string body;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"not json", "複数店舗のデータを読み込めません。控えから戻してください"},
+      {R"({"format":2,"revision":1,"people":[]})", "複数店舗のデータを読み込めません。控えから戻してください"},
+      {R"({"format":2,"format":2,"revision":1,"people":[],"duties":[]})",
+       "複数店舗のデータを読み込めません。控えから戻してください"},
+      {company_body(3, 0, 0), "このデータは新しい版のネモリカで開いてください"},
+      {company_body(0, 0, 0), "このデータは新しい版のネモリカで開いてください"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    ASSERT_TRUE(conn.run("UPDATE company_state SET body = ?1 WHERE id = 1", c.body).has_value());
+    auto refused = db::company::storage::load(conn);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), c.error);
+  }
+
+  auto older = store_at(dir.path() / "old.db", 13);
+  auto no_table = db::company::storage::load(older);
+  ASSERT_FALSE(no_table.has_value());
+  EXPECT_NE(no_table.error().find("no such table"), std::string::npos) << no_table.error();
+}
+
+}  // namespace

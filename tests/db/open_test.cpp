@@ -1,0 +1,202 @@
+#include "db/open.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include "db/schema.hpp"
+#include "test_support/store_fixture.hpp"
+#include "test_support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using db::OpenOutcome;
+using test_support::read_bytes;
+using test_support::snapshot;
+using test_support::write_bytes;
+
+std::vector<fs::path> files_starting(const fs::path& folder, std::string_view prefix) {
+  std::vector<fs::path> out;
+  if (!fs::exists(folder)) return out;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(prefix)) out.push_back(entry.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::int64_t roles_in(db::Connection& conn) { return conn.one<std::int64_t>("SELECT COUNT(*) FROM role").value_or(-1); }
+
+TEST(OpenOrRecover, AFolderWithoutDatabaseGetsAFreshStore) {
+  test_support::TempDir dir;
+  auto opened = db::open_or_recover(dir.path());
+  EXPECT_EQ(opened.outcome, OpenOutcome::Ok);
+  EXPECT_EQ(test_support::version_of(opened.conn), db::current_version);
+  EXPECT_EQ(roles_in(opened.conn), 4);
+  EXPECT_EQ(opened.conn.one<std::string>("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(opened.conn.one<std::int64_t>("PRAGMA foreign_keys"), 1);
+  EXPECT_FALSE(fs::exists(dir.path() / "backup"));
+}
+
+TEST(OpenOrRecover, OlderVersionsAreCopiedBeforeTheyAreMigrated) {
+  struct Case {
+    std::int64_t version;
+    bool copied;  // versions 1..13 only: a version-0 file holds nothing worth a copy
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}, Case{9, true}, Case{13, true}, Case{14, false}}) {
+    SCOPED_TRACE(c.version);
+    test_support::TempDir dir;
+    test_support::make_store_file_at_version(dir.path() / "shift.db", c.version);
+    auto opened = db::open_or_recover(dir.path());
+    EXPECT_EQ(opened.outcome, OpenOutcome::Ok);
+    EXPECT_EQ(test_support::version_of(opened.conn), db::current_version);
+    const auto copies = files_starting(dir.path() / "backup", "auto-");
+    ASSERT_EQ(copies.size(), c.copied ? 1u : 0u);
+    if (c.copied) {
+      const std::string name = copies[0].filename().string();
+      EXPECT_TRUE(name.ends_with("-before-update-v" + std::to_string(c.version) + ".nmrbk")) << name;
+      // The copy holds the schema as it was, before any step ran.
+      auto copy = db::Connection::open(copies[0], db::Access::read_only);
+      ASSERT_TRUE(copy.has_value());
+      EXPECT_EQ(test_support::version_of(*copy), c.version);
+    }
+  }
+}
+
+TEST(OpenOrRecover, AZeroByteFileIsAnEmptyDatabase) {
+  test_support::TempDir dir;
+  write_bytes(dir.path() / "shift.db", "");
+  EXPECT_EQ(db::peek_version(dir.path() / "shift.db"), std::nullopt);
+  auto opened = db::open_or_recover(dir.path());
+  EXPECT_EQ(opened.outcome, OpenOutcome::Ok);
+  EXPECT_EQ(test_support::version_of(opened.conn), db::current_version);
+}
+
+TEST(OpenOrRecover, ADamagedFileIsSetAsideWithItsJournalAndAFreshStoreBegun) {
+  test_support::TempDir dir;
+  const std::string garbage = "this is not a database, just some bytes\x01\x02\x03";
+  write_bytes(dir.path() / "shift.db", garbage);
+  // The journal of a damaged file may hold committed changes: it must survive, but never
+  // beside the fresh database, which would replay it.
+  write_bytes(dir.path() / "shift.db-wal", "wal bytes");
+  write_bytes(dir.path() / "shift.db-shm", "shm bytes");
+
+  auto opened = db::open_or_recover(dir.path());
+  EXPECT_EQ(opened.outcome, OpenOutcome::Broken);
+  EXPECT_EQ(test_support::version_of(opened.conn), db::current_version);
+  EXPECT_FALSE(fs::exists(dir.path() / "backup"));
+
+  const auto aside = files_starting(dir.path(), "shift-よめませんでした-");
+  std::vector<fs::path> mains;
+  for (const auto& p : aside) {
+    if (p.extension() == ".db") mains.push_back(p);
+  }
+  ASSERT_EQ(mains.size(), 1u);
+  EXPECT_EQ(read_bytes(mains[0]), garbage);
+  EXPECT_TRUE(read_bytes(fs::path(mains[0].string() + "-wal")) == "wal bytes");
+  // The -shm is only an index that SQLite rebuilds; it goes along but its bytes do not matter.
+  EXPECT_TRUE(fs::exists(fs::path(mains[0].string() + "-shm")));
+  EXPECT_FALSE(fs::exists(dir.path() / "shift.db-wal.kept"));
+}
+
+TEST(OpenOrRecover, SetAsideFilesOfOneMinuteNeverOverwriteEachOther) {
+  test_support::TempDir dir;
+  const fs::path first = db::set_aside_path(dir.path(), "2026-12-16_0930");
+  EXPECT_EQ(first.filename().string(), "shift-よめませんでした-2026-12-16_0930.db");
+  write_bytes(first, "one");
+  const fs::path second = db::set_aside_path(dir.path(), "2026-12-16_0930");
+  EXPECT_EQ(second.filename().string(), "shift-よめませんでした-2026-12-16_0930-2.db");
+  write_bytes(second, "two");
+  EXPECT_EQ(db::set_aside_path(dir.path(), "2026-12-16_0930").filename().string(),
+            "shift-よめませんでした-2026-12-16_0930-3.db");
+
+  // Two damaged files in a row: both kept.
+  for (const char* bytes : {"first damaged file", "second damaged file"}) {
+    write_bytes(dir.path() / "shift.db", bytes);
+    auto opened = db::open_or_recover(dir.path());
+    EXPECT_EQ(opened.outcome, OpenOutcome::Broken);
+  }
+  std::set<std::string> contents;
+  for (const auto& p : files_starting(dir.path(), "shift-よめませんでした-")) contents.insert(read_bytes(p));
+  EXPECT_TRUE(contents.count("first damaged file"));
+  EXPECT_TRUE(contents.count("second damaged file"));
+}
+
+TEST(OpenOrRecover, AFailedMigrationKeepsTheCopyAndSetsTheFileAside) {
+  test_support::TempDir dir;
+  {
+    test_support::make_store_file_at_version(dir.path() / "shift.db", 12);
+    auto conn = db::Connection::open(dir.path() / "shift.db");
+    // Step 13 creates this table: the step fails.
+    ASSERT_TRUE(conn->exec("CREATE TABLE scheduling_rules (x INTEGER);").has_value());
+  }
+  auto opened = db::open_or_recover(dir.path());
+  EXPECT_EQ(opened.outcome, OpenOutcome::Broken);
+  EXPECT_EQ(files_starting(dir.path() / "backup", "auto-").size(), 1u);
+  EXPECT_EQ(files_starting(dir.path(), "shift-よめませんでした-").size(), 1u);
+  EXPECT_EQ(test_support::version_of(opened.conn), db::current_version);
+}
+
+TEST(OpenOrRecover, ANewerFileIsLeftExactlyAsItWas) {
+  test_support::TempDir dir;
+  {
+    test_support::make_store_file_at_version(dir.path() / "shift.db", 14);
+    auto conn = db::Connection::open(dir.path() / "shift.db");
+    ASSERT_TRUE(conn->run("INSERT INTO schema_version (version) VALUES (15)").has_value());
+  }
+  fs::create_directories(dir.path() / "backup");
+  write_bytes(dir.path() / "backup" / "auto-2026-01-01_0000.nmrbk", "old copy");
+  const auto before = snapshot(dir.path());
+
+  auto opened = db::open_or_recover(dir.path());
+  EXPECT_EQ(opened.outcome, OpenOutcome::TooNew);
+  EXPECT_EQ(snapshot(dir.path()), before);
+  // Work goes on in a store-shaped memory database, cascades and all.
+  EXPECT_TRUE(opened.conn.filename().empty());
+  EXPECT_EQ(test_support::version_of(opened.conn), db::current_version);
+  EXPECT_EQ(roles_in(opened.conn), 4);
+  EXPECT_EQ(opened.conn.one<std::int64_t>("PRAGMA foreign_keys"), 1);
+}
+
+TEST(OpenOrRecover, AFolderWhereNothingCanBeMadeWorksInMemory) {
+  test_support::TempDir dir;
+  write_bytes(dir.path() / "plain-file", "x");
+  // A "folder" below a regular file: nothing can be created there, even by root.
+  auto opened = db::open_or_recover(dir.path() / "plain-file" / "store");
+  EXPECT_EQ(opened.outcome, OpenOutcome::ReadOnly);
+  EXPECT_TRUE(opened.conn.filename().empty());
+  EXPECT_EQ(roles_in(opened.conn), 4);
+  EXPECT_EQ(opened.conn.one<std::int64_t>("PRAGMA foreign_keys"), 1);
+}
+
+TEST(OpenOrRecover, ACopyThatCannotBeWrittenIsReportedAndTheOpeningGoesOn) {
+  test_support::TempDir dir;
+  test_support::make_store_file_at_version(dir.path() / "shift.db", 9);
+  write_bytes(dir.path() / "backup", "a file where the backup folder should be");
+  testing::internal::CaptureStderr();
+  auto opened = db::open_or_recover(dir.path());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(opened.outcome, OpenOutcome::Ok);
+  EXPECT_EQ(test_support::version_of(opened.conn), db::current_version);
+  EXPECT_TRUE(err.starts_with("before-update backup skipped: ")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+TEST(PeekVersion, ReadsWithoutChangingAnything) {
+  test_support::TempDir dir;
+  EXPECT_EQ(db::peek_version(dir.path() / "missing.db"), std::nullopt);
+  EXPECT_FALSE(fs::exists(dir.path() / "missing.db"));
+  write_bytes(dir.path() / "text.db", "hello");
+  EXPECT_EQ(db::peek_version(dir.path() / "text.db"), std::nullopt);
+  test_support::make_store_file_at_version(dir.path() / "seven.db", 7);
+  const std::string bytes = read_bytes(dir.path() / "seven.db");
+  EXPECT_EQ(db::peek_version(dir.path() / "seven.db"), 7);
+  EXPECT_EQ(read_bytes(dir.path() / "seven.db"), bytes);
+}
+
+}  // namespace

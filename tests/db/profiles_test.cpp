@@ -1,0 +1,174 @@
+#include "db/profiles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "db/open.hpp"
+#include "db/setting.hpp"
+#include "test_support/store_fixture.hpp"
+#include "test_support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace profiles = db::profiles;
+
+// A base folder whose first store is open, as after start-up.
+struct Base {
+  test_support::TempDir dir;
+  db::Connection first = db::open(dir.path() / "shift.db").value();
+  const fs::path& path() const { return dir.path(); }
+};
+
+std::string repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(Profiles, AFreshBaseHasTheFirstStoreSelected) {
+  test_support::TempDir dir;
+  auto list = profiles::list(dir.path());
+  ASSERT_TRUE(list.has_value()) << list.error();
+  EXPECT_EQ(util::json::write_text(*list), R"({"activeId":1,"stores":[{"id":1,"name":"最初の店舗"}]})");
+  EXPECT_TRUE(fs::exists(dir.path() / "stores.sqlite"));
+  EXPECT_EQ(profiles::dir(dir.path(), 1), dir.path());
+  EXPECT_EQ(profiles::dir(dir.path(), 12), dir.path() / "stores" / "12");
+}
+
+TEST(Profiles, CreateMakesTheStoreFolderAndDatabaseWithTheTrimmedName) {
+  Base base;
+  ASSERT_TRUE(db::setting::set(base.first, "update_check", "off").has_value());
+  auto id = profiles::create(base.path(), base.first, "\u3000新宿店 ");
+  ASSERT_TRUE(id.has_value()) << id.error();
+  EXPECT_EQ(*id, 2);
+
+  auto store = db::Connection::open(base.path() / "stores" / "2" / "shift.db");
+  ASSERT_TRUE(store.has_value());
+  EXPECT_EQ(test_support::version_of(*store), db::current_version);
+  EXPECT_EQ(store->one<std::string>("SELECT name FROM store WHERE id = 1"), "新宿店");
+  EXPECT_EQ(store->one<std::int64_t>("SELECT setup_step FROM store WHERE id = 1"), 1);
+  EXPECT_EQ(db::setting::get(*store, "update_check", "on"), "off");
+
+  auto list = profiles::list(base.path());
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(list->active_id, 1);
+  ASSERT_EQ(list->stores.size(), 2u);
+  EXPECT_EQ(list->stores[1].name, "新宿店");
+}
+
+TEST(Profiles, NamesAreOneToEightyCharacters) {
+  Base base;
+  struct Case {
+    std::string name;
+    bool ok;
+  };
+  const Case cases[] = {
+      {repeat("店", 80), true},  // counted in characters, not bytes
+      {repeat("店", 81), false},
+      {" \t\u3000", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    auto id = profiles::create(base.path(), base.first, c.name);
+    EXPECT_EQ(id.has_value(), c.ok) << c.name;
+    if (!c.ok) {
+      EXPECT_EQ(id.error(), profiles::bad_name);
+    }
+  }
+  EXPECT_EQ(profiles::list(base.path())->stores.size(), 2u);
+}
+
+TEST(Profiles, IdsAreNeverReused) {
+  Base base;
+  ASSERT_EQ(profiles::create(base.path(), base.first, "二号店"), 2);
+  ASSERT_EQ(profiles::create(base.path(), base.first, "三号店"), 3);
+  {
+    auto reg = profiles::registry(base.path());
+    ASSERT_TRUE(reg->run("DELETE FROM profiles WHERE id = 3").has_value());
+  }
+  fs::remove_all(base.path() / "stores" / "3");
+  EXPECT_EQ(profiles::create(base.path(), base.first, "四号店"), 4);
+}
+
+TEST(Profiles, ACreateThatCannotFinishLeavesNothingBehind) {
+  Base base;
+  // Something already sits where store 2 would go: it may be a store whose row was lost.
+  fs::create_directories(base.path() / "stores" / "2");
+  test_support::write_bytes(base.path() / "stores" / "2" / "keep.txt", "precious");
+  auto refused = profiles::create(base.path(), base.first, "二号店");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), profiles::folder_taken);
+  EXPECT_EQ(test_support::read_bytes(base.path() / "stores" / "2" / "keep.txt"), "precious");
+  EXPECT_EQ(profiles::list(base.path())->stores.size(), 1u);
+
+  // The folder of stores cannot be made: the file system's words come back, and no row.
+  fs::remove_all(base.path() / "stores");
+  test_support::write_bytes(base.path() / "stores", "not a folder");
+  auto failed = profiles::create(base.path(), base.first, "二号店");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_NE(failed.error().find("(os error "), std::string::npos) << failed.error();
+  EXPECT_EQ(profiles::list(base.path())->stores.size(), 1u);
+}
+
+TEST(Profiles, SelectAndRenameFollowTheRegistry) {
+  Base base;
+  ASSERT_EQ(profiles::create(base.path(), base.first, "二号店"), 2);
+  auto refused = profiles::select(base.path(), 9);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), profiles::not_found);
+  EXPECT_EQ(profiles::selected(base.path()), 1);
+
+  ASSERT_TRUE(profiles::select(base.path(), 2).has_value());
+  EXPECT_EQ(profiles::selected(base.path()), 2);
+  ASSERT_TRUE(profiles::rename_current(base.path(), " 渋谷店 ").has_value());
+  EXPECT_EQ(profiles::list(base.path())->stores[1].name, " 渋谷店 ");
+  EXPECT_EQ(profiles::list(base.path())->stores[0].name, "最初の店舗");
+}
+
+TEST(Profiles, OpenExistingRefusesWhatWouldReplaceTheStoreBadly) {
+  Base base;
+  ASSERT_EQ(profiles::create(base.path(), base.first, "二号店"), 2);
+  ASSERT_EQ(profiles::create(base.path(), base.first, "三号店"), 3);
+  ASSERT_EQ(profiles::create(base.path(), base.first, "四号店"), 4);
+
+  auto first = profiles::open_existing(base.path(), 1);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  EXPECT_EQ(profiles::active_dir(*first, "/fallback"), base.path());
+
+  EXPECT_EQ(profiles::open_existing(base.path(), 7).error(), profiles::not_found);
+
+  fs::remove(base.path() / "stores" / "2" / "shift.db");
+  EXPECT_EQ(profiles::open_existing(base.path(), 2).error(), profiles::unreadable);
+
+  {
+    auto conn = db::Connection::open(base.path() / "stores" / "3" / "shift.db");
+    ASSERT_TRUE(conn->run("INSERT INTO schema_version (version) VALUES (15)").has_value());
+  }
+  EXPECT_EQ(profiles::open_existing(base.path(), 3).error(), profiles::too_new);
+
+  // An older store is copied first, then migrated.
+  const fs::path four = base.path() / "stores" / "4";
+  fs::remove_all(four);
+  test_support::make_store_file_at_version(four / "shift.db", 12);
+  auto opened = profiles::open_existing(base.path(), 4);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(test_support::version_of(*opened), db::current_version);
+  EXPECT_EQ(profiles::active_dir(*opened, "/fallback"), four);
+  int copies = 0;
+  for (const auto& e : fs::directory_iterator(four / "backup")) {
+    copies += e.path().filename().string().ends_with("-before-update-v12.nmrbk");
+  }
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(profiles::selected(base.path()), 1);
+}
+
+TEST(Profiles, ActiveDirOfAMemoryDatabaseIsTheFallback) {
+  auto mem = db::Connection::open_memory();
+  ASSERT_TRUE(mem.has_value());
+  EXPECT_EQ(profiles::active_dir(*mem, "/base"), fs::path("/base"));
+}
+
+}  // namespace
