@@ -5,6 +5,7 @@
 #include "db/open.hpp"
 #include "db/schema.hpp"
 #include "db/setting.hpp"
+#include "db/store.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 
@@ -37,7 +38,11 @@ Result<void> set_up_store(const fs::path& folder, Connection& first_store, std::
   if (!conn) return util::fail(std::move(conn.error()));
   auto tx = Transaction::begin(*conn);
   if (!tx) return util::fail(std::move(tx.error()));
-  if (auto r = conn->run("UPDATE store SET name = ?1, setup_step = 1 WHERE id = 1", name); !r) return r;
+  auto store = conditions::get_store(*conn);
+  if (!store) return util::fail(std::move(store.error()));
+  store->name = std::string(name);
+  if (auto r = conditions::save_store(*conn, *store); !r) return r;
+  if (auto r = conditions::set_setup_step(*conn, 1); !r) return r;
   const std::string update_check = setting::get(first_store, "update_check", "on");
   if (auto r = setting::set(*conn, "update_check", update_check); !r) return r;
   return tx->commit();

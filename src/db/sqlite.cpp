@@ -100,6 +100,8 @@ std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
 std::string Connection::errmsg() const { return sqlite3_errmsg(db_); }
 
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
 std::string Connection::filename() const {
   const char* name = sqlite3_db_filename(db_, "main");
   return name != nullptr ? name : "";

@@ -72,6 +72,8 @@ class Connection {
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t changes() const;
   std::string errmsg() const;
+  // Whether a transaction is open (SQLite is out of autocommit mode).
+  bool in_transaction() const;
   // The main database's file path; empty for an in-memory database.
   std::string filename() const;
   sqlite3* handle() const { return db_; }

@@ -4,37 +4,54 @@
 
 namespace util::json {
 
-Result<Json> parse(std::string_view text) {
-  // One set of seen keys per open object; a repeated key is remembered and reported after
-  // the parse, since the callback cannot stop the parser with a message of its own.
-  std::vector<std::set<std::string>> open_objects;
+namespace {
+
+// Walks the text once and notes the first key given twice in one object. nlohmann's parser
+// keeps the last of two equal keys silently, and its callback form rescans each array it
+// grows, which is quadratic in the array's length; a SAX pass beside the plain parse is linear.
+class DuplicateKeys final : public nlohmann::json_sax<Json> {
+ public:
   std::optional<std::string> repeated;
-  auto callback = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!open_objects.empty() && parsed.is_string()) {
-          const auto& key = parsed.get_ref<const std::string&>();
-          if (!open_objects.back().insert(key).second && !repeated) repeated = key;
-        }
-        break;
-      default:
-        break;
-    }
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    open_.emplace_back();
     return true;
-  };
+  }
+  bool key(string_t& key) override {
+    if (!open_.back().insert(key).second && !repeated) repeated = key;
+    return true;
+  }
+  bool end_object() override {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  std::vector<std::set<std::string>> open_;
+};
+
+}  // namespace
+
+Result<Json> parse(std::string_view text) {
   Json value;
   try {
-    value = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    value = Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
     return util::fail(e.what());
   }
-  if (repeated) return util::fail("duplicate field `" + *repeated + "`");
+  DuplicateKeys keys;
+  Json::sax_parse(text.begin(), text.end(), &keys);
+  if (keys.repeated) return util::fail("duplicate field `" + *keys.repeated + "`");
   return value;
 }
 

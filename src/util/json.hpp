@@ -10,7 +10,7 @@
 //
 // The descriptor drives both directions, so the wire order is the field order and no record
 // has a hand-written parser. A field of type std::optional<X> may be missing or null; every
-// other field is required. Records are read from an object (unknown keys ignored) or from an
+// other field is required (or, declared with field_or_empty, empty when missing). Records are read from an object (unknown keys ignored) or from an
 // array of their values in field order; integers must be JSON integers within the field's range.
 
 #include <cstdint>
@@ -34,11 +34,20 @@ template <class Record, class Member>
 struct Field {
   std::string_view key;
   Member Record::*member;
+  bool empty_when_missing = false;
 };
 
 template <class Record, class Member>
 constexpr Field<Record, Member> field(std::string_view key, Member Record::*member) {
   return {key, member};
+}
+
+// A field of a document that older writers left out: a missing key reads as the member's
+// empty value (an empty list, false, 0). Null is still refused, and the array form still
+// needs every value.
+template <class Record, class Member>
+constexpr Field<Record, Member> field_or_empty(std::string_view key, Member Record::*member) {
+  return {key, member, true};
 }
 
 // Parses JSON text strictly: a key given twice in one object is refused (nlohmann's parser
@@ -84,6 +93,10 @@ Json write_value(const T& value);
 
 template <class R, class M>
 std::optional<Fault> read_member(const Json* value, bool present, const Field<R, M>& f, R& out) {
+  if (!present && f.empty_when_missing) {
+    out.*(f.member) = M{};
+    return std::nullopt;
+  }
   if (!present || value->is_null()) {
     if constexpr (is_optional<M>::value) {
       out.*(f.member) = std::nullopt;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "db/schema.hpp"
 #include "db/sqlite.hpp"
@@ -51,6 +53,18 @@ inline std::map<std::string, std::string> snapshot(const std::filesystem::path& 
     out[rel] = entry.is_regular_file() ? read_bytes(entry.path()) : "<folder>";
   }
   return out;
+}
+
+// A fresh in-memory store at the current version, seed rows included.
+inline db::Connection memory_store() {
+  auto conn = db::Connection::open_memory();
+  if (!conn) {
+    ADD_FAILURE() << conn.error();
+    std::abort();
+  }
+  auto migrated = db::migrate(*conn);
+  EXPECT_TRUE(migrated.has_value()) << migrated.error();
+  return std::move(*conn);
 }
 
 inline std::int64_t version_of(db::Connection& conn) {

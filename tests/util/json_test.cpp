@@ -42,6 +42,20 @@ inline constexpr auto json_fields(std::type_identity<Person>) {
                     field("roleIds", &Person::role_ids)};
 }
 
+// A document whose older writers left some keys out.
+struct Doc {
+  std::vector<Band> bands;
+  bool archived = false;
+  std::string name;
+};
+
+inline constexpr auto json_fields(std::type_identity<Doc>) {
+  using util::json::field;
+  using util::json::field_or_empty;
+  return std::tuple{field_or_empty("bands", &Doc::bands), field_or_empty("archived", &Doc::archived),
+                    field("name", &Doc::name)};
+}
+
 }  // namespace sample
 
 namespace {
@@ -150,6 +164,17 @@ TEST(JsonRecord, RefusesWhatIsNotExactlyTheRecord) {
     ASSERT_FALSE(p.has_value()) << c.text;
     EXPECT_NE(p.error().find(c.error_part), std::string::npos) << c.text << " gave: " << p.error();
   }
+}
+
+TEST(JsonRecord, KeysThatMayBeLeftOutReadAsEmptyButNullIsStillRefused) {
+  auto doc = read_text<sample::Doc>(R"({"name":"x"})");
+  ASSERT_TRUE(doc.has_value()) << doc.error();
+  EXPECT_TRUE(doc->bands.empty());
+  EXPECT_FALSE(doc->archived);
+  EXPECT_FALSE(read_text<sample::Doc>(R"({"name":"x","bands":null})").has_value());
+  EXPECT_FALSE(read_text<sample::Doc>(R"({"bands":[]})").has_value());
+  EXPECT_FALSE(read_text<sample::Doc>(R"(["x"])").has_value());
+  EXPECT_EQ(util::json::write_text(*doc), R"({"bands":[],"archived":false,"name":"x"})");
 }
 
 TEST(JsonRecord, InvalidUtf8IsReplacedOnOutputInsteadOfThrowing) {

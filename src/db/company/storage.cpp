@@ -19,4 +19,8 @@ Result<std::optional<Company>> load(Connection& conn) {
   return std::optional<Company>{std::move(*document)};
 }
 
+Result<bool> enabled(Connection& conn) {
+  return conn.one<bool>("SELECT EXISTS(SELECT 1 FROM company_state WHERE id=1)");
+}
+
 }  // namespace db::company::storage

@@ -47,4 +47,8 @@ inline constexpr std::string_view newer_format_text = "このデータは新し�
 // (a missing table included) is returned as SQLite's text for the caller to map.
 [[nodiscard]] Result<std::optional<Company>> load(Connection& conn);
 
+// Whether company mode is on, that is whether the company document is stored. A failing query
+// (a missing table included) is an error for the caller to judge.
+[[nodiscard]] Result<bool> enabled(Connection& conn);
+
 }  // namespace db::company::storage

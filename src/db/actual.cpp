@@ -1,0 +1,34 @@
+#include "db/actual.hpp"
+
+#include <utility>
+
+#include "db/dates.hpp"
+
+namespace db::actual {
+
+Result<std::vector<ActualWork>> list(Connection& conn, std::int32_t year, std::uint32_t month) {
+  const auto [first, last] = month_range(year, month);
+  auto stmt = conn.query(
+      "SELECT staff_id, date, worked, start_min, end_min, break_min, note FROM actual_work "
+      "WHERE date BETWEEN ?1 AND ?2 ORDER BY date, staff_id",
+      first, last);
+  if (!stmt) return util::fail(std::move(stmt.error()));
+  std::vector<ActualWork> out;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return util::fail(std::move(row.error()));
+    if (!*row) break;
+    out.push_back(ActualWork{
+        .staff_id = stmt->get<std::int64_t>(0),
+        .date = stmt->get<std::string>(1),
+        .worked = stmt->get<bool>(2),
+        .start_min = stmt->get<std::optional<std::int64_t>>(3),
+        .end_min = stmt->get<std::optional<std::int64_t>>(4),
+        .break_min = stmt->get<std::optional<std::int64_t>>(5),
+        .note = stmt->get<std::string>(6),
+    });
+  }
+  return out;
+}
+
+}  // namespace db::actual

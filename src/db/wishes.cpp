@@ -1,0 +1,32 @@
+#include "db/wishes.hpp"
+
+#include <utility>
+
+#include "db/dates.hpp"
+
+namespace db::wishes {
+
+Result<std::vector<DayWish>> list_wishes(Connection& conn, std::int32_t year, std::uint32_t month) {
+  const auto [first, last] = month_range(year, month);
+  auto stmt = conn.query(
+      "SELECT staff_id, date, kind, from_min, to_min FROM day_wish "
+      "WHERE date BETWEEN ?1 AND ?2 ORDER BY date, staff_id",
+      first, last);
+  if (!stmt) return util::fail(std::move(stmt.error()));
+  std::vector<DayWish> out;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return util::fail(std::move(row.error()));
+    if (!*row) break;
+    out.push_back(DayWish{
+        .staff_id = stmt->get<std::int64_t>(0),
+        .date = stmt->get<std::string>(1),
+        .kind = stmt->get<std::string>(2),
+        .from_min = stmt->get<std::optional<std::int64_t>>(3),
+        .to_min = stmt->get<std::optional<std::int64_t>>(4),
+    });
+  }
+  return out;
+}
+
+}  // namespace db::wishes

@@ -1,0 +1,170 @@
+#include "lib/commands/backups.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "db/company/storage.hpp"
+#include "db/open.hpp"
+#include "lib/error_mapper.hpp"
+#include "lib/guards.hpp"
+
+namespace lib::commands {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned keep_daily = 10;
+constexpr int last_restore_number = 50;
+
+fs::path store_folder(db::Connection& conn, const fs::path& fallback) { return db::profiles::active_dir(conn, fallback); }
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec) && !ec) return true;
+  const fs::path ca = fs::weakly_canonical(a, ec);
+  if (ec) return false;
+  const fs::path cb = fs::weakly_canonical(b, ec);
+  return !ec && ca == cb;
+}
+
+// Files that a backup must never be written over while the program has them open.
+bool is_live_file(db::Connection& conn, const fs::path& base, const fs::path& target) {
+  std::vector<fs::path> live{base / db::profiles::registry_file_name};
+  if (const std::string file = conn.filename(); !file.empty()) {
+    live.emplace_back(file);
+    live.emplace_back(file + "-wal");
+    live.emplace_back(file + "-shm");
+  }
+  return std::any_of(live.begin(), live.end(), [&](const fs::path& p) { return same_file(p, target); });
+}
+
+// The first free before-restore name of this minute; the last number is reused when all are taken.
+fs::path before_restore_path(const fs::path& folder, const std::string& stamp) {
+  std::error_code ec;
+  fs::path path = db::backup::auto_path(folder, stamp + "-before-restore");
+  for (int n = 2; n <= last_restore_number && fs::exists(fs::symlink_status(path, ec)); ++n) {
+    path = db::backup::auto_path(folder, stamp + "-before-restore-" + std::to_string(n));
+  }
+  return path;
+}
+
+std::string strip_stem(std::string name) {
+  while (name.starts_with("auto-")) name.erase(0, 5);
+  while (name.ends_with(db::backup::extension)) name.erase(name.size() - db::backup::extension.size());
+  while (name.ends_with('.')) name.pop_back();
+  return name;
+}
+
+}  // namespace
+
+Result<void> make_backup(Db& db, const std::string& path) {
+  auto lock = db.lock();
+  if (is_live_file(lock.conn(), lock.base(), path)) return util::fail(std::string(SAVE_HERE));
+  if (auto made = db::backup::make(lock.conn(), path); !made) return util::fail(err(made.error()));
+  return {};
+}
+
+Result<std::string> backup_file_name(Db& db) {
+  auto lock = db.lock();
+  return "ネモリカ-" + db::backup::stamp(lock.conn()) + "." + std::string(db::backup::extension);
+}
+
+Result<std::vector<db::backup::BackupFile>> list_auto_backups(Db& db, const DataRoot& root) {
+  auto lock = db.lock();
+  const fs::path folder = store_folder(lock.conn(), root.base) / "backup";
+  std::vector<db::backup::BackupFile> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with("auto-") || !name.ends_with(db::backup::extension)) continue;
+    std::error_code size_ec;
+    const auto size = fs::file_size(it->path(), size_ec);
+    out.push_back({it->path().string(), strip_stem(name), size_ec ? 0 : static_cast<std::uint64_t>(size), true});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.made_at > b.made_at; });
+  return out;
+}
+
+Result<db::backup::BackupCheck> check_backup(const std::string& path) { return db::backup::check(path); }
+
+Result<void> restore_backup(Db& db, const DataRoot& root, const std::string& path) {
+  const auto verdict = db::backup::check(path);
+  if (verdict.kind != db::backup::check_ok) return util::fail(verdict.kind);
+
+  auto lock = db.lock();
+  const fs::path folder = store_folder(lock.conn(), root.base);
+  const fs::path db_path = folder / db::store_file_name;
+  const fs::path before = before_restore_path(folder, db::backup::stamp(lock.conn()));
+  if (auto made = db::backup::make(lock.conn(), before); !made) return util::fail(err(made.error()));
+
+  auto placeholder = db::Connection::open_memory();
+  if (!placeholder) return util::fail(err(placeholder.error()));
+  // From here the live file is closed; `Db` holds the placeholder until a real store is back.
+  lock.replace(std::move(*placeholder));
+
+  const auto replaced = db::backup::replace_file(db_path, path);
+  auto opened = db::open(db_path);
+  if (!opened) {
+    (void)db::backup::replace_file(db_path, before);
+    auto again = db::open(db_path);
+    if (!again) return util::fail(err(again.error()));
+    lock.replace(std::move(*again));
+    return util::fail(err(opened.error()));
+  }
+  lock.replace(std::move(*opened));
+  if (!replaced) return util::fail(io_err(replaced.error()));
+
+  if (auto store = db::conditions::get_store(lock.conn())) {
+    if (auto renamed = db::profiles::rename_current(lock.base(), store->name); !renamed) {
+      return util::fail(err(renamed.error()));
+    }
+  }
+  db::backup::trim_auto(folder, keep_daily);
+  return {};
+}
+
+Result<db::profiles::Profiles> list_store_profiles(Db& db) {
+  auto lock = db.lock();
+  auto list = db::profiles::list(lock.base());
+  if (!list) return util::fail(err(list.error()));
+  return list;
+}
+
+Result<std::int64_t> create_store_profile(Db& db, const std::string& name) {
+  auto lock = db.lock();
+  const bool first_is_current = store_folder(lock.conn(), lock.base()) == lock.base();
+  std::optional<db::Connection> first;
+  if (!first_is_current) {
+    auto opened = db::profiles::open_existing(lock.base(), 1);
+    if (!opened) return util::fail(err(opened.error()));
+    first.emplace(std::move(*opened));
+  }
+  db::Connection& first_conn = first ? *first : lock.conn();
+  auto on = db::company::storage::enabled(first_conn);
+  if (!on) return util::fail(err(on.error()));
+  if (*on) return util::fail(std::string(create_in_company_mode));
+  auto id = db::profiles::create(lock.base(), first_conn, name);
+  if (!id) return util::fail(err(id.error()));
+  return id;
+}
+
+Result<void> switch_store_profile(Db& db, std::int64_t id) {
+  auto lock = db.lock();
+  if (auto guard = company_guard(lock.conn()); !guard) return guard;
+  auto target = db::profiles::open_existing(lock.base(), id);
+  if (!target) return util::fail(err(target.error()));
+
+  const fs::path folder = db::profiles::dir(lock.base(), id);
+  const fs::path daily = db::backup::auto_path(folder, db::backup::daily_stem(db::backup::stamp(*target)));
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(daily, ec))) {
+    if (auto made = db::backup::make(*target, daily); !made) return util::fail(err(made.error()));
+    db::backup::trim_auto(folder, keep_daily);
+  }
+  if (auto selected = db::profiles::select(lock.base(), id); !selected) return util::fail(err(selected.error()));
+  lock.replace(std::move(*target));
+  return {};
+}
+
+}  // namespace lib::commands

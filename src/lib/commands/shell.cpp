@@ -1,0 +1,38 @@
+#include "lib/commands/shell.hpp"
+
+#include <system_error>
+
+#include "lib/error_mapper.hpp"
+
+namespace lib::commands {
+
+Result<std::optional<std::string>> startup_trouble(const Startup& startup) { return startup.trouble; }
+
+Result<void> open_manual(platform::Services& services, const std::optional<std::string>& mode) {
+  std::string_view page;
+  if (!mode) {
+    page = "manual/index.html";
+  } else if (*mode == "company") {
+    page = "manual/upgrade-1.3.html";
+  } else {
+    return util::fail(std::string(manual_mode_unknown));
+  }
+  const auto resources = services.resource_dir();
+  if (!resources) return util::fail(std::string(manual_missing));
+  const std::filesystem::path file = *resources / page;
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::status(file, ec)) || ec) return util::fail(std::string(manual_missing));
+  if (!services.open_with_default(file)) return util::fail(std::string(manual_unopened));
+  return {};
+}
+
+Result<std::string> storage_info(Db& db) {
+  auto lock = db.lock();
+  auto version = lock.conn().one<std::int64_t>("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+  if (!version) return util::fail(err(version.error()));
+  auto staff = lock.conn().one<std::int64_t>("SELECT COUNT(*) FROM staff");
+  if (!staff) return util::fail(err(staff.error()));
+  return "v" + std::to_string(*version) + " / staff " + std::to_string(*staff);
+}
+
+}  // namespace lib::commands

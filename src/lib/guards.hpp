@@ -1,0 +1,23 @@
+#pragma once
+
+// The two checks that many commands share, in the order they run: the month guard before the
+// lock, the company-mode guard right after taking it.
+
+#include <cstdint>
+#include <string_view>
+
+#include "db/sqlite.hpp"
+#include "util/result.hpp"
+
+namespace lib {
+
+inline constexpr std::string_view month_refused = "その年月は開けません。「前の月」「次の月」で移動してください。";
+inline constexpr std::string_view company_refused = "この操作は複数店舗の管理画面から行ってください";
+
+// Years 2000 to 2100, months 1 to 12.
+[[nodiscard]] Result<void> month_guard(std::int32_t year, std::uint32_t month);
+
+// Refuses while company mode is on; a failing query is returned mapped.
+[[nodiscard]] Result<void> company_guard(db::Connection& conn);
+
+}  // namespace lib

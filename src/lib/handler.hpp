@@ -1,0 +1,155 @@
+#pragma once
+
+// The machinery that turns a plain command function into a handler: each parameter is
+// declared once (a shared state, the application handle, or a JSON argument with its key and
+// type), taken in order, and the first refused one answers for the whole request.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "lib/dispatch.hpp"
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace lib::handler {
+
+// Shared-state and platform parameters.
+struct UseDb {};
+struct UseRoot {};
+struct UseStartup {};
+struct UseApp {};
+
+// A required JSON argument under its camelCase key.
+template <class T>
+struct Arg {
+  std::string_view key;
+};
+
+// An optional JSON argument: absent or null both give none.
+template <class T>
+struct Opt {
+  std::string_view key;
+};
+
+template <class T>
+inline constexpr Arg<T> arg(std::string_view key) {
+  return {key};
+}
+template <class T>
+inline constexpr Opt<T> opt(std::string_view key) {
+  return {key};
+}
+
+using Handler = std::function<Answer(App&, const util::json::Json&)>;
+
+namespace detail {
+
+template <class P>
+struct param;
+template <>
+struct param<UseDb> {
+  using type = std::reference_wrapper<Db>;
+};
+template <>
+struct param<UseRoot> {
+  using type = std::reference_wrapper<const DataRoot>;
+};
+template <>
+struct param<UseStartup> {
+  using type = std::reference_wrapper<const Startup>;
+};
+template <>
+struct param<UseApp> {
+  using type = std::reference_wrapper<platform::Services>;
+};
+template <class T>
+struct param<Arg<T>> {
+  using type = T;
+};
+template <class T>
+struct param<Opt<T>> {
+  using type = std::optional<T>;
+};
+
+// The refusal of one argument, in the words the interface expects.
+std::string refused(std::string_view key, std::string_view command, std::string_view message);
+std::string missing(std::string_view command, std::string_view key);
+
+inline std::optional<std::string> take(App& app, UseDb, std::string_view, const util::json::Json&,
+                                       std::optional<std::reference_wrapper<Db>>& out) {
+  out = std::ref(app.db);
+  return std::nullopt;
+}
+inline std::optional<std::string> take(App& app, UseRoot, std::string_view, const util::json::Json&,
+                                       std::optional<std::reference_wrapper<const DataRoot>>& out) {
+  out = std::cref(app.root);
+  return std::nullopt;
+}
+inline std::optional<std::string> take(App& app, UseStartup, std::string_view, const util::json::Json&,
+                                       std::optional<std::reference_wrapper<const Startup>>& out) {
+  out = std::cref(app.startup);
+  return std::nullopt;
+}
+inline std::optional<std::string> take(App& app, UseApp, std::string_view, const util::json::Json&,
+                                       std::optional<std::reference_wrapper<platform::Services>>& out) {
+  out = std::ref(app.services);
+  return std::nullopt;
+}
+
+template <class T>
+std::optional<std::string> take(App&, Arg<T> spec, std::string_view command, const util::json::Json& args,
+                                std::optional<T>& out) {
+  auto it = args.find(spec.key);
+  if (it == args.end()) return refused(spec.key, command, missing(command, spec.key));
+  auto value = util::json::read<T>(*it);
+  if (!value) return refused(spec.key, command, value.error());
+  out = std::move(*value);
+  return std::nullopt;
+}
+
+template <class T>
+std::optional<std::string> take(App&, Opt<T> spec, std::string_view command, const util::json::Json& args,
+                                std::optional<std::optional<T>>& out) {
+  auto it = args.find(spec.key);
+  if (it == args.end() || it->is_null()) {
+    out = std::optional<T>{};
+    return std::nullopt;
+  }
+  auto value = util::json::read<T>(*it);
+  if (!value) return refused(spec.key, command, value.error());
+  out = std::optional<T>{std::move(*value)};
+  return std::nullopt;
+}
+
+template <class R>
+Answer answer(Result<R>&& result) {
+  if (!result) return Answer::failure(std::move(result.error()));
+  if constexpr (std::is_void_v<R>) {
+    return Answer::success(nullptr);
+  } else {
+    return Answer::success(util::json::write(*result));
+  }
+}
+
+}  // namespace detail
+
+// Builds the handler of one command from its function and its parameters in order.
+template <class F, class... P>
+Handler make(std::string_view command, F fn, P... params) {
+  return [command, fn, params...](App& app, const util::json::Json& args) -> Answer {
+    std::tuple<std::optional<typename detail::param<P>::type>...> values;
+    std::optional<std::string> refusal;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((refusal ? void() : void(refusal = detail::take(app, params, command, args, std::get<I>(values)))), ...);
+    }(std::index_sequence_for<P...>{});
+    if (refusal) return Answer::failure(std::move(*refusal));
+    return detail::answer(std::apply([&](auto&... v) { return fn(std::move(*v)...); }, values));
+  };
+}
+
+}  // namespace lib::handler

@@ -1,0 +1,95 @@
+#include "lib/startup.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "db/backup.hpp"
+#include "db/company/storage.hpp"
+#include "db/open.hpp"
+#include "db/profiles.hpp"
+#include "db/store.hpp"
+#include "util/os_error.hpp"
+
+namespace lib {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned keep_daily = 10;
+
+const char* trouble_code(db::OpenOutcome outcome) {
+  switch (outcome) {
+    case db::OpenOutcome::Broken: return "broken";
+    case db::OpenOutcome::ReadOnly: return "readonly";
+    case db::OpenOutcome::TooNew: return "too_new";
+    case db::OpenOutcome::Ok: break;
+  }
+  return nullptr;
+}
+
+// The day's copy of one store folder, taken once a day; `what` names it on the error stream.
+void daily_backup(db::Connection& conn, const fs::path& folder, const std::string& stem, const char* what) {
+  const fs::path path = db::backup::auto_path(folder, stem);
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(path, ec))) return;
+  if (auto made = db::backup::make(conn, path); !made) {
+    std::fprintf(stderr, "%s backup skipped: %s\n", what, made.error().c_str());
+  }
+  db::backup::trim_auto(folder, keep_daily);
+}
+
+}  // namespace
+
+Result<fs::path> default_data_dir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') return fs::path(xdg) / "nemorika";
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return fs::path(home) / ".local" / "share" / "nemorika";
+  }
+  return util::fail("no data folder: neither XDG_DATA_HOME nor HOME is set");
+}
+
+Result<Shared> setup_app(const fs::path& requested) {
+  std::error_code ec;
+  const fs::path base = fs::absolute(requested, ec);
+  if (ec) return util::fail(util::os_error_text(ec));
+  fs::create_directories(base, ec);
+  if (ec) return util::fail(util::os_error_text(ec));
+
+  auto [first, outcome] = db::open_or_recover(base);
+  std::optional<std::string> trouble;
+  if (const char* code = trouble_code(outcome)) trouble = code;
+
+  // One day's name serves every store; the date comes from the first store's clock.
+  const std::string stem = db::backup::daily_stem(db::backup::stamp(first));
+  if (!trouble) daily_backup(first, base, stem, "auto");
+
+  std::optional<db::Connection> other;
+  if (trouble) {
+    (void)db::profiles::select(base, 1);
+  } else if (auto company = db::company::storage::enabled(first); !(company && *company)) {
+    const auto chosen = db::profiles::selected(base).value_or(1);
+    if (chosen > 1) {
+      if (auto opened = db::profiles::open_existing(base, chosen)) {
+        other.emplace(std::move(*opened));
+      } else {
+        std::fprintf(stderr, "selected store unavailable: %s\n", opened.error().c_str());
+        if (auto reset = db::profiles::select(base, 1); !reset) return util::fail(std::move(reset.error()));
+        trouble = "store_unavailable";
+      }
+    }
+  }
+
+  db::Connection& in_use = other ? *other : first;
+  if (other) {
+    const fs::path folder = db::profiles::active_dir(*other, base);
+    if (folder != base) daily_backup(*other, folder, stem, "store");
+  }
+  if (auto store = db::conditions::get_store(in_use)) (void)db::profiles::rename_current(base, store->name);
+
+  Shared shared{std::make_unique<Db>(base, std::move(in_use)), DataRoot{base}, Startup{std::move(trouble)}};
+  return shared;
+}
+
+}  // namespace lib

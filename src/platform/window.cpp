@@ -1,0 +1,416 @@
+#include "platform/window.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/dispatch.hpp"
+#include "lib/startup.hpp"
+#include "platform/desktop_services.hpp"
+#include "platform/embedded_files.hpp"
+#include "util/json.hpp"
+
+namespace platform {
+
+namespace {
+
+// The page lives under its own scheme so that it is a secure origin of its own, served from
+// memory, and so that anything outside it is recognisably foreign.
+constexpr const char* app_scheme = "nemorika";
+constexpr std::string_view app_prefix = "nemorika://app/";
+constexpr const char* start_page = "nemorika://app/index.html";
+
+constexpr const char* command_channel = "nemorika";
+constexpr const char* smoke_channel = "nemorika_smoke";
+
+constexpr int default_width = 1366;
+constexpr int default_height = 800;
+constexpr int min_width = 1100;
+constexpr int min_height = 640;
+
+bool env_is_one(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+bool is_app_uri(const char* uri) { return uri != nullptr && std::string_view(uri).starts_with(app_prefix); }
+
+// The wire form of an answer, the same in every face.
+std::string answer_text(const lib::Answer& answer) {
+  util::json::Json out = util::json::Json::object();
+  out["ok"] = answer.ok;
+  if (answer.ok) {
+    out["value"] = answer.value;
+  } else {
+    out["error"] = answer.value;
+  }
+  return util::json::dump(out);
+}
+
+// A page message that cannot be a command is answered like a command that failed, so the page's
+// promise always settles the same way.
+std::string malformed_message() {
+  return answer_text(lib::Answer::failure("a command message needs a command name and an object of arguments"));
+}
+
+// One message from the page, read out of the JavaScript world at once so that nothing of it
+// has to outlive the signal.
+struct Message {
+  std::optional<std::string> command;
+  util::json::Json args;
+};
+
+Message read_message(JSCValue* value) {
+  Message message;
+  if (!jsc_value_is_object(value)) return message;
+  JSCValue* command = jsc_value_object_get_property(value, "command");
+  if (jsc_value_is_string(command)) {
+    char* text = jsc_value_to_string(command);
+    message.command = text;
+    g_free(text);
+  }
+  g_object_unref(command);
+
+  JSCValue* args = jsc_value_object_get_property(value, "args");
+  if (jsc_value_is_undefined(args) || jsc_value_is_null(args)) {
+    message.args = util::json::Json::object();
+  } else if (char* json = jsc_value_to_json(args, 0)) {
+    auto parsed = util::json::parse(json);
+    g_free(json);
+    if (parsed) {
+      message.args = std::move(*parsed);
+    } else {
+      message.command.reset();
+    }
+  } else {
+    // Functions and other values that have no JSON form.
+    message.command.reset();
+  }
+  g_object_unref(args);
+  return message;
+}
+
+// A command waiting for its turn, with what it needs to answer the page afterwards.
+struct Pending {
+  Message message;
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+// Everything the window face holds for the life of the window.
+struct Face {
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  DesktopServices services;
+  std::optional<lib::Shared> shared;
+  std::optional<lib::App> app;
+  std::deque<Pending> queue;
+  bool running = false;
+  bool smoke = false;
+  int status = 0;
+};
+
+std::string run_command(Face& face, const Message& message) {
+  if (!message.command) return malformed_message();
+  if (!face.app) return answer_text(lib::Answer::failure("the program has not finished starting"));
+  auto answer = lib::dispatch_command(*face.app, *message.command, message.args);
+  if (!answer) answer = lib::unknown_command(*message.command);
+  return answer_text(*answer);
+}
+
+// Commands run one at a time, in arrival order, on this thread. A command that spins a nested
+// main loop (a native dialog) could let the next message in while it still runs; that message
+// waits in the queue instead of running inside the first.
+void drain(Face& face) {
+  if (face.running) return;
+  face.running = true;
+  while (!face.queue.empty()) {
+    Pending next = std::move(face.queue.front());
+    face.queue.pop_front();
+    const std::string text = run_command(face, next.message);
+    JSCValue* value = jsc_value_new_string(next.context, text.c_str());
+    webkit_script_message_reply_return_value(next.reply, value);
+    g_object_unref(value);
+    webkit_script_message_reply_unref(next.reply);
+    g_object_unref(next.context);
+  }
+  face.running = false;
+}
+
+gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  Face& face = *static_cast<Face*>(data);
+  face.queue.push_back(Pending{read_message(value), webkit_script_message_reply_ref(reply),
+                               JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+  drain(face);
+  return TRUE;
+}
+
+// Serves the page's files from memory by exact path; anything else is "not found", never the page.
+void serve_file(WebKitURISchemeRequest* request, gpointer) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::optional<EmbeddedFile> file;
+  if (is_app_uri(uri) && path != nullptr) file = find_embedded(path);
+
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  WebKitURISchemeResponse* response = nullptr;
+  if (file) {
+    // The embedded bytes live as long as the program: the stream reads them in place.
+    GInputStream* stream =
+        g_memory_input_stream_new_from_data(file->bytes.data(), static_cast<gssize>(file->bytes.size()), nullptr);
+    response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(file->bytes.size()));
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, std::string(file->content_type).c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy", std::string(content_security_policy).c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  } else {
+    static constexpr char body[] = "Not Found";
+    GInputStream* stream = g_memory_input_stream_new_from_data(body, sizeof body - 1, nullptr);
+    response = webkit_uri_scheme_response_new(stream, sizeof body - 1);
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(response, 404, "Not Found");
+    webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+// The page stays what it is: no navigation away from the program's own files, no new windows.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (is_app_uri(uri)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// The test hook must fail, not hang, when the page cannot do its part.
+void end_smoke_with_failure(Face& face) {
+  face.status = 1;
+  gtk_main_quit();
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+  // A navigation we refused ourselves reports itself as failed too; that is no news.
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+    return FALSE;
+  }
+  std::fprintf(stderr, "page failed to load: %s: %s\n", uri, error->message);
+  Face& face = *static_cast<Face*>(data);
+  if (face.smoke) end_smoke_with_failure(face);
+  return FALSE;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  Face& face = *static_cast<Face*>(data);
+  std::fprintf(stderr, "the page's process ended (%s)\n",
+               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crashed");
+  if (face.smoke) {
+    end_smoke_with_failure(face);
+    return;
+  }
+  // The page holds nothing the core does not: showing it afresh loses no work.
+  webkit_web_view_load_uri(face.view, start_page);
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  static_cast<Face*>(data)->window = nullptr;
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+// --- Test hook -------------------------------------------------------------------------------
+//
+// With NEMORIKA_SMOKE_TEST=1 a probe is added to the page once it has loaded. It sends one
+// command through the same bridge the interface uses, asks for a file that is not in the
+// program, and reports what it saw on a channel of its own. The program prints that report with
+// the window's title and size as one JSON line, and closes. Nothing of this exists otherwise:
+// the command table is untouched and the channel is not registered.
+
+constexpr const char* smoke_probe = R"JS(
+(() => {
+  const report = (r) => window.webkit.messageHandlers.nemorika_smoke.postMessage(r);
+  const send = (command, args) => window.webkit.messageHandlers.nemorika.postMessage({command, args});
+  const settle = (promise) => promise.then((r) => r.status, () => 'refused');
+  const probe = async () => {
+    try {
+      const answer = await send('storage_info', {});
+      const unknown = await send('__no_such_command', {});
+      const missing = await settle(fetch('/__no_such_file'));
+      const file = await settle(fetch('file:///etc/hostname'));
+      // A page that got away would never send the report: the deadline fails the run instead.
+      const popup = window.open('about:blank', '_blank');
+      const link = document.createElement('a');
+      link.href = 'about:blank';
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      // The page's own use of the bridge: it fills this element with its answer to storage_info.
+      const shown = document.getElementById('storage-info');
+      for (let i = 0; i < 100 && shown?.className === 'pending'; ++i) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      report({
+        href: location.href,
+        title: document.title,
+        shown: shown ? {state: shown.className, text: shown.textContent} : null,
+        answer: JSON.parse(answer),
+        unknown,
+        missing,
+        file,
+        popup: popup === null ? 'refused' : 'opened',
+      });
+    } catch (e) {
+      report({error: String(e)});
+    }
+  };
+  if (document.readyState === 'complete') probe(); else window.addEventListener('load', probe);
+})();
+)JS";
+
+gboolean on_smoke_report(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  Face& face = *static_cast<Face*>(data);
+  util::json::Json out = util::json::Json::object();
+  out["title"] = gtk_window_get_title(GTK_WINDOW(face.window));
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(GTK_WINDOW(face.window), &width, &height);
+  out["width"] = width;
+  out["height"] = height;
+  char* json = jsc_value_to_json(value, 0);
+  auto page = util::json::parse(json != nullptr ? json : "null");
+  g_free(json);
+  out["page"] = page ? *page : util::json::Json(nullptr);
+  std::printf("%s\n", util::json::dump(out).c_str());
+  std::fflush(stdout);
+
+  JSCValue* nothing = jsc_value_new_null(jsc_value_get_context(value));
+  webkit_script_message_reply_return_value(reply, nothing);
+  g_object_unref(nothing);
+  gtk_main_quit();
+  return TRUE;
+}
+
+// Generous for a page that loads from memory in well under a second, short enough that a run
+// whose page never reports fails long before any outer time limit.
+constexpr guint smoke_deadline_seconds = 20;
+
+gboolean on_smoke_deadline(gpointer data) {
+  std::fprintf(stderr, "the page sent no report within %u seconds\n", smoke_deadline_seconds);
+  end_smoke_with_failure(*static_cast<Face*>(data));
+  return G_SOURCE_REMOVE;
+}
+
+void add_smoke_probe(Face& face, WebKitUserContentManager* content) {
+  g_timeout_add_seconds(smoke_deadline_seconds, on_smoke_deadline, &face);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, smoke_channel, nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::nemorika_smoke", G_CALLBACK(on_smoke_report), &face);
+  WebKitUserScript* script = webkit_user_script_new(smoke_probe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+WebKitWebContext* make_context() {
+  // Ephemeral: the interface keeps nothing between runs, so the web view writes nothing to disk
+  // (and nothing into the data folder, where the store lives).
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  webkit_web_context_register_uri_scheme(context, app_scheme, serve_file, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme);
+  return context;
+}
+
+}  // namespace
+
+int run_window(const std::filesystem::path& data_dir) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "nemorika: cannot open a window: no display\n");
+    return 1;
+  }
+  // GTK takes the user's locale; numbers the core writes keep their decimal point whatever it is.
+  std::setlocale(LC_NUMERIC, "C");
+
+  Face face;
+  face.smoke = env_is_one("NEMORIKA_SMOKE_TEST");
+
+  WebKitWebContext* context = make_context();
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-developer-extras", env_is_one("NEMORIKA_DEVTOOLS") ? TRUE : FALSE, "allow-file-access-from-file-urls",
+      FALSE, "allow-universal-access-from-file-urls", FALSE, "javascript-can-open-windows-automatically", FALSE,
+      nullptr);
+  face.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                           content, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(context);
+
+  face.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(face.window), "ネモリカ");
+  gtk_window_set_default_size(GTK_WINDOW(face.window), default_width, default_height);
+  GdkGeometry limits{};
+  limits.min_width = min_width;
+  limits.min_height = min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(face.window), nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(GTK_WINDOW(face.window), GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(face.window), GTK_WIDGET(face.view));
+  g_signal_connect(face.window, "destroy", G_CALLBACK(on_destroy), &face);
+  g_signal_connect(face.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(face.view, "load-failed", G_CALLBACK(on_load_failed), &face);
+  g_signal_connect(face.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &face);
+
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, command_channel, nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::nemorika", G_CALLBACK(on_command), &face);
+  if (face.smoke) add_smoke_probe(face, content);
+  g_object_unref(content);
+
+  gtk_widget_show_all(face.window);
+  gtk_widget_grab_focus(GTK_WIDGET(face.view));
+
+  // Start-up runs here, on the thread that answers the page, after the window exists and before
+  // the page is even asked for: no command can arrive before the shared state is in place.
+  auto shared = lib::setup_app(data_dir);
+  if (!shared) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", shared.error().c_str());
+    gtk_widget_destroy(face.window);
+    return 1;
+  }
+  face.shared = std::move(*shared);
+  face.app.emplace(lib::App{*face.shared->db, face.shared->root, face.shared->startup, face.services});
+
+  webkit_web_view_load_uri(face.view, start_page);
+  gtk_main();
+  // Closing the window ends the loop with the window gone; the test hook ends it with the
+  // window still there.
+  if (face.window != nullptr) gtk_widget_destroy(face.window);
+  return face.status;
+}
+
+}  // namespace platform

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "db/backup.hpp"
+#include "db/profiles.hpp"
+#include "lib/error_mapper.hpp"
+#include "test_support/app_fixture.hpp"
+#include "test_support/store_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::AppFixture;
+
+std::string quoted(const fs::path& p) { return util::json::dump(util::json::Json(p.string())); }
+std::string path_arg(const fs::path& p) { return R"({"path":)" + quoted(p) + "}"; }
+
+std::int64_t staff_count(AppFixture& f) {
+  auto lock = f.shared.db->lock();
+  return lock.conn().one<std::int64_t>("SELECT COUNT(*) FROM staff").value_or(-1);
+}
+
+void add_staff(AppFixture& f, const char* name) {
+  auto lock = f.shared.db->lock();
+  ASSERT_TRUE(lock.conn().run("INSERT INTO staff (name) VALUES (?1)", name).has_value());
+}
+
+std::vector<std::string> before_restore_copies(const fs::path& base) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(base / "backup")) {
+    const std::string name = e.path().filename().string();
+    if (name.find("-before-restore") != std::string::npos) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(BackupCommands, AManualBackupIsWrittenButNeverOverTheLiveFiles) {
+  AppFixture f;
+  const fs::path target = f.base() / "控え" / "ネモリカ 'テスト'.nmrbk";
+  EXPECT_EQ(f.text("make_backup", path_arg(target)), "null");
+  EXPECT_EQ(f.text("check_backup", path_arg(target)), R"({"kind":"ok","version":14,"staff":0,"shifts":0})");
+
+  for (const fs::path& live : {f.base() / "shift.db", f.base() / "shift.db-wal", f.base() / "shift.db-shm",
+                              f.base() / "stores.sqlite", f.base() / "." / "shift.db"}) {
+    EXPECT_EQ(f.text("make_backup", path_arg(live)), lib::SAVE_HERE) << live;
+  }
+  EXPECT_EQ(f.text("storage_info"), R"("v14 / staff 0")");
+  // A folder is no file to write.
+  EXPECT_EQ(f.text("make_backup", path_arg(f.base())), lib::SAVE_HERE);
+}
+
+TEST(BackupCommands, TheSuggestedNameAndTheListOfAutomaticCopies) {
+  AppFixture f;
+  EXPECT_TRUE(std::regex_match(f.text("backup_file_name"), std::regex(R"("ネモリカ-\d{4}-\d{2}-\d{2}_\d{4}\.nmrbk")")));
+
+  const fs::path backup = f.base() / "backup";
+  test_support::write_bytes(backup / "auto-2020-01-01_0000.nmrbk", "a");
+  test_support::write_bytes(backup / "auto-2030-01-01_0930-before-restore.nmrbk", "abc");
+  test_support::write_bytes(backup / "auto-2031-01-01_0000.txt", "not a backup");
+  const auto list = f.call("list_auto_backups");
+  ASSERT_TRUE(list.ok);
+  ASSERT_EQ(list.value.size(), 3u);
+  EXPECT_EQ(list.value[0]["madeAt"], "2030-01-01_0930-before-restore");
+  EXPECT_EQ(list.value[0]["bytes"], 3);
+  EXPECT_EQ(list.value[0]["auto"], true);
+  EXPECT_EQ(list.value[0]["path"], (backup / "auto-2030-01-01_0930-before-restore.nmrbk").string());
+  EXPECT_EQ(list.value[2]["madeAt"], "2020-01-01_0000");
+
+  fs::remove_all(backup);
+  EXPECT_EQ(f.text("list_auto_backups"), "[]");
+}
+
+TEST(BackupCommands, RestoreRefusesWhatIsNotOursAndTouchesNothing) {
+  AppFixture f;
+  add_staff(f, "山田");
+  const fs::path text = f.base() / "note.nmrbk";
+  test_support::write_bytes(text, "hello");
+  EXPECT_EQ(f.text("restore_backup", path_arg(text)), "not_ours");
+  EXPECT_EQ(f.text("check_backup", path_arg(text)), R"({"kind":"not_ours","version":null,"staff":null,"shifts":null})");
+
+  const fs::path newer = f.base() / "newer.nmrbk";
+  test_support::make_store_file_at_version(newer, 14);
+  ASSERT_TRUE(db::Connection::open(newer)->run("INSERT INTO schema_version (version) VALUES (15)").has_value());
+  EXPECT_EQ(f.text("restore_backup", path_arg(newer)), "too_new");
+
+  EXPECT_TRUE(before_restore_copies(f.base()).empty());
+  EXPECT_EQ(staff_count(f), 1);
+}
+
+TEST(BackupCommands, RestoreBringsBackTheCopyAfterABeforeRestoreCopy) {
+  AppFixture f;
+  add_staff(f, "山田");
+  const fs::path copy = f.base() / "one-staff.nmrbk";
+  ASSERT_EQ(f.text("make_backup", path_arg(copy)), "null");
+  {
+    auto lock = f.shared.db->lock();
+    ASSERT_TRUE(lock.conn().run("UPDATE store SET name = '本店'").has_value());
+  }
+  add_staff(f, "佐藤");
+  ASSERT_EQ(staff_count(f), 2);
+
+  EXPECT_EQ(f.text("restore_backup", path_arg(copy)), "null");
+  EXPECT_EQ(staff_count(f), 1);
+  // The copy's store had no name yet: the label follows it.
+  EXPECT_EQ(db::profiles::list(f.base())->stores[0].name, "");
+  EXPECT_EQ(f.text("restore_backup", path_arg(copy)), "null");
+  const auto copies = before_restore_copies(f.base());
+  ASSERT_EQ(copies.size(), 2u);
+  // The first before-restore copy holds the two staff members of the moment before.
+  const auto first = db::backup::check(f.base() / "backup" / copies[0]);
+  EXPECT_TRUE(first.staff == 2 || db::backup::check(f.base() / "backup" / copies[1]).staff == 2);
+}
+
+TEST(BackupCommands, RestoringAnOlderCopyMigratesIt) {
+  AppFixture f;
+  const fs::path old = f.base() / "old.nmrbk";
+  test_support::make_store_file_at_version(old, 9);
+  EXPECT_EQ(f.text("restore_backup", path_arg(old)), "null");
+  EXPECT_EQ(f.text("storage_info"), R"("v14 / staff 0")");
+}
+
+TEST(BackupCommands, ACopyThatCannotBeOpenedPutsTheOldStoreBack) {
+  AppFixture f;
+  add_staff(f, "山田");
+  // Passes the check (version 12 with a store table) but its migration fails.
+  const fs::path poisoned = f.base() / "poisoned.nmrbk";
+  test_support::make_store_file_at_version(poisoned, 12);
+  ASSERT_TRUE(db::Connection::open(poisoned)->exec("CREATE TABLE scheduling_rules (x INTEGER);").has_value());
+
+  EXPECT_EQ(f.text("restore_backup", path_arg(poisoned)), lib::GENERIC);
+  EXPECT_EQ(staff_count(f), 1);
+  EXPECT_EQ(f.text("storage_info"), R"("v14 / staff 1")");
+}
+
+TEST(ProfileCommands, CreateSwitchAndTheirRefusals) {
+  AppFixture f;
+  EXPECT_EQ(f.text("create_store_profile", R"({"name":"二号店"})"), "2");
+  EXPECT_EQ(f.text("create_store_profile", R"({"name":")" + std::string(81, 'a') + "\"}"),
+            "店舗名を1〜80文字で入力してください");
+  EXPECT_EQ(f.text("switch_store_profile", R"({"id":9})"), "その店舗は見つかりませんでした");
+  EXPECT_EQ(f.text("list_store_profiles"), R"({"activeId":1,"stores":[{"id":1,"name":""},{"id":2,"name":"二号店"}]})");
+
+  EXPECT_EQ(f.text("switch_store_profile", R"({"id":2})"), "null");
+  EXPECT_EQ(f.text("switch_store_profile", R"({"id":2})"), "null");
+  std::size_t copies = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(f.base() / "stores" / "2" / "backup")) ++copies;
+  EXPECT_EQ(copies, 1u);
+  EXPECT_EQ(db::profiles::selected(f.base()), 2);
+
+  // From another store, a new profile still takes its settings from the first store.
+  EXPECT_EQ(f.text("create_store_profile", R"({"name":"三号店"})"), "3");
+  EXPECT_EQ(f.text("switch_store_profile", R"({"id":1})"), "null");
+}
+
+TEST(ProfileCommands, CompanyModeRefusesBothWithTheirOwnSentences) {
+  AppFixture f;
+  {
+    auto lock = f.shared.db->lock();
+    ASSERT_TRUE(lock.conn().run("INSERT INTO company_state (id, revision, body) VALUES (1, 1, '{}')").has_value());
+  }
+  EXPECT_EQ(f.text("create_store_profile", R"({"name":"二号店"})"), "店舗の追加は複数店舗の管理画面から行ってください");
+  EXPECT_EQ(f.text("switch_store_profile", R"({"id":1})"), "この操作は複数店舗の管理画面から行ってください");
+}
+
+TEST(ShellCommands, StartupTroubleStorageInfoAndTheManual) {
+  AppFixture f;
+  EXPECT_EQ(f.text("startup_trouble"), "null");
+  EXPECT_EQ(f.text("storage_info"), R"("v14 / staff 0")");
+
+  const fs::path resources = f.base() / "resources";
+  fs::create_directories(resources / "manual");
+  test_support::write_bytes(resources / "manual" / "index.html", "x");
+  test_support::write_bytes(resources / "manual" / "upgrade-1.3.html", "y");
+  f.services.resources = resources;
+  EXPECT_EQ(f.text("open_manual", R"({"mode":null})"), "null");
+  EXPECT_EQ(f.text("open_manual", R"({"mode":"company"})"), "null");
+  ASSERT_EQ(f.services.opened.size(), 2u);
+  EXPECT_EQ(f.services.opened[0], resources / "manual" / "index.html");
+  EXPECT_EQ(f.services.opened[1], resources / "manual" / "upgrade-1.3.html");
+  for (const char* mode : {R"({"mode":"Company"})", R"({"mode":""})"}) {
+    EXPECT_EQ(f.text("open_manual", mode), "使い方の画面を選び直してください");
+  }
+  f.services.refuse_open = true;
+  EXPECT_EQ(f.text("open_manual"), "使い方の紙を開けませんでした");
+  fs::remove_all(resources / "manual");
+  EXPECT_EQ(f.text("open_manual"), "使い方の紙が見つかりませんでした");
+  f.services.resources.reset();
+  EXPECT_EQ(f.text("open_manual"), "使い方の紙が見つかりませんでした");
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "lib/startup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "db/open.hpp"
+#include "db/profiles.hpp"
+#include "test_support/app_fixture.hpp"
+#include "test_support/store_fixture.hpp"
+#include "test_support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::AppFixture;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    out.push_back(it->path().filename().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The day's copy of a folder: exactly one "auto-YYYY-MM-DD_0000.nmrbk".
+void expect_one_daily_copy(const fs::path& store_folder) {
+  const auto names = names_in(store_folder / "backup");
+  ASSERT_EQ(names.size(), 1u) << store_folder;
+  EXPECT_TRUE(names[0].starts_with("auto-") && names[0].ends_with("_0000.nmrbk")) << names[0];
+  EXPECT_EQ(names[0].size(), std::string("auto-2026-12-16_0000.nmrbk").size()) << names[0];
+}
+
+TEST(Startup, AFirstStartMakesTheFolderTheStoreAndTheDaysCopy) {
+  test_support::TempDir dir;
+  const fs::path base = dir.path() / "not" / "yet" / "there";
+  auto shared = lib::setup_app(base);
+  ASSERT_TRUE(shared.has_value()) << shared.error();
+  EXPECT_FALSE(shared->startup.trouble.has_value());
+  EXPECT_TRUE(fs::exists(base / "shift.db"));
+  expect_one_daily_copy(base);
+  auto list = db::profiles::list(base);
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(util::json::write_text(*list), R"({"activeId":1,"stores":[{"id":1,"name":""}]})");
+
+  // A second start the same day copies nothing more.
+  shared->db.reset();
+  auto again = lib::setup_app(base);
+  ASSERT_TRUE(again.has_value());
+  expect_one_daily_copy(base);
+}
+
+TEST(Startup, TroubleWithTheFirstStoreIsReportedAndNothingIsCopied) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const fs::path& base);
+    const char* trouble;
+  };
+  const Case cases[] = {
+      {"damaged", [](const fs::path& base) { test_support::write_bytes(base / "shift.db", "no database here"); },
+       "broken"},
+      {"newer",
+       [](const fs::path& base) {
+         test_support::make_store_file_at_version(base / "shift.db", 14);
+         auto conn = db::Connection::open(base / "shift.db");
+         ASSERT_TRUE(conn->run("INSERT INTO schema_version (version) VALUES (15)").has_value());
+       },
+       "too_new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    const fs::path base = dir.path();
+    // Another store was chosen last time: the trouble sends the manager back to the first.
+    ASSERT_TRUE(db::profiles::registry(base).has_value());
+    ASSERT_TRUE(db::profiles::registry(base)->run("INSERT INTO profiles(id,name) VALUES(2,'二号店')").has_value());
+    ASSERT_TRUE(db::profiles::select(base, 2).has_value());
+    c.prepare(base);
+    const std::string before = test_support::read_bytes(base / "shift.db");
+
+    auto shared = lib::setup_app(base);
+    ASSERT_TRUE(shared.has_value());
+    EXPECT_EQ(shared->startup.trouble, c.trouble);
+    EXPECT_FALSE(fs::exists(base / "backup"));
+    EXPECT_EQ(db::profiles::selected(base), 1);
+    if (std::string(c.trouble) == "too_new") {
+      EXPECT_TRUE(test_support::read_bytes(base / "shift.db") == before);
+    }
+  }
+}
+
+TEST(Startup, AnUnavailableChosenStoreFallsBackToTheFirst) {
+  test_support::TempDir dir;
+  const fs::path base = dir.path();
+  {
+    AppFixture first_run_in(base);
+  }
+  ASSERT_TRUE(db::profiles::registry(base)->run("INSERT INTO profiles(id,name) VALUES(3,'三号店')").has_value());
+  ASSERT_TRUE(db::profiles::select(base, 3).has_value());
+
+  testing::internal::CaptureStderr();
+  auto shared = lib::setup_app(base);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(shared.has_value());
+  EXPECT_EQ(err, "selected store unavailable: 店舗のデータを読み込めませんでした。現在の店舗はそのままです\n");
+  EXPECT_EQ(shared->startup.trouble, "store_unavailable");
+  EXPECT_EQ(db::profiles::selected(base), 1);
+  expect_one_daily_copy(base);
+}
+
+TEST(Startup, TheChosenStoreIsOpenedCopiedAndLabelled) {
+  test_support::TempDir dir;
+  const fs::path base = dir.path();
+  {
+    AppFixture f(base);
+    ASSERT_EQ(f.text("create_store_profile", R"({"name":"二号店"})"), "2");
+    ASSERT_EQ(f.text("switch_store_profile", R"({"id":2})"), "null");
+  }
+  // The store's own name wins over the label it was created with.
+  {
+    auto conn = db::Connection::open(base / "stores" / "2" / "shift.db");
+    ASSERT_TRUE(conn->run("UPDATE store SET name = '渋谷店' WHERE id = 1").has_value());
+  }
+  fs::remove_all(base / "backup");
+  fs::remove_all(base / "stores" / "2" / "backup");
+
+  auto shared = lib::setup_app(base);
+  ASSERT_TRUE(shared.has_value());
+  EXPECT_FALSE(shared->startup.trouble.has_value());
+  expect_one_daily_copy(base);
+  expect_one_daily_copy(base / "stores" / "2");
+  EXPECT_EQ(names_in(base / "backup"), names_in(base / "stores" / "2" / "backup"));
+  EXPECT_EQ(db::profiles::list(base)->stores[1].name, "渋谷店");
+  auto lock = shared->db->lock();
+  EXPECT_EQ(db::profiles::active_dir(lock.conn(), base), base / "stores" / "2");
+}
+
+TEST(Startup, CompanyModeKeepsTheFirstStoreWhateverWasChosen) {
+  test_support::TempDir dir;
+  const fs::path base = dir.path();
+  {
+    AppFixture f(base);
+    ASSERT_EQ(f.text("create_store_profile", R"({"name":"二号店"})"), "2");
+    ASSERT_EQ(f.text("switch_store_profile", R"({"id":2})"), "null");
+  }
+  {
+    auto first = db::Connection::open(base / "shift.db");
+    ASSERT_TRUE(first->run("INSERT INTO company_state (id, revision, body) VALUES (1, 1, '{}')").has_value());
+  }
+  auto shared = lib::setup_app(base);
+  ASSERT_TRUE(shared.has_value());
+  EXPECT_EQ(db::profiles::selected(base), 2);
+  auto lock = shared->db->lock();
+  EXPECT_EQ(db::profiles::active_dir(lock.conn(), base), base);
+}
+
+}  // namespace

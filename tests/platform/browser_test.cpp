@@ -1,0 +1,188 @@
+#include "platform/browser.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/embedded_files.hpp"
+#include "test_support/app_fixture.hpp"
+
+namespace {
+
+struct Reply {
+  int status = 0;
+  std::string body;
+  httplib::Headers headers;
+
+  std::string header(const std::string& name) const {
+    const auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+  }
+};
+
+// A server over a freshly started data folder, and a browser's worth of requests to it.
+class BrowserServerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = server.start(0);
+    ASSERT_TRUE(started) << started.error();
+    ASSERT_GT(server.port(), 0);
+  }
+
+  httplib::Headers with_token() const { return {{"X-Nemorika-Token", server.token()}}; }
+
+  std::string here(std::string_view host) const { return std::string(host) + ":" + std::to_string(server.port()); }
+
+  Reply reply_of(const httplib::Result& result) const {
+    if (!result) {
+      ADD_FAILURE() << "no answer: " << httplib::to_string(result.error());
+      return {};
+    }
+    return {result->status, result->body, result->headers};
+  }
+
+  Reply invoke(const std::string& command, const std::string& body, const httplib::Headers& headers) const {
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(60);
+    return reply_of(client.Post(("/invoke/" + command).c_str(), headers, body, "application/json"));
+  }
+
+  Reply invoke(const std::string& command, const std::string& body = "{}") const {
+    return invoke(command, body, with_token());
+  }
+
+  Reply get(const std::string& path, const httplib::Headers& headers = {}) const {
+    httplib::Client client("127.0.0.1", server.port());
+    return reply_of(client.Get(path.c_str(), headers));
+  }
+
+  test_support::AppFixture app;
+  platform::BrowserServer server{app.shared, app.services};
+};
+
+TEST_F(BrowserServerTest, TheAddressCarriesThePortAndARandomToken) {
+  const std::string prefix = "http://127.0.0.1:" + std::to_string(server.port()) + "/#token=";
+  EXPECT_TRUE(server.address().starts_with(prefix)) << server.address();
+  EXPECT_EQ(server.address().substr(prefix.size()), server.token());
+  EXPECT_EQ(server.token().size(), 64u);
+  EXPECT_EQ(server.token().find_first_not_of("0123456789abcdef"), std::string::npos);
+
+  test_support::AppFixture other;
+  platform::BrowserServer second(other.shared, other.services);
+  ASSERT_TRUE(second.start());
+  EXPECT_NE(second.token(), server.token());
+  EXPECT_NE(second.port(), server.port());
+}
+
+TEST_F(BrowserServerTest, AnswersCommandsWithTheRightToken) {
+  const Reply trouble = invoke("startup_trouble");
+  EXPECT_EQ(trouble.status, 200);
+  EXPECT_EQ(trouble.body, R"({"ok":true,"value":null})");
+  EXPECT_EQ(trouble.header("Content-Type"), "application/json; charset=utf-8");
+
+  EXPECT_EQ(invoke("storage_info").body, R"({"ok":true,"value":"v14 / staff 0"})");
+
+  // Our own page from either loopback name, with or without an Origin.
+  httplib::Headers own_page = with_token();
+  own_page.emplace("Host", here("localhost"));
+  own_page.emplace("Origin", "http://" + here("localhost"));
+  EXPECT_EQ(invoke("storage_info", "{}", own_page).status, 200);
+  httplib::Headers numeric = with_token();
+  numeric.emplace("Origin", "http://" + here("127.0.0.1"));
+  EXPECT_EQ(invoke("storage_info", "{}", numeric).status, 200);
+}
+
+TEST_F(BrowserServerTest, ErrorsComeBackInTheAnswer) {
+  const Reply unknown = invoke("no_such_command");
+  EXPECT_EQ(unknown.status, 200);
+  EXPECT_EQ(unknown.body, R"({"ok":false,"error":"Command no_such_command not found"})");
+
+  const Reply malformed = invoke("switch_store_profile", R"({"id":"two"})");
+  EXPECT_EQ(malformed.status, 200);
+  EXPECT_EQ(malformed.body,
+            R"({"ok":false,"error":"invalid args `id` for command `switch_store_profile`: )"
+            R"(invalid type: string \"two\", expected i64"})");
+}
+
+TEST_F(BrowserServerTest, RefusesForeignOrUnauthenticatedRequestsBeforeAnyCommandRuns) {
+  struct Case {
+    const char* what;
+    httplib::Headers headers;
+  };
+  const std::string token = server.token();
+  const std::string other_port = std::to_string(server.port() == 65535 ? 1 : server.port() + 1);
+  const std::vector<Case> cases = {
+      {"missing token", {}},
+      {"wrong token of the right length", {{"X-Nemorika-Token", std::string(64, '0')}}},
+      {"the token with more after it", {{"X-Nemorika-Token", token + "0"}}},
+      {"the token twice", {{"X-Nemorika-Token", token}, {"X-Nemorika-Token", token}}},
+      {"foreign host", {{"X-Nemorika-Token", token}, {"Host", here("evil.example")}}},
+      {"loopback host of another port", {{"X-Nemorika-Token", token}, {"Host", "127.0.0.1:" + other_port}}},
+      {"foreign origin", {{"X-Nemorika-Token", token}, {"Origin", "http://evil.example"}}},
+      {"our address over https", {{"X-Nemorika-Token", token}, {"Origin", "https://" + here("127.0.0.1")}}},
+      {"opaque origin", {{"X-Nemorika-Token", token}, {"Origin", "null"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reply reply = invoke("create_store_profile", R"({"name":"侵入"})", c.headers);
+    EXPECT_EQ(reply.status, 403);
+    EXPECT_TRUE(reply.body.starts_with(R"({"ok":false,"error":")")) << reply.body;
+  }
+  EXPECT_EQ(app.text("list_store_profiles").find("侵入"), std::string::npos);
+}
+
+TEST_F(BrowserServerTest, ABodyThatIsNotAJsonObjectIsABadRequest) {
+  for (const std::string body : {"", "[]", "null", R"("text")", "{", R"({"name":"a","name":"b"})"}) {
+    const Reply reply = invoke("create_store_profile", body);
+    EXPECT_EQ(reply.status, 400) << body;
+    EXPECT_TRUE(reply.body.starts_with(R"({"ok":false,"error":")")) << reply.body;
+  }
+  EXPECT_EQ(app.text("list_store_profiles").find(R"("name":"a")"), std::string::npos);
+  EXPECT_EQ(app.text("list_store_profiles").find(R"("name":"b")"), std::string::npos);
+}
+
+TEST_F(BrowserServerTest, ServesThePageUnderItsPolicy) {
+  const Reply page = get("/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(page.header("Content-Security-Policy"), platform::content_security_policy);
+  EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(page.body, platform::find_embedded("/index.html")->bytes);
+
+  const Reply script = get("/app.js");
+  EXPECT_EQ(script.status, 200);
+  EXPECT_EQ(script.header("Content-Type"), "text/javascript; charset=utf-8");
+
+  EXPECT_EQ(get("/missing.js").status, 404);
+  EXPECT_EQ(get("/index.html/").status, 404);
+  EXPECT_EQ(get("/", {{"Host", here("evil.example")}}).status, 403);
+}
+
+TEST_F(BrowserServerTest, ConcurrentRequestsAreAllAnswered) {
+  constexpr int count = 6;
+  std::vector<Reply> replies(count);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] { replies[i] = invoke(i % 2 == 0 ? "storage_info" : "startup_trouble"); });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(replies[i].status, 200);
+    EXPECT_EQ(replies[i].body,
+              i % 2 == 0 ? R"({"ok":true,"value":"v14 / staff 0"})" : R"({"ok":true,"value":null})");
+  }
+}
+
+TEST_F(BrowserServerTest, StopsCleanlyAndAnswersNoMore) {
+  EXPECT_TRUE(server.running());
+  server.stop();
+  EXPECT_FALSE(server.running());
+  httplib::Client client("127.0.0.1", server.port());
+  EXPECT_FALSE(client.Get("/"));
+  server.stop();
+}
+
+}  // namespace

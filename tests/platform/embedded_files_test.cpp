@@ -1,0 +1,90 @@
+#include "platform/embedded_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+using platform::find_embedded;
+
+TEST(EmbeddedFiles, FindsThePageByItsExactPathAndByTheRoot) {
+  const auto page = find_embedded("/index.html");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->path, "/index.html");
+  EXPECT_EQ(page->media_type, "text/html");
+  EXPECT_EQ(page->content_type, "text/html; charset=utf-8");
+  EXPECT_TRUE(page->bytes.starts_with("<!doctype html>"));
+  EXPECT_NE(page->bytes.find("<title>ネモリカ</title>"), std::string_view::npos);
+
+  const auto root = find_embedded("/");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->path, "/index.html");
+  EXPECT_EQ(root->bytes.data(), page->bytes.data());
+}
+
+TEST(EmbeddedFiles, ServesThePagesOwnFilesWhole) {
+  struct Case {
+    std::string_view path;
+    std::string_view media_type;
+    std::string_view contains;
+  };
+  const Case cases[] = {
+      {"/app.js", "text/javascript", "startup_trouble"},
+      {"/bridge.js", "text/javascript", "X-Nemorika-Token"},
+      {"/style.css", "text/css", "font-family"},
+      {"/icon.svg", "image/svg+xml", "<svg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path));
+    const auto file = find_embedded(c.path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->media_type, c.media_type);
+    EXPECT_NE(file->bytes.find(c.contains), std::string_view::npos);
+    // The embedded copy ends where the file ends: no terminating NUL served with it.
+    EXPECT_NE(file->bytes.back(), '\0');
+  }
+}
+
+TEST(EmbeddedFiles, UnknownOrInexactPathsAreNotFoundNeverThePage) {
+  for (std::string_view path : {"", "index.html", "/INDEX.HTML", "/index.html/", "//index.html", "/index.htm",
+                                "/missing.js", "/assets/", "/index.html?x=1", "/../index.html"}) {
+    EXPECT_FALSE(find_embedded(path)) << path;
+  }
+}
+
+TEST(EmbeddedFiles, MediaTypesFollowTheExtension) {
+  struct Case {
+    std::string_view path;
+    std::string_view media_type;
+    std::string_view content_type;
+  };
+  const Case cases[] = {
+      {"/index.html", "text/html", "text/html; charset=utf-8"},
+      {"/assets/index-3f2a.js", "text/javascript", "text/javascript; charset=utf-8"},
+      {"/assets/worker.mjs", "text/javascript", "text/javascript; charset=utf-8"},
+      {"/assets/index-3f2a.css", "text/css", "text/css; charset=utf-8"},
+      {"/favicon.svg", "image/svg+xml", "image/svg+xml; charset=utf-8"},
+      {"/logo.png", "image/png", "image/png"},
+      {"/assets/noto-400.woff2", "font/woff2", "font/woff2"},
+      {"/assets/noto-400.woff", "font/woff", "font/woff"},
+      {"/fonts/NotoSansJP.ttf", "font/ttf", "font/ttf"},
+      {"/manifest.json", "application/json", "application/json; charset=utf-8"},
+      {"/favicon.ico", "image/x-icon", "image/x-icon"},
+      {"/assets/index.js.map", "application/json", "application/json; charset=utf-8"},
+      {"/robots.txt", "text/plain", "text/plain; charset=utf-8"},
+      // Extensions are matched without regard to case; only the last one counts.
+      {"/LOGO.PNG", "image/png", "image/png"},
+      {"/archive.tar.gz", "application/octet-stream", "application/octet-stream"},
+      // No extension, or a dot only in a folder name.
+      {"/LICENSE", "application/octet-stream", "application/octet-stream"},
+      {"/v1.2/README", "application/octet-stream", "application/octet-stream"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::media_type_for(c.path), c.media_type) << c.path;
+    EXPECT_EQ(platform::content_type_for(c.path), c.content_type) << c.path;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Opens the real program's window on a virtual display and lets a probe in the page talk to the
+// core through the bridge. With NEMORIKA_SMOKE_TEST=1 the program adds that probe, prints what
+// it saw as one JSON line and closes (see platform/window.hpp).
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "util/json.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class WindowFace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "nemorika-window-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // `environment` and `args` go into a shell command line as they are: callers pass fixed text
+  // and paths from mkdtemp, which hold no quotes.
+  //
+  // The outer `timeout` turns a hang into a failure; the program's own deadline for the probe
+  // is shorter, so a page that never reports fails with a message first.
+  //
+  // WebKit's sandbox (bubblewrap) works here as root, so the test runs the web process as users
+  // get it; a container without user namespaces would need WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
+  // in `environment`. LeakSanitizer stays off for the window: GTK, fontconfig and WebKit keep
+  // process-lifetime allocations on purpose, and the core's own leaks are the other tests' business.
+  Outcome run(const std::string& environment, const std::string& args, bool display = true) const {
+    const fs::path err_file = dir_ / "stderr.txt";
+    std::string command = "env " + environment + " ASAN_OPTIONS=detect_leaks=0 timeout -k 5 60 ";
+    if (display) command += "xvfb-run -a -s '-screen 0 1920x1080x24' ";
+    command += std::string(NEMORIKA_BINARY) + " " + args + " 2>'" + err_file.string() + "'";
+    Outcome r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return r;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) r.out += buffer;
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(err_file);
+    std::stringstream text;
+    text << in.rdbuf();
+    r.err = text.str();
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+TEST_F(WindowFace, OpensThePageFromTheProgramAndAnswersThroughTheBridge) {
+  ASSERT_TRUE(have_xvfb()) << "xvfb-run is missing: scripts/setup installs it";
+  const Outcome r = run("NEMORIKA_SMOKE_TEST=1", "--data-dir '" + (dir_ / "data").string() + "'");
+  ASSERT_EQ(r.status, 0) << "stdout:\n" << r.out << "\nstderr:\n" << r.err;
+
+  auto report = util::json::parse(r.out.substr(0, r.out.find('\n')));
+  ASSERT_TRUE(report) << r.out;
+  const util::json::Json& window = *report;
+  EXPECT_EQ(window.value("title", ""), "ネモリカ");
+  EXPECT_EQ(window.value("width", 0), 1366);
+  EXPECT_EQ(window.value("height", 0), 800);
+
+  ASSERT_TRUE(window.contains("page") && window["page"].is_object()) << r.out;
+  const util::json::Json& page = window["page"];
+  ASSERT_FALSE(page.contains("error")) << page.dump();
+  // Served from the program itself, under its own scheme.
+  EXPECT_EQ(page.value("href", ""), "nemorika://app/index.html");
+  EXPECT_EQ(page.value("title", ""), "ネモリカ");
+
+  // A command through the bridge, answered in the shared wire form once start-up has opened
+  // the store (a fresh store has no staff).
+  ASSERT_TRUE(page.contains("answer")) << page.dump();
+  EXPECT_EQ(page["answer"].value("ok", false), true) << page.dump();
+  const std::string info = page["answer"].value("value", "");
+  EXPECT_TRUE(info.starts_with("v") && info.ends_with(" / staff 0")) << info;
+  EXPECT_EQ(page.value("unknown", ""), R"({"ok":false,"error":"Command __no_such_command not found"})");
+
+  // The page's own bridge got the same answer and showed it.
+  ASSERT_TRUE(page.contains("shown") && page["shown"].is_object()) << page.dump();
+  EXPECT_EQ(page["shown"].value("state", ""), "answered");
+  EXPECT_EQ(page["shown"].value("text", ""), info);
+
+  // Only the program's own files, and nothing beyond them.
+  EXPECT_EQ(page.value("missing", util::json::Json()), 404);
+  EXPECT_EQ(page.value("file", ""), "refused");
+  EXPECT_EQ(page.value("popup", ""), "refused");
+
+  // Start-up ran before the page was served: the store is where the data folder says.
+  EXPECT_TRUE(fs::exists(dir_ / "data" / "shift.db"));
+}
+
+TEST_F(WindowFace, StartUpFailureEndsTheProgramBeforeThePage) {
+  ASSERT_TRUE(have_xvfb()) << "xvfb-run is missing: scripts/setup installs it";
+  // A data folder that cannot be made: its parent is a file.
+  std::ofstream(dir_ / "file") << "x";
+  const Outcome r = run("NEMORIKA_SMOKE_TEST=1", "--data-dir '" + (dir_ / "file" / "data").string() + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_NE(r.err.find("Failed to setup app: "), std::string::npos) << r.err;
+}
+
+TEST_F(WindowFace, NoDisplayIsAnErrorNotAHang) {
+  const Outcome r = run("-u DISPLAY -u WAYLAND_DISPLAY", "--data-dir '" + (dir_ / "data").string() + "'", false);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.err.empty());
+  EXPECT_FALSE(fs::exists(dir_ / "data")) << "start-up ran without a window";
+}
+
+}  // namespace
