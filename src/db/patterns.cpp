@@ -64,4 +64,8 @@ Result<void> delete_pattern(Connection& conn, std::int64_t id) {
   return tx->commit();
 }
 
+Result<std::int64_t> pattern_in_use(Connection& conn, std::int64_t id) {
+  return conn.one<std::int64_t>("SELECT COUNT(*) FROM shift_assignment WHERE pattern_id = ?1", id);
+}
+
 }  // namespace db::conditions

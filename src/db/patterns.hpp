@@ -73,4 +73,8 @@ inline constexpr std::string_view last_pattern_refusal =
 // pattern changes nothing.
 [[nodiscard]] Result<void> delete_pattern(Connection& conn, std::int64_t id);
 
+// How many roster entries name the pattern now (month backups not counted), so the interface
+// can warn before a delete turns them into own times.
+[[nodiscard]] Result<std::int64_t> pattern_in_use(Connection& conn, std::int64_t id);
+
 }  // namespace db::conditions

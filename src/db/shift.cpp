@@ -23,13 +23,9 @@ Assignment assignment_at(const Statement& stmt, int first) {
 }  // namespace
 
 Result<Assignment> read_assignment(const util::json::Json& value) {
-  // The interface leaves the trailing keys off more often than not; fill in their defaults and
-  // let the record reader do every other test, so both readings refuse the same things.
-  if (value.is_object() && !value.contains("overMustRest")) {
-    util::json::Json filled = value;
-    filled["overMustRest"] = false;
-    return util::json::read<Assignment>(filled);
-  }
+  // A missing `overMustRest` key is the descriptor's business; an array may also stop early.
+  // Its defaults are filled in and the record reader does every other test, so both forms
+  // refuse the same things.
   if (value.is_array() && (value.size() == 6 || value.size() == 7)) {
     util::json::Json filled = value;
     if (filled.size() == 6) filled.push_back(nullptr);

@@ -45,7 +45,7 @@ inline constexpr auto json_fields(std::type_identity<Assignment>) {
   return std::tuple{field("staffId", &Assignment::staff_id),   field("date", &Assignment::date),
                     field("kind", &Assignment::kind),          field("patternId", &Assignment::pattern_id),
                     field("fromMin", &Assignment::from_min),   field("toMin", &Assignment::to_min),
-                    field("breakMin", &Assignment::break_min), field("overMustRest", &Assignment::over_must_rest)};
+                    field("breakMin", &Assignment::break_min), util::json::field_or_empty("overMustRest", &Assignment::over_must_rest)};
 }
 
 }  // namespace db

@@ -191,4 +191,31 @@ Result<void> rename_role(Connection& conn, std::int64_t role_id, std::string_vie
   return conn.run("UPDATE role SET name = ?2 WHERE id = ?1", role_id, name);
 }
 
+Result<bool> role_name_taken(Connection& conn, std::string_view name, std::int64_t except_id) {
+  auto count = conn.one<std::int64_t>("SELECT COUNT(*) FROM role WHERE active = 1 AND id <> ?1 AND TRIM(name) = ?2",
+                                      except_id, name);
+  if (!count) return util::fail(std::move(count.error()));
+  return *count > 0;
+}
+
+Result<std::string> role_name(Connection& conn, std::int64_t role_id) {
+  return conn.one<std::string>("SELECT TRIM(name) FROM role WHERE id = ?1", role_id);
+}
+
+Result<std::int64_t> other_active_roles(Connection& conn, std::int64_t role_id) {
+  return conn.one<std::int64_t>("SELECT COUNT(*) FROM role WHERE active = 1 AND id <> ?1", role_id);
+}
+
+Result<bool> set_role_active(Connection& conn, std::int64_t role_id, bool active) {
+  if (auto r = conn.run("UPDATE role SET active = ?2 WHERE id = ?1", role_id, active); !r) {
+    return util::fail(std::move(r.error()));
+  }
+  return conn.changes() > 0;
+}
+
+Result<bool> delete_role(Connection& conn, std::int64_t role_id) {
+  if (auto r = conn.run("DELETE FROM role WHERE id = ?1", role_id); !r) return util::fail(std::move(r.error()));
+  return conn.changes() > 0;
+}
+
 }  // namespace db::staff

@@ -178,4 +178,24 @@ namespace db::staff {
 // nothing and is no error.
 [[nodiscard]] Result<void> rename_role(Connection& conn, std::int64_t role_id, std::string_view name);
 
+// Whether an active role other than `except_id` already carries `name`, comparing with the
+// database's TRIM of the stored name. Inactive roles never conflict, so a retired name can be
+// used again.
+[[nodiscard]] Result<bool> role_name_taken(Connection& conn, std::string_view name, std::int64_t except_id);
+
+// The role's stored name with the database's TRIM; fails with "Query returned no rows" for an
+// unknown id.
+[[nodiscard]] Result<std::string> role_name(Connection& conn, std::int64_t role_id);
+
+// How many active roles there are besides `role_id`: the store must keep at least one.
+[[nodiscard]] Result<std::int64_t> other_active_roles(Connection& conn, std::int64_t role_id);
+
+// Retires or restores a role; false when no role has the id. No test of names or of the last
+// active role: the command makes those.
+[[nodiscard]] Result<bool> set_role_active(Connection& conn, std::int64_t role_id, bool active);
+
+// Removes a role; false when no role has the id. Callers make sure nothing uses it first
+// (`role_usage`): staff and need rows refer to roles without a cascade.
+[[nodiscard]] Result<bool> delete_role(Connection& conn, std::int64_t role_id);
+
 }  // namespace db::staff

@@ -29,4 +29,16 @@ Result<std::vector<DayWish>> list_wishes(Connection& conn, std::int32_t year, st
   return out;
 }
 
+Result<void> set_wish(Connection& conn, const DayWish& wish) {
+  return conn.run(
+      "INSERT INTO day_wish (staff_id, date, kind, from_min, to_min) VALUES (?1,?2,?3,?4,?5) "
+      "ON CONFLICT(staff_id, date) DO UPDATE SET kind = excluded.kind, from_min = excluded.from_min, "
+      "to_min = excluded.to_min",
+      wish.staff_id, wish.date, wish.kind, wish.from_min, wish.to_min);
+}
+
+Result<void> clear_wish(Connection& conn, std::int64_t staff_id, std::string_view date) {
+  return conn.run("DELETE FROM day_wish WHERE staff_id = ?1 AND date = ?2", staff_id, date);
+}
+
 }  // namespace db::wishes

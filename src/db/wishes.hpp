@@ -1,12 +1,12 @@
 #pragma once
 
 // Day wishes: what a staff member asked for one date. The table keeps at most one wish per
-// staff member and date; the writing commands store and clear single wishes themselves, this
-// family only owns the record and the month's listing.
+// staff member and date: storing a second one replaces the first.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -45,5 +45,13 @@ namespace db::wishes {
 // hence an empty list; the year guard is the caller's. Any database failure returns its error
 // and no partial list.
 [[nodiscard]] Result<std::vector<DayWish>> list_wishes(Connection& conn, std::int32_t year, std::uint32_t month);
+
+// Stores the wish under its staff member and date, replacing the kind and window of one
+// already there, in one statement. Everything is stored as given (the command checks a time
+// wish's window first). A staff id that names no member fails on the foreign key.
+[[nodiscard]] Result<void> set_wish(Connection& conn, const DayWish& wish);
+
+// Deletes the wish of that staff member and date; no row is no error.
+[[nodiscard]] Result<void> clear_wish(Connection& conn, std::int64_t staff_id, std::string_view date);
 
 }  // namespace db::wishes

@@ -1,7 +1,9 @@
 #include "lib/command_table.hpp"
 
 #include "lib/commands/backups.hpp"
+#include "lib/commands/conditions.hpp"
 #include "lib/commands/shell.hpp"
+#include "lib/commands/store_staff.hpp"
 
 namespace lib {
 
@@ -26,6 +28,45 @@ const std::vector<Command>& command_table() {
     add("list_store_profiles", commands::list_store_profiles, UseDb{});
     add("create_store_profile", commands::create_store_profile, UseDb{}, arg<std::string>("name"));
     add("switch_store_profile", commands::switch_store_profile, UseDb{}, arg<std::int64_t>("id"));
+    // Store, roles and staff.
+    add("get_store", commands::get_store, UseDb{});
+    add("save_store", commands::save_store, UseDb{}, arg<db::conditions::Store>("store"));
+    add("set_setup_step", commands::set_setup_step, UseDb{}, arg<std::int64_t>("step"));
+    add("list_roles", commands::list_roles, UseDb{});
+    add("add_role", commands::add_role, UseDb{}, arg<std::string>("name"));
+    add("rename_role", commands::rename_role, UseDb{}, arg<std::int64_t>("id"), arg<std::string>("name"));
+    add("delete_role", commands::delete_role, UseDb{}, arg<std::int64_t>("id"));
+    add("set_role_active", commands::set_role_active, UseDb{}, arg<std::int64_t>("id"), arg<bool>("active"));
+    add("role_usage", commands::role_usage, UseDb{}, arg<std::int64_t>("id"));
+    add("list_staff", commands::list_staff, UseDb{}, arg<bool>("includeRetired"));
+    add("save_staff", commands::save_staff, UseDb{}, arg<db::StaffInput>("input"));
+    add("clear_sample_staff", commands::clear_sample_staff, UseDb{});
+    // Conditions, wishes and settings.
+    add("list_patterns", commands::list_patterns, UseDb{});
+    add("save_pattern", commands::save_pattern, UseDb{}, arg<db::conditions::PatternInput>("pattern"));
+    add("delete_pattern", commands::delete_pattern, UseDb{}, arg<std::int64_t>("id"));
+    add("pattern_in_use", commands::pattern_in_use, UseDb{}, arg<std::int64_t>("id"));
+    add("get_needs", commands::get_needs, UseDb{}, arg<std::string>("dayKind"));
+    add("save_needs", commands::save_needs, UseDb{}, arg<std::string>("dayKind"),
+        arg<std::vector<db::conditions::NeedCell>>("cells"));
+    add("get_need_override", commands::get_need_override, UseDb{}, arg<std::string>("date"));
+    add("save_need_override", commands::save_need_override, UseDb{}, arg<std::string>("date"),
+        arg<std::vector<db::conditions::NeedCell>>("cells"));
+    add("list_calendar", commands::list_calendar, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
+    add("save_calendar_day", commands::save_calendar_day, UseDb{}, arg<std::string>("date"), arg<std::string>("kind"),
+        arg<std::string>("note"));
+    add("list_wishes", commands::list_wishes, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
+    add("set_wish", commands::set_wish, UseDb{}, arg<db::DayWish>("wish"));
+    add("clear_wish", commands::clear_wish, UseDb{}, arg<std::int64_t>("staffId"), arg<std::string>("date"));
+    add("list_coverage_groups", commands::list_coverage_groups, UseDb{});
+    add("save_coverage_group", commands::save_coverage_group, UseDb{}, arg<db::CoverageGroupInput>("group"));
+    add("delete_coverage_group", commands::delete_coverage_group, UseDb{}, arg<std::int64_t>("id"));
+    add("get_scheduling_rules", commands::get_scheduling_rules, UseDb{});
+    add("save_scheduling_rules", commands::save_scheduling_rules, UseDb{}, arg<db::SchedulingRules>("rules"));
+    add("get_legal_settings", commands::get_legal_settings, UseDb{});
+    add("save_legal_settings", commands::save_legal_settings, UseDb{}, arg<std::vector<db::legal::Pair>>("pairs"));
+    add("set_cost_lock", commands::set_cost_lock, UseDb{}, arg<bool>("on"), opt<std::string>("pin"));
+    add("check_pin", commands::check_pin, UseDb{}, arg<std::string>("pin"));
     return t;
   }();
   return table;

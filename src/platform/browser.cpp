@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -221,6 +222,13 @@ struct BrowserServer::Impl {
                 [this](const httplib::Request& req, httplib::Response& res) { invoke(req, res); });
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
       refuse(res, 500, "internal error");
+    });
+    // The library's default also sets SO_REUSEPORT, which would let a second server share our
+    // port and take some of our connections, and would hide a port already in use. Reusing an
+    // address still in TIME_WAIT is all a restart needs.
+    server.set_socket_options([](socket_t sock) {
+      const int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     server.set_read_timeout(io_timeout_seconds);
     server.set_write_timeout(io_timeout_seconds);

@@ -6,7 +6,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -244,11 +243,12 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 // --- Test hook -------------------------------------------------------------------------------
 //
-// With NEMORIKA_SMOKE_TEST=1 a probe is added to the page once it has loaded. It sends one
-// command through the same bridge the interface uses, asks for a file that is not in the
-// program, and reports what it saw on a channel of its own. The program prints that report with
-// the window's title and size as one JSON line, and closes. Nothing of this exists otherwise:
-// the command table is untouched and the channel is not registered.
+// With NEMORIKA_SMOKE_TEST=1 a probe is added to the page once it has loaded. It sends commands
+// through the same bridge the interface uses, asks for a file that is not in the program and for
+// one on disk, tries to leave the page, waits for the page's own answer to appear, and reports
+// what it saw on a channel of its own. The program prints that report with the window's title
+// and size as one JSON line, and closes. Nothing of this exists otherwise: the command table is
+// untouched and the channel is not registered.
 
 constexpr const char* smoke_probe = R"JS(
 (() => {
@@ -363,10 +363,13 @@ int run_window(const std::filesystem::path& data_dir) {
 
   WebKitWebContext* context = make_context();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitSettings* settings = webkit_settings_new_with_settings(
-      "enable-developer-extras", env_is_one("NEMORIKA_DEVTOOLS") ? TRUE : FALSE, "allow-file-access-from-file-urls",
-      FALSE, "allow-universal-access-from-file-urls", FALSE, "javascript-can-open-windows-automatically", FALSE,
-      nullptr);
+  WebKitSettings* settings = webkit_settings_new();
+  // The inspector only for whoever asks for it; no window opened by script; no reading of local
+  // files by a page, whatever address it came from.
+  webkit_settings_set_enable_developer_extras(settings, env_is_one("NEMORIKA_DEVTOOLS"));
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   face.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                            content, "settings", settings, nullptr));
   g_object_unref(settings);

@@ -13,7 +13,7 @@ namespace platform {
 // ("Failed to setup app: …" on the standard error stream).
 //
 // Test hook: with NEMORIKA_SMOKE_TEST=1 in the environment, a probe script is added to the page
-// that sends one command through the bridge and hands back what it saw on a separate message
+// that sends commands through the bridge and hands back what it saw on a separate message
 // channel; the program prints that report as one JSON line on standard output and closes.
 [[nodiscard]] int run_window(const std::filesystem::path& data_dir);
 

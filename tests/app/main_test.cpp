@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 
@@ -30,6 +32,21 @@ TEST(CommandLine, VersionHelpAndUnknownOptions) {
   EXPECT_NE(help.out.find("--version"), std::string::npos);
   EXPECT_NE(help.out.find("--help"), std::string::npos);
   EXPECT_EQ(run("--no-such-option").status, 2);
+}
+
+TEST(CommandLine, TheScriptFaceRunsStartUpAndOneCommand) {
+  char folder[] = "/tmp/nemorika-cli-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string data = std::string("--data-dir ") + folder + " ";
+  EXPECT_EQ(run(data + "call storage_info").out, "\"v14 / staff 0\"\n");
+  EXPECT_EQ(run(data + "call startup_trouble '{}'").out, "null\n");
+  const Outcome unknown = run(data + "call no_such_command");
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out, "Command no_such_command not found\n");
+  const Outcome refused = run(data + "call switch_store_profile '{\"id\":7}'");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "その店舗は見つかりませんでした\n");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -128,6 +128,15 @@ TEST(Patterns, InputReadsWithOrWithoutId) {
           .has_value());
 }
 
+TEST(Patterns, InUseCountsRosterEntriesOnly) {
+  auto conn = store_in_use();
+  // Pattern 2 is named by two roster entries (and a backup row, which does not count).
+  EXPECT_EQ(db::conditions::pattern_in_use(conn, 2).value_or(-1), 2);
+  EXPECT_EQ(db::conditions::pattern_in_use(conn, 1).value_or(-1), 1);
+  EXPECT_EQ(db::conditions::pattern_in_use(conn, 3).value_or(-1), 0);
+  EXPECT_EQ(db::conditions::pattern_in_use(conn, 99).value_or(-1), 0);
+}
+
 TEST(PatternDelete, TheLastPatternIsRefused) {
   auto conn = test_support::memory_store();
   ASSERT_TRUE(delete_pattern(conn, 1).has_value());

@@ -342,6 +342,38 @@ TEST(Roles, AddGoesAboveTheLargestOrderAndRenameKeepsTheId) {
   EXPECT_EQ(roles->back(), (Role{5, "洗い場・仕込み", 8, true}));
 }
 
+TEST(Roles, NameConflictsCountOnlyOtherActiveRolesByTheirTrimmedName) {
+  auto conn = test_support::memory_store();
+  ASSERT_TRUE(conn.run("UPDATE role SET name = '  ホール ' WHERE id = 3").has_value());
+  ASSERT_TRUE(conn.run("UPDATE role SET active = 0 WHERE id = 4").has_value());
+  const auto taken = [&](const char* name, std::int64_t except) {
+    auto r = db::staff::role_name_taken(conn, name, except);
+    EXPECT_TRUE(r.has_value()) << r.error();
+    return r.value_or(false);
+  };
+  EXPECT_TRUE(taken("ホール", 0));
+  EXPECT_FALSE(taken("ホール", 3));    // its own name
+  EXPECT_FALSE(taken("キッチン", 0));  // inactive
+  EXPECT_EQ(db::staff::role_name(conn, 3).value_or(""), "ホール");
+  EXPECT_EQ(db::staff::role_name(conn, 99).error(), db::no_rows);
+  EXPECT_EQ(db::staff::other_active_roles(conn, 1).value_or(-1), 2);
+  EXPECT_EQ(db::staff::other_active_roles(conn, 4).value_or(-1), 3);
+}
+
+TEST(Roles, ActivatingAndDeletingSayWhetherARoleWasThere) {
+  auto conn = test_support::memory_store();
+  EXPECT_EQ(db::staff::set_role_active(conn, 4, false).value_or(true), true);
+  EXPECT_EQ(db::staff::set_role_active(conn, 99, true).value_or(true), false);
+  auto id = db::staff::add_role(conn, "洗い場");
+  ASSERT_TRUE(id.has_value()) << id.error();
+  EXPECT_EQ(db::staff::delete_role(conn, *id).value_or(false), true);
+  EXPECT_EQ(db::staff::delete_role(conn, *id).value_or(true), false);
+  auto roles = db::staff::list_roles(conn);
+  ASSERT_TRUE(roles.has_value()) << roles.error();
+  EXPECT_EQ(roles->back(), (Role{4, "キッチン", 4, false}));
+  EXPECT_EQ(roles->size(), 4u);
+}
+
 // ---- staff --------------------------------------------------------------------------------
 
 TEST(StaffStore, NewStaffGetOrdersOneAboveTheLargest) {

@@ -99,6 +99,31 @@ TEST_F(Wishes, ADatabaseFailureIsReturnedAsItsError) {
   EXPECT_EQ(list.error(), "no such table: day_wish");
 }
 
+TEST_F(Wishes, SettingReplacesTheDaysWishAndClearingRemovesOnlyIt) {
+  ASSERT_TRUE(db::wishes::set_wish(conn, {1, "2025-05-03", "time", 600, 900}).has_value());
+  ASSERT_TRUE(db::wishes::set_wish(conn, {2, "2025-05-03", "prefer_rest", std::nullopt, std::nullopt}).has_value());
+  // The second wish of a member and date replaces kind and window, also with absent minutes.
+  ASSERT_TRUE(db::wishes::set_wish(conn, {1, "2025-05-03", "must_rest", std::nullopt, std::nullopt}).has_value());
+  auto list = db::wishes::list_wishes(conn, 2025, 5);
+  ASSERT_TRUE(list.has_value()) << list.error();
+  EXPECT_EQ(*list, (std::vector<DayWish>{{1, "2025-05-03", "must_rest", std::nullopt, std::nullopt},
+                                         {2, "2025-05-03", "prefer_rest", std::nullopt, std::nullopt}}));
+
+  ASSERT_TRUE(db::wishes::clear_wish(conn, 1, "2025-05-03").has_value());
+  // A wish that is not there is no error.
+  ASSERT_TRUE(db::wishes::clear_wish(conn, 1, "2025-05-03").has_value());
+  list = db::wishes::list_wishes(conn, 2025, 5);
+  ASSERT_TRUE(list.has_value()) << list.error();
+  EXPECT_EQ(*list, (std::vector<DayWish>{{2, "2025-05-03", "prefer_rest", std::nullopt, std::nullopt}}));
+}
+
+TEST_F(Wishes, AWishForNobodyFailsOnTheForeignKey) {
+  auto r = db::wishes::set_wish(conn, {99, "2025-05-03", "must_rest", std::nullopt, std::nullopt});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "FOREIGN KEY constraint failed");
+  EXPECT_TRUE(dates(2025, 5).empty());
+}
+
 TEST(DayWishJson, WritesFiveKeysInOrderWithAbsentWindowAsNull) {
   EXPECT_EQ(util::json::write_text(DayWish{4, "2025-05-03", "must_rest", std::nullopt, std::nullopt}),
             R"({"staffId":4,"date":"2025-05-03","kind":"must_rest","fromMin":null,"toMin":null})");

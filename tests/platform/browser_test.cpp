@@ -77,6 +77,16 @@ TEST_F(BrowserServerTest, TheAddressCarriesThePortAndARandomToken) {
   EXPECT_NE(second.port(), server.port());
 }
 
+TEST_F(BrowserServerTest, APortInUseIsAnErrorNotASharedPort) {
+  test_support::AppFixture other;
+  platform::BrowserServer second(other.shared, other.services);
+  const auto started = second.start(server.port());
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), "cannot listen on 127.0.0.1:" + std::to_string(server.port()));
+  EXPECT_FALSE(second.running());
+  EXPECT_EQ(invoke("startup_trouble").status, 200);
+}
+
 TEST_F(BrowserServerTest, AnswersCommandsWithTheRightToken) {
   const Reply trouble = invoke("startup_trouble");
   EXPECT_EQ(trouble.status, 200);

@@ -51,6 +51,7 @@ class WindowFace : public ::testing::Test {
   Outcome run(const std::string& environment, const std::string& args, bool display = true) const {
     const fs::path err_file = dir_ / "stderr.txt";
     std::string command = "env " + environment + " ASAN_OPTIONS=detect_leaks=0 timeout -k 5 60 ";
+    // A screen larger than the window, so that the size it reports is the one it asked for.
     if (display) command += "xvfb-run -a -s '-screen 0 1920x1080x24' ";
     command += std::string(NEMORIKA_BINARY) + " " + args + " 2>'" + err_file.string() + "'";
     Outcome r;
