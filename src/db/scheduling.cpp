@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
+#include "db/staff.hpp"
 #include "util/numeric.hpp"
 #include "util/text.hpp"
 
@@ -74,59 +76,37 @@ bool contains(std::span<const std::int64_t> ids, std::int64_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-struct PatternHours {
-  std::int64_t id;
-  std::int64_t start_min;
-  std::int64_t end_min;
-  std::int64_t break_min;
-};
-
-// What the document may refer to, read once before the references are checked.
-struct StoreRefs {
-  std::vector<std::int64_t> role_ids;
-  std::vector<std::int64_t> staff_ids;  // sorted
-  std::vector<PatternHours> patterns;
-};
-
-Result<std::vector<std::int64_t>> read_ids(Connection& conn, std::string_view sql) {
-  auto stmt = conn.query(sql);
-  if (!stmt) return util::fail(std::move(stmt.error()));
-  std::vector<std::int64_t> ids;
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
-    ids.push_back(stmt->get<std::int64_t>(0));
-  }
-  return ids;
+bool is_role(const std::vector<Role>& roles, std::int64_t id) {
+  return std::any_of(roles.begin(), roles.end(), [&](const Role& role) { return role.id == id; });
 }
+
+// What the document may refer to, read once before the references are checked. The roles
+// keep inactive ones and the staff retired ones: a band or pair that names them is still valid.
+struct StoreRefs {
+  std::vector<Role> roles;
+  std::vector<std::int64_t> staff_ids;  // sorted
+  std::vector<conditions::Pattern> patterns;
+};
 
 Result<StoreRefs> read_refs(Connection& conn) {
   StoreRefs refs;
-  auto roles = read_ids(conn, "SELECT id FROM role");
+  auto roles = staff::list_roles(conn);
   if (!roles) return util::fail(std::move(roles.error()));
-  refs.role_ids = std::move(*roles);
-  // Retired staff included: a pair naming someone who has left is still a valid pair.
-  auto staff = read_ids(conn, "SELECT id FROM staff");
-  if (!staff) return util::fail(std::move(staff.error()));
-  refs.staff_ids = std::move(*staff);
+  refs.roles = std::move(*roles);
+  auto members = staff::list_staff(conn, true);
+  if (!members) return util::fail(std::move(members.error()));
+  refs.staff_ids.reserve(members->size());
+  for (const Staff& member : *members) refs.staff_ids.push_back(member.id);
   std::sort(refs.staff_ids.begin(), refs.staff_ids.end());
-
-  auto stmt = conn.query("SELECT id, start_min, end_min, break_min FROM shift_pattern");
-  if (!stmt) return util::fail(std::move(stmt.error()));
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
-    refs.patterns.push_back({stmt->get<std::int64_t>(0), stmt->get<std::int64_t>(1), stmt->get<std::int64_t>(2),
-                             stmt->get<std::int64_t>(3)});
-  }
+  auto patterns = conditions::list_patterns(conn);
+  if (!patterns) return util::fail(std::move(patterns.error()));
+  refs.patterns = std::move(*patterns);
   return refs;
 }
 
 bool heads_in_range(std::int64_t n) { return n >= 0 && n <= kMaxHeads; }
 
-Result<void> check_profiles(const std::vector<NeedProfile>& profiles, std::span<const std::int64_t> role_ids) {
+Result<void> check_profiles(const std::vector<NeedProfile>& profiles, const std::vector<Role>& roles) {
   std::set<std::string> seen_ids;
   for (const NeedProfile& profile : profiles) {
     const bool id_ok =
@@ -134,16 +114,16 @@ Result<void> check_profiles(const std::vector<NeedProfile>& profiles, std::span<
     // The untrimmed name is what gets stored, so its length is what counts.
     const bool name_ok = !util::trim(profile.name).empty() && util::code_points(profile.name) <= kMaxProfileNameChars;
     if (!id_ok || !name_ok) return refuse(kProfileNameOrId);
-    if (auto r = validate_needs(profile.needs, role_ids); !r) return r;
+    if (auto r = validate_needs(profile.needs, roles); !r) return r;
   }
   return {};
 }
 
-Result<void> check_date_needs(const std::vector<DateNeeds>& entries, std::span<const std::int64_t> role_ids) {
+Result<void> check_date_needs(const std::vector<DateNeeds>& entries, const std::vector<Role>& roles) {
   std::unordered_set<std::string> seen_dates;
   for (const DateNeeds& entry : entries) {
     if (!valid_date(entry.date) || !seen_dates.insert(entry.date).second) return refuse(kDateEntry);
-    if (auto r = validate_needs(entry.needs, role_ids); !r) return r;
+    if (auto r = validate_needs(entry.needs, roles); !r) return r;
   }
   return {};
 }
@@ -160,11 +140,12 @@ Result<void> check_pairs(const std::vector<StaffPair>& pairs, const std::vector<
   return {};
 }
 
-Result<void> check_pattern_rules(const std::vector<PatternRule>& rules, const std::vector<PatternHours>& patterns) {
+Result<void> check_pattern_rules(const std::vector<PatternRule>& rules,
+                                 const std::vector<conditions::Pattern>& patterns) {
   std::set<std::int64_t> seen;
   for (const PatternRule& rule : rules) {
-    const auto pattern =
-        std::find_if(patterns.begin(), patterns.end(), [&](const PatternHours& p) { return p.id == rule.pattern_id; });
+    const auto pattern = std::find_if(patterns.begin(), patterns.end(),
+                                      [&](const conditions::Pattern& p) { return p.id == rule.pattern_id; });
     if (pattern == patterns.end()) return refuse(kPatternChoice);
     const bool rest_ok = rule.rest_after == "none" || rule.rest_after == "next_day" || rule.rest_after == "after_end";
     if (!seen.insert(rule.pattern_id).second || !rest_ok) return refuse(kRestChoice);
@@ -191,7 +172,7 @@ Result<SchedulingRules> load(Connection& conn) {
   return rules;
 }
 
-Result<void> validate_needs(const std::vector<TimeNeed>& needs, std::span<const std::int64_t> role_ids) {
+Result<void> validate_needs(const std::vector<TimeNeed>& needs, const std::vector<Role>& roles) {
   std::vector<TimeRange> bands;
   bands.reserve(needs.size());
   for (const TimeNeed& need : needs) bands.push_back({need.start_min, need.end_min});
@@ -204,7 +185,7 @@ Result<void> validate_needs(const std::vector<TimeNeed>& needs, std::span<const 
     std::int64_t role_sum = 0;
     for (const RoleNeed& role : need.roles) {
       // Only known, distinct roles get this far, so `seen` stays as short as the role table.
-      if (contains(seen, role.role_id) || !contains(role_ids, role.role_id)) return refuse(kRoleChoice);
+      if (contains(seen, role.role_id) || !is_role(roles, role.role_id)) return refuse(kRoleChoice);
       seen.push_back(role.role_id);
       if (!heads_in_range(role.count)) return refuse(kRoleCountRange);
       role_sum = util::sat_add(role_sum, role.count);
@@ -228,10 +209,10 @@ Result<void> save(Connection& conn, const SchedulingRules& rules) {
   }
   for (const auto& day : rules.weekday_needs) {
     if (!day) continue;
-    if (auto r = validate_needs(*day, refs->role_ids); !r) return r;
+    if (auto r = validate_needs(*day, refs->roles); !r) return r;
   }
-  if (auto r = check_profiles(rules.profiles, refs->role_ids); !r) return r;
-  if (auto r = check_date_needs(rules.date_needs, refs->role_ids); !r) return r;
+  if (auto r = check_profiles(rules.profiles, refs->roles); !r) return r;
+  if (auto r = check_date_needs(rules.date_needs, refs->roles); !r) return r;
   if (auto r = check_pairs(rules.pairs, refs->staff_ids); !r) return r;
   if (auto r = check_pattern_rules(rules.pattern_rules, refs->patterns); !r) return r;
 

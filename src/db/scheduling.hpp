@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -18,6 +17,7 @@
 
 #include "db/patterns.hpp"
 #include "db/sqlite.hpp"
+#include "db/staff.hpp"
 #include "db/time_bands.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
@@ -159,13 +159,15 @@ namespace db::scheduling {
 // and patterns present now, then stores it as compact JSON in field order. The checks run in
 // a fixed order and the first failure is returned as the sentence the user sees; nothing is
 // written unless all pass. The stored body is not read, so a damaged one is simply replaced.
+// Roles, staff and patterns are read through their listings, so any failure of those (a
+// staff member's stored weekly hours that no longer read, say) fails the save as well.
 [[nodiscard]] Result<void> save(Connection& conn, const SchedulingRules& rules);
 
 // One day's or one profile's need bands: the bands as a whole through `validate_ranges`, then
 // per band its total, its roles (each a role of the store, none twice; inactive roles count
 // as known) and their counts, and that the role counts do not add up to more than the total.
 // The same role may appear in different bands.
-[[nodiscard]] Result<void> validate_needs(const std::vector<TimeNeed>& needs, std::span<const std::int64_t> role_ids);
+[[nodiscard]] Result<void> validate_needs(const std::vector<TimeNeed>& needs, const std::vector<Role>& roles);
 
 // Asked before an existing pattern is saved with new hours (`breakMin` already the value
 // about to be stored): refuses when the stored rules fix a break start for it that would no

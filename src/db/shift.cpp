@@ -128,11 +128,8 @@ Result<std::vector<Backup>> list_backups(Connection& conn, std::int32_t year, st
 }
 
 Result<void> restore_backup(Connection& conn, std::int64_t backup_id) {
-  auto tx = Transaction::begin(conn);
-  if (!tx) return util::fail(std::move(tx.error()));
-
-  // Read inside the transaction, so the month cannot change between reading it and using it.
-  // The statement is finished before the writes begin.
+  // An unknown id fails here, before a transaction is opened or anything is touched. The
+  // caller's database lock keeps the backup in place until the writes below.
   std::pair<std::string, std::string> range;
   {
     auto which = conn.query("SELECT year, month FROM shift_backup WHERE id = ?1", backup_id);
@@ -143,6 +140,9 @@ Result<void> restore_backup(Connection& conn, std::int64_t backup_id) {
     range = month_range(which->get<std::int32_t>(0), which->get<std::uint32_t>(1));
   }
   const auto& [first, last] = range;
+
+  auto tx = Transaction::begin(conn);
+  if (!tx) return util::fail(std::move(tx.error()));
 
   if (auto r = conn.run("DELETE FROM shift_assignment WHERE date BETWEEN ?1 AND ?2", first, last); !r) {
     return util::fail(std::move(r.error()));

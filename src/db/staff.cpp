@@ -46,7 +46,9 @@ Result<Staff> read_staff_row(const Statement& row) {
   s.available_weekdays = row.get<std::int64_t>(6);
   if (auto text = row.get<std::optional<std::string>>(7)) {
     auto week = util::json::read_text<WeeklyHours>(*text);
-    if (!week) return util::fail(std::move(week.error()));
+    // A stored text that does not read is a fault of the column, reported like any other
+    // value the database layer cannot convert.
+    if (!week) return util::fail("Conversion error from type Text at index: 7, " + week.error());
     s.weekly_hours = std::move(*week);
   }
   s.available_from = row.get<std::optional<std::int64_t>>(8);

@@ -2,6 +2,7 @@
 
 #include "lib/commands/backups.hpp"
 #include "lib/commands/conditions.hpp"
+#include "lib/commands/plan.hpp"
 #include "lib/commands/shell.hpp"
 #include "lib/commands/store_staff.hpp"
 
@@ -67,6 +68,9 @@ const std::vector<Command>& command_table() {
     add("save_legal_settings", commands::save_legal_settings, UseDb{}, arg<std::vector<db::legal::Pair>>("pairs"));
     add("set_cost_lock", commands::set_cost_lock, UseDb{}, arg<bool>("on"), opt<std::string>("pin"));
     add("check_pin", commands::check_pin, UseDb{}, arg<std::string>("pin"));
+    // Planning.
+    add("build_plan_input", commands::build_plan_input, UseDb{}, arg<std::int32_t>("year"),
+        arg<std::uint32_t>("month"));
     return t;
   }();
   return table;

@@ -45,6 +45,13 @@ std::optional<Answer> dispatch_command(App& app, std::string_view name, const ut
   }
 }
 
+std::string wire_text(const Answer& answer) {
+  util::json::Json out = util::json::Json::object();
+  out["ok"] = answer.ok;
+  out[answer.ok ? "value" : "error"] = answer.value;
+  return util::json::dump(out);
+}
+
 Answer unknown_command(std::string_view name) { return Answer::failure("Command " + std::string(name) + " not found"); }
 
 std::span<const std::string_view> command_names() {

@@ -38,6 +38,10 @@ struct Answer {
 // throws escapes: it becomes the generic sentence and an open transaction is rolled back.
 [[nodiscard]] std::optional<Answer> dispatch_command(App& app, std::string_view name, const util::json::Json& args);
 
+// The wire form that every face sends to the page: {"ok":true,"value":…} or
+// {"ok":false,"error":"…"}.
+[[nodiscard]] std::string wire_text(const Answer& answer);
+
 // The faces' answer to an unknown name.
 [[nodiscard]] Answer unknown_command(std::string_view name);
 

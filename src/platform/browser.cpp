@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "lib/dispatch.hpp"
 #include "platform/desktop_services.hpp"
@@ -38,23 +39,12 @@ constexpr const char* json_type = "application/json; charset=utf-8";
 // busy browser right after a long search is never cut off.
 constexpr time_t io_timeout_seconds = 120;
 
-// The wire form of an answer, the same in every face.
-std::string answer_text(const lib::Answer& answer) {
-  util::json::Json out = util::json::Json::object();
-  out["ok"] = answer.ok;
-  if (answer.ok) {
-    out["value"] = answer.value;
-  } else {
-    out["error"] = answer.value;
-  }
-  return util::json::dump(out);
-}
 
 // Refusals take the answer's shape too, so the page's bridge reads every reply the same way.
 void refuse(httplib::Response& res, int status, std::string_view why) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(answer_text(lib::Answer::failure(std::string(why))), json_type);
+  res.set_content(lib::wire_text(lib::Answer::failure(std::string(why))), json_type);
 }
 
 std::string make_token() {
@@ -154,12 +144,23 @@ struct BrowserServer::Impl {
   bool started = false;
   bool stopped = false;
 
+  // How browsers name this server: either loopback name with our port, which they leave out
+  // when it is HTTP's default.
+  std::vector<std::string> authorities() const {
+    const std::string suffix = ":" + std::to_string(port);
+    std::vector<std::string> names{loopback + suffix, "localhost" + suffix};
+    if (port == 80) names.insert(names.end(), {loopback, "localhost"});
+    return names;
+  }
+
   bool trusted_host(const httplib::Request& req) const {
     const auto host = single_header(req, "Host");
     if (!host) return false;
-    const std::string suffix = ":" + std::to_string(port);
     const std::string value = lowercase(*host);
-    return value == loopback + suffix || value == "localhost" + suffix;
+    for (const std::string& authority : authorities()) {
+      if (value == authority) return true;
+    }
+    return false;
   }
 
   // Browsers send Origin with every cross-site request that could change anything; our own page
@@ -168,9 +169,11 @@ struct BrowserServer::Impl {
     const auto count = req.get_header_value_count("Origin");
     if (count == 0) return true;
     if (count > 1) return false;
-    const std::string suffix = ":" + std::to_string(port);
     const std::string value = lowercase(req.get_header_value("Origin"));
-    return value == std::string("http://") + loopback + suffix || value == "http://localhost" + suffix;
+    for (const std::string& authority : authorities()) {
+      if (value == "http://" + authority) return true;
+    }
+    return false;
   }
 
   void serve_file(const httplib::Request& req, httplib::Response& res) const {
@@ -195,7 +198,7 @@ struct BrowserServer::Impl {
     const lib::Answer answer = queue->submit(req.matches[1].str(), std::move(*args)).get();
     res.status = 200;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(answer_text(answer), json_type);
+    res.set_content(lib::wire_text(answer), json_type);
   }
 
   void install_routes() {
@@ -230,6 +233,9 @@ struct BrowserServer::Impl {
       const int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // An idle connection holds its thread until this runs out, and stopping waits for it: keep it
+    // short, since a new connection over loopback costs next to nothing.
+    server.set_keep_alive_timeout(1);
     server.set_read_timeout(io_timeout_seconds);
     server.set_write_timeout(io_timeout_seconds);
   }

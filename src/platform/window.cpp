@@ -42,22 +42,11 @@ bool env_is_one(const char* name) {
 
 bool is_app_uri(const char* uri) { return uri != nullptr && std::string_view(uri).starts_with(app_prefix); }
 
-// The wire form of an answer, the same in every face.
-std::string answer_text(const lib::Answer& answer) {
-  util::json::Json out = util::json::Json::object();
-  out["ok"] = answer.ok;
-  if (answer.ok) {
-    out["value"] = answer.value;
-  } else {
-    out["error"] = answer.value;
-  }
-  return util::json::dump(out);
-}
 
 // A page message that cannot be a command is answered like a command that failed, so the page's
 // promise always settles the same way.
 std::string malformed_message() {
-  return answer_text(lib::Answer::failure("a command message needs a command name and an object of arguments"));
+  return lib::wire_text(lib::Answer::failure("a command message needs a command name and an object of arguments"));
 }
 
 // One message from the page, read out of the JavaScript world at once so that nothing of it
@@ -119,10 +108,10 @@ struct Face {
 
 std::string run_command(Face& face, const Message& message) {
   if (!message.command) return malformed_message();
-  if (!face.app) return answer_text(lib::Answer::failure("the program has not finished starting"));
+  if (!face.app) return lib::wire_text(lib::Answer::failure("the program has not finished starting"));
   auto answer = lib::dispatch_command(*face.app, *message.command, message.args);
   if (!answer) answer = lib::unknown_command(*message.command);
-  return answer_text(*answer);
+  return lib::wire_text(*answer);
 }
 
 // Commands run one at a time, in arrival order, on this thread. A command that spins a nested

@@ -46,8 +46,12 @@ Result<Json> parse(std::string_view text) {
   Json value;
   try {
     value = Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    // The parser's own text quotes the input, which may be Japanese; the error mapper would
+    // then pass it through to the user as if it were a sentence of ours.
+    return util::fail("JSON parse error at byte " + std::to_string(e.byte));
   } catch (const Json::exception& e) {
-    return util::fail(e.what());
+    return util::fail("JSON parse error");
   }
   DuplicateKeys keys;
   Json::sax_parse(text.begin(), text.end(), &keys);
@@ -63,7 +67,9 @@ std::string describe(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return "boolean `" + dump(value) + "`";
-    case Json::value_t::string: return "string " + dump(value);
+    // Never the text itself: a quoted Japanese value would make the message pass the error
+    // mapper as if it were one of our sentences.
+    case Json::value_t::string: return "string";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned: return "integer `" + dump(value) + "`";
     case Json::value_t::number_float: return "floating point `" + dump(value) + "`";

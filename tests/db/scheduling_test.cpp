@@ -445,6 +445,15 @@ TEST_F(Scheduling, TheStoreIsReadAfterTheWeekdayListsAndBeforeAnyReference) {
   EXPECT_FALSE(stored_body().has_value());
 }
 
+TEST_F(Scheduling, StaffWhoseStoredWeeklyHoursDoNotReadFailTheSave) {
+  // The staff are read through their listing, which refuses the whole list for one bad row.
+  ASSERT_TRUE(conn.exec("UPDATE staff SET weekly_hours = '[1,2]' WHERE id = 4").has_value());
+  const auto r = db::scheduling::save(conn, SchedulingRules{});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().starts_with("Conversion error")) << r.error();
+  EXPECT_FALSE(stored_body().has_value());
+}
+
 TEST_F(Scheduling, PatternEditsMustKeepAFixedBreakInside) {
   // Pattern 1 has its break fixed at 600 for 45 minutes; pattern 2 only a rest rule.
   SchedulingRules rules;

@@ -555,9 +555,12 @@ TEST(StaffStore, BrokenStoredWeeklyHoursFailTheWholeListing) {
   ASSERT_TRUE(
       conn.exec("INSERT INTO staff (name, sort_order, weekly_hours) VALUES ('壊れ', 2, '[{\"startMin\":1}]')")
           .has_value());
-  EXPECT_FALSE(db::staff::list_staff(conn, true).has_value());
-  ASSERT_TRUE(conn.exec("UPDATE staff SET weekly_hours = 'not json' WHERE name = '壊れ'").has_value());
-  EXPECT_FALSE(db::staff::list_staff(conn, true).has_value());
+  for (const char* stored : {"[{\"startMin\":1}]", "not json"}) {
+    ASSERT_TRUE(conn.run("UPDATE staff SET weekly_hours = ?1 WHERE name = '壊れ'", stored).has_value());
+    auto listed = db::staff::list_staff(conn, true);
+    ASSERT_FALSE(listed.has_value()) << stored;
+    EXPECT_TRUE(listed.error().starts_with("Conversion error from type Text at index: 7, ")) << listed.error();
+  }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(Dispatch, RefusesBadArgumentsBeforeAnyFunctionRuns) {
       {"switch_store_profile", R"({"id":1.5})",
        "invalid args `id` for command `switch_store_profile`: invalid type: floating point `1.5`, expected i64"},
       {"switch_store_profile", R"({"id":"2"})",
-       "invalid args `id` for command `switch_store_profile`: invalid type: string \"2\", expected i64"},
+       "invalid args `id` for command `switch_store_profile`: invalid type: string, expected i64"},
       {"switch_store_profile", R"({"id":9223372036854775808})",
        "invalid args `id` for command `switch_store_profile`: invalid value: integer `9223372036854775808`, expected "
        "i64"},

@@ -114,7 +114,7 @@ TEST_F(BrowserServerTest, ErrorsComeBackInTheAnswer) {
   EXPECT_EQ(malformed.status, 200);
   EXPECT_EQ(malformed.body,
             R"({"ok":false,"error":"invalid args `id` for command `switch_store_profile`: )"
-            R"(invalid type: string \"two\", expected i64"})");
+            R"(invalid type: string, expected i64"})");
 }
 
 TEST_F(BrowserServerTest, RefusesForeignOrUnauthenticatedRequestsBeforeAnyCommandRuns) {

@@ -158,6 +158,10 @@ TEST(JsonRecord, RefusesWhatIsNotExactlyTheRecord) {
       {R"("just text")", "expected an object or an array"},
       {R"(42)", "expected an object or an array"},
       {R"({"name":"a"} trailing)", "parse error"},
+      // Neither a refused value nor the parser's view of the text is quoted back: Japanese
+      // in an error text would pass the error mapper as if it were a sentence for the user.
+      {R"({"name":"a","small":"九","mask":2,"big":3,"active":true,"roleIds":[]})", "invalid type: string, expected i32"},
+      {R"({"name":"名前)", "JSON parse error at byte"},
   };
   for (const auto& c : cases) {
     auto p = read_text<Person>(c.text);
@@ -182,6 +186,19 @@ TEST(JsonRecord, InvalidUtf8IsReplacedOnOutputInsteadOfThrowing) {
   util::json::Json j = util::json::write(b);
   j["note"] = std::string("\xff\xfe");
   EXPECT_EQ(util::json::dump(j), "{\"startMin\":1,\"endMin\":2,\"note\":\"\xEF\xBF\xBD\xEF\xBF\xBD\"}");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JsonRecord, ErrorsNeverQuoteTheTextTheyRefuse) {
+  for (const char* text : {R"({"name":"名前)", R"({"name":"a","small":"九","mask":2,"big":3,"active":true,"roleIds":[]})"}) {
+    auto p = util::json::read_text<sample::Person>(text);
+    ASSERT_FALSE(p.has_value());
+    EXPECT_EQ(p.error().find("名"), std::string::npos) << p.error();
+    EXPECT_EQ(p.error().find("九"), std::string::npos) << p.error();
+  }
 }
 
 }  // namespace
