@@ -14,20 +14,18 @@ Result<std::vector<ActualWork>> list(Connection& conn, std::int32_t year, std::u
       first, last);
   if (!stmt) return util::fail(std::move(stmt.error()));
   std::vector<ActualWork> out;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
+  auto walked = stmt->each([&](const Statement& row) {
     out.push_back(ActualWork{
-        .staff_id = stmt->get<std::int64_t>(0),
-        .date = stmt->get<std::string>(1),
-        .worked = stmt->get<bool>(2),
-        .start_min = stmt->get<std::optional<std::int64_t>>(3),
-        .end_min = stmt->get<std::optional<std::int64_t>>(4),
-        .break_min = stmt->get<std::optional<std::int64_t>>(5),
-        .note = stmt->get<std::string>(6),
+        .staff_id = row.get<std::int64_t>(0),
+        .date = row.get<std::string>(1),
+        .worked = row.get<bool>(2),
+        .start_min = row.get<std::optional<std::int64_t>>(3),
+        .end_min = row.get<std::optional<std::int64_t>>(4),
+        .break_min = row.get<std::optional<std::int64_t>>(5),
+        .note = row.get<std::string>(6),
     });
-  }
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
   return out;
 }
 

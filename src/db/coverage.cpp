@@ -65,42 +65,35 @@ Result<std::vector<CoverageGroup>> list_groups(Connection& conn) {
 
   auto groups = conn.query("SELECT id, name, sort_order FROM coverage_group ORDER BY sort_order, id");
   if (!groups) return util::fail(std::move(groups.error()));
-  for (;;) {
-    auto row = groups->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
+  auto walked = groups->each([&](const Statement& row) {
     CoverageGroup g;
-    g.id = groups->get<std::int64_t>(0);
-    g.name = groups->get<std::string>(1);
-    g.sort_order = groups->get<std::int64_t>(2);
+    g.id = row.get<std::int64_t>(0);
+    g.name = row.get<std::string>(1);
+    g.sort_order = row.get<std::int64_t>(2);
     index.emplace(g.id, out.size());
     out.push_back(std::move(g));
-  }
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
 
   // Insertion order is the order of the group's last save. Without the explicit order SQLite
   // may read the primary-key index instead and hand the roles back sorted by id.
   auto roles = conn.query("SELECT group_id, role_id FROM coverage_group_role ORDER BY rowid");
   if (!roles) return util::fail(std::move(roles.error()));
-  for (;;) {
-    auto row = roles->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
-    if (auto it = index.find(roles->get<std::int64_t>(0)); it != index.end()) {
-      out[it->second].role_ids.push_back(roles->get<std::int64_t>(1));
+  walked = roles->each([&](const Statement& row) {
+    if (auto it = index.find(row.get<std::int64_t>(0)); it != index.end()) {
+      out[it->second].role_ids.push_back(row.get<std::int64_t>(1));
     }
-  }
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
 
   auto needs = conn.query("SELECT group_id, day_kind, count FROM coverage_need");
   if (!needs) return util::fail(std::move(needs.error()));
-  for (;;) {
-    auto row = needs->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
-    auto it = index.find(needs->get<std::int64_t>(0));
-    if (it == index.end()) continue;
+  walked = needs->each([&](const Statement& row) {
+    auto it = index.find(row.get<std::int64_t>(0));
+    if (it == index.end()) return;
     CoverageGroup& g = out[it->second];
-    const std::string day_kind = needs->get<std::string>(1);
-    const std::int64_t count = needs->get<std::int64_t>(2);
+    const std::string day_kind = row.get<std::string>(1);
+    const std::int64_t count = row.get<std::int64_t>(2);
     // Any other day kind counts as an ordinary day.
     if (day_kind == "quiet") {
       g.quiet = count;
@@ -109,7 +102,8 @@ Result<std::vector<CoverageGroup>> list_groups(Connection& conn) {
     } else {
       g.normal = count;
     }
-  }
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
   return out;
 }
 

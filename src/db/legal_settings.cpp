@@ -83,12 +83,10 @@ Result<Values> read_all(Connection& conn) {
   auto stmt = conn.query("SELECT key, value FROM legal_setting");
   if (!stmt) return util::fail(std::move(stmt.error()));
   Values values;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
-    values.insert_or_assign(stmt->get<std::string>(0), stmt->get<std::optional<std::string>>(1));
-  }
+  auto walked = stmt->each([&](const Statement& row) {
+    values.insert_or_assign(row.get<std::string>(0), row.get<std::optional<std::string>>(1));
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
   return values;
 }
 

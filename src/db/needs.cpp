@@ -11,14 +11,13 @@ namespace {
 
 Result<std::vector<NeedCell>> read_cells(Statement& stmt) {
   std::vector<NeedCell> out;
-  while (true) {
-    auto row = stmt.step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) return out;
-    out.push_back(NeedCell{.role_id = stmt.get<std::int64_t>(0),
-                           .pattern_id = stmt.get<std::int64_t>(1),
-                           .count = stmt.get<std::int64_t>(2)});
-  }
+  auto walked = stmt.each([&](const Statement& row) {
+    out.push_back(NeedCell{.role_id = row.get<std::int64_t>(0),
+                           .pattern_id = row.get<std::int64_t>(1),
+                           .count = row.get<std::int64_t>(2)});
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
+  return out;
 }
 
 // Both kinds of need tables are replaced the same way; only the table, the key and the
@@ -87,14 +86,13 @@ Result<std::vector<CalendarDay>> list_calendar(Connection& conn, std::int32_t ye
                          first, last);
   if (!stmt) return util::fail(std::move(stmt.error()));
   std::vector<CalendarDay> out;
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) return out;
-    out.push_back(CalendarDay{.date = stmt->get<std::string>(0),
-                              .kind = stmt->get<std::string>(1),
-                              .note = stmt->get<std::string>(2)});
-  }
+  auto walked = stmt->each([&](const Statement& row) {
+    out.push_back(CalendarDay{.date = row.get<std::string>(0),
+                              .kind = row.get<std::string>(1),
+                              .note = row.get<std::string>(2)});
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
+  return out;
 }
 
 Result<void> save_calendar_day(Connection& conn, std::string_view date, std::string_view kind,

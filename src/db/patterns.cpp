@@ -11,17 +11,15 @@ Result<std::vector<Pattern>> list_patterns(Connection& conn) {
       "SELECT id, name, start_min, end_min, break_min, sort_order FROM shift_pattern ORDER BY sort_order, id");
   if (!stmt) return util::fail(std::move(stmt.error()));
   std::vector<Pattern> out;
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
-    out.push_back(Pattern{.id = stmt->get<std::int64_t>(0),
-                          .name = stmt->get<std::string>(1),
-                          .start_min = stmt->get<std::int64_t>(2),
-                          .end_min = stmt->get<std::int64_t>(3),
-                          .break_min = stmt->get<std::int64_t>(4),
-                          .sort_order = stmt->get<std::int64_t>(5)});
-  }
+  auto walked = stmt->each([&](const Statement& row) {
+    out.push_back(Pattern{.id = row.get<std::int64_t>(0),
+                          .name = row.get<std::string>(1),
+                          .start_min = row.get<std::int64_t>(2),
+                          .end_min = row.get<std::int64_t>(3),
+                          .break_min = row.get<std::int64_t>(4),
+                          .sort_order = row.get<std::int64_t>(5)});
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
   return out;
 }
 

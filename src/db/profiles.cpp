@@ -75,12 +75,10 @@ Result<Profiles> list(const fs::path& base) {
   Profiles out;
   auto rows = reg->query("SELECT id,name FROM profiles ORDER BY id");
   if (!rows) return util::fail(std::move(rows.error()));
-  for (;;) {
-    auto row = rows->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
-    out.stores.push_back({rows->get<std::int64_t>(0), rows->get<std::string>(1)});
-  }
+  auto walked = rows->each([&](const Statement& row) {
+    out.stores.push_back({row.get<std::int64_t>(0), row.get<std::string>(1)});
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
   auto active = selected_in(*reg);
   if (!active) return util::fail(std::move(active.error()));
   out.active_id = *active;

@@ -64,12 +64,8 @@ Result<std::uint64_t> clear_sample_staff(Connection& conn) {
   {
     auto stmt = conn.query("SELECT id FROM staff WHERE is_sample=1");
     if (!stmt) return util::fail(std::move(stmt.error()));
-    while (true) {
-      auto row = stmt->step();
-      if (!row) return util::fail(std::move(row.error()));
-      if (!*row) break;
-      sample_ids.push_back(stmt->get<std::int64_t>(0));
-    }
+    auto walked = stmt->each([&](const Statement& row) { sample_ids.push_back(row.get<std::int64_t>(0)); });
+    if (!walked) return util::fail(std::move(walked.error()));
   }
   std::sort(sample_ids.begin(), sample_ids.end());
   auto is_sample = [&](std::int64_t id) { return std::binary_search(sample_ids.begin(), sample_ids.end(), id); };

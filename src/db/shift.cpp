@@ -43,12 +43,8 @@ Result<std::vector<Assignment>> list_assignments(Connection& conn, std::int32_t 
       first, last);
   if (!stmt) return util::fail(std::move(stmt.error()));
   std::vector<Assignment> out;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
-    out.push_back(assignment_at(*stmt, 0));
-  }
+  auto walked = stmt->each([&](const Statement& row) { out.push_back(assignment_at(row, 0)); });
+  if (!walked) return util::fail(std::move(walked.error()));
   return out;
 }
 
@@ -111,19 +107,17 @@ Result<std::vector<Backup>> list_backups(Connection& conn, std::int32_t year, st
       year, month);
   if (!stmt) return util::fail(std::move(stmt.error()));
   std::vector<Backup> out;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
+  auto walked = stmt->each([&](const Statement& row) {
     out.push_back(Backup{
-        .id = stmt->get<std::int64_t>(0),
-        .year = stmt->get<std::int32_t>(1),
-        .month = stmt->get<std::uint32_t>(2),
-        .created_at = stmt->get<std::string>(3),
-        .note = stmt->get<std::string>(4),
-        .rows = stmt->get<std::int64_t>(5),
+        .id = row.get<std::int64_t>(0),
+        .year = row.get<std::int32_t>(1),
+        .month = row.get<std::uint32_t>(2),
+        .created_at = row.get<std::string>(3),
+        .note = row.get<std::string>(4),
+        .rows = row.get<std::int64_t>(5),
     });
-  }
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
   return out;
 }
 

@@ -121,6 +121,22 @@ class Statement {
   [[nodiscard]] Result<bool> step();
   // Steps until done, ignoring rows.
   [[nodiscard]] Result<void> run();
+
+  // Calls `on_row(*this)` for every row; `on_row` returns nothing, or a Result<void> whose
+  // error ends the walk. A failing step ends it with SQLite's error.
+  template <class F>
+  [[nodiscard]] Result<void> each(F&& on_row) {
+    for (;;) {
+      auto row = step();
+      if (!row) return util::fail(std::move(row.error()));
+      if (!*row) return {};
+      if constexpr (std::is_void_v<std::invoke_result_t<F&, Statement&>>) {
+        on_row(*this);
+      } else if (auto r = on_row(*this); !r) {
+        return r;
+      }
+    }
+  }
   // Makes the statement ready to run again; bindings stay.
   void reset();
 

@@ -89,13 +89,11 @@ Result<std::vector<Role>> list_roles(Connection& conn) {
   auto stmt = conn.query("SELECT id, name, sort_order, active FROM role ORDER BY active DESC, sort_order, id");
   if (!stmt) return util::fail(std::move(stmt.error()));
   std::vector<Role> roles;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
-    roles.push_back(Role{stmt->get<std::int64_t>(0), stmt->get<std::string>(1), stmt->get<std::int64_t>(2),
-                         stmt->get<bool>(3)});
-  }
+  auto walked = stmt->each([&](const Statement& row) {
+    roles.push_back(
+        Role{row.get<std::int64_t>(0), row.get<std::string>(1), row.get<std::int64_t>(2), row.get<bool>(3)});
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
   return roles;
 }
 
@@ -105,27 +103,24 @@ Result<std::vector<Staff>> list_staff(Connection& conn, bool include_retired) {
   if (!stmt) return util::fail(std::move(stmt.error()));
   std::vector<Staff> staff;
   std::unordered_map<std::int64_t, std::size_t> index_of;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
-    auto member = read_staff_row(*stmt);
+  auto walked = stmt->each([&](const Statement& row) -> Result<void> {
+    auto member = read_staff_row(row);
     if (!member) return util::fail(std::move(member.error()));
     index_of.emplace(member->id, staff.size());
     staff.push_back(std::move(*member));
-  }
+    return {};
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
 
   // The links come back in the order they were written, which is the order the user picked
   // the roles in; the key's own index would sort them by id instead.
   auto links = conn.query("SELECT staff_id, role_id FROM staff_role ORDER BY rowid");
   if (!links) return util::fail(std::move(links.error()));
-  for (;;) {
-    auto row = links->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
-    auto it = index_of.find(links->get<std::int64_t>(0));
-    if (it != index_of.end()) staff[it->second].role_ids.push_back(links->get<std::int64_t>(1));
-  }
+  walked = links->each([&](const Statement& row) {
+    auto it = index_of.find(row.get<std::int64_t>(0));
+    if (it != index_of.end()) staff[it->second].role_ids.push_back(row.get<std::int64_t>(1));
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
   return staff;
 }
 

@@ -14,18 +14,16 @@ Result<std::vector<DayWish>> list_wishes(Connection& conn, std::int32_t year, st
       first, last);
   if (!stmt) return util::fail(std::move(stmt.error()));
   std::vector<DayWish> out;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return util::fail(std::move(row.error()));
-    if (!*row) break;
+  auto walked = stmt->each([&](const Statement& row) {
     out.push_back(DayWish{
-        .staff_id = stmt->get<std::int64_t>(0),
-        .date = stmt->get<std::string>(1),
-        .kind = stmt->get<std::string>(2),
-        .from_min = stmt->get<std::optional<std::int64_t>>(3),
-        .to_min = stmt->get<std::optional<std::int64_t>>(4),
+        .staff_id = row.get<std::int64_t>(0),
+        .date = row.get<std::string>(1),
+        .kind = row.get<std::string>(2),
+        .from_min = row.get<std::optional<std::int64_t>>(3),
+        .to_min = row.get<std::optional<std::int64_t>>(4),
     });
-  }
+  });
+  if (!walked) return util::fail(std::move(walked.error()));
   return out;
 }
 

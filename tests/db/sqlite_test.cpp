@@ -137,3 +137,26 @@ TEST(Sqlite, ABusyDatabaseIsWaitedForBeforeItIsReportedLocked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sqlite, EachWalksEveryRowAndStopsAtTheFirstError) {
+  auto c = db::Connection::open_memory().value();
+  ASSERT_TRUE(c.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1), (2), (3);").has_value());
+  std::vector<std::int64_t> seen;
+  auto all = c.query("SELECT v FROM t ORDER BY v")->each([&](db::Statement& s) { seen.push_back(s.get<std::int64_t>(0)); });
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3}));
+
+  seen.clear();
+  auto stopped = c.query("SELECT v FROM t ORDER BY v")->each([&](db::Statement& s) -> Result<void> {
+    seen.push_back(s.get<std::int64_t>(0));
+    if (seen.size() == 2) return util::fail("enough");
+    return {};
+  });
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error(), "enough");
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+}  // namespace
