@@ -18,15 +18,6 @@ using detail::WishKind;
 
 constexpr std::int64_t kDay = 1440;
 
-// Windows may start before their day's midnight; truncating division would put minute −1 on
-// the day itself and give weekday indexes below zero.
-constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
-
 // Days since 1970-01-01 of a date text "Y-M-D" (ASCII digits, a real day of that month), or 0
 // for a text that cannot be read that way. Stored dates are always of this form; the fallback
 // only keeps a damaged row from stopping the roster.
@@ -94,9 +85,9 @@ bool available(const Staff& staff, std::int64_t weekday, std::int64_t a, std::in
   if (!staff.weekly_hours) return simple();
 
   // The calendar days the window touches, as offsets from its own day.
-  const std::int64_t first = floor_div(a, kDay);
-  const std::int64_t last = floor_div(b > a ? b - 1 : a, kDay);
-  const auto weekday_at = [&](std::int64_t k) { return floor_mod(floor_mod(weekday, 7) + floor_mod(k, 7), 7); };
+  const std::int64_t first = util::floor_div(a, kDay);
+  const std::int64_t last = util::floor_div(b > a ? b - 1 : a, kDay);
+  const auto weekday_at = [&](std::int64_t k) { return util::floor_mod(util::floor_mod(weekday, 7) + util::floor_mod(k, 7), 7); };
   bool piecewise = false;
   // Weekdays repeat after seven days, so no more need looking at.
   for (std::int64_t k = first; k <= last && k - first < 7; ++k) {
@@ -194,7 +185,7 @@ std::optional<std::string_view> entries_conflict(const Entry& a, const Entry& b,
         break;
       case Rest::after_end:
         // A duty ending exactly at midnight ends on its own day.
-        free_days = util::sat_add(floor_div(std::max<std::int64_t>(util::sat_add(earlier.own_end, -1), 0), kDay), 2);
+        free_days = util::sat_add(util::floor_div(std::max<std::int64_t>(util::sat_add(earlier.own_end, -1), 0), kDay), 2);
         break;
     }
     const std::int64_t limit = util::sat_mul(util::sat_add(earlier.day_number, free_days), kDay);
@@ -364,8 +355,8 @@ bool Constraints::time_ok_with_override(const Staff& staff, std::size_t day, std
   if (found == wishes_.end()) return true;
   // Only the dates from the window's first to its last touched day can refuse it.
   const std::int64_t n = day_numbers_[day];
-  const std::int64_t first = util::sat_add(n, floor_div(start, kDay));
-  const std::int64_t last = util::sat_add(n, floor_div(end - 1, kDay));
+  const std::int64_t first = util::sat_add(n, util::floor_div(start, kDay));
+  const std::int64_t last = util::sat_add(n, util::floor_div(end - 1, kDay));
   const auto& list = found->second;
   auto it = std::lower_bound(list.begin(), list.end(), first,
                              [](const Wish& w, std::int64_t value) { return w.day_number < value; });

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <set>
 
@@ -15,18 +14,8 @@ namespace {
 
 constexpr std::int64_t kDay = 1440;
 
-// Times come from hand-edited records and settings of any size; a clamped difference is a
-// wrong number the checks can still show, an overflow is undefined.
-std::int64_t sat_sub(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_sub_overflow(a, b, &out)) {
-    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  }
-  return out;
-}
-
 std::int64_t overlap(std::int64_t start, std::int64_t end, std::int64_t from, std::int64_t to) {
-  return std::max<std::int64_t>(0, sat_sub(std::min(end, to), std::max(start, from)));
+  return std::max<std::int64_t>(0, util::sat_sub(std::min(end, to), std::max(start, from)));
 }
 
 // The band as it lies on the day before, the day itself and the day after, so that an early
@@ -141,8 +130,8 @@ std::vector<WorkRecord> build_records(const plan::PlanInput& input, const std::v
       const std::int64_t start = *times.start;
       const std::int64_t end = *times.end;
       const std::int64_t brk = times.brk.value_or(0);
-      const std::int64_t span = std::max<std::int64_t>(sat_sub(end, start), 0);
-      const std::int64_t work_min = std::max<std::int64_t>(sat_sub(span, brk), 0);
+      const std::int64_t span = std::max<std::int64_t>(util::sat_sub(end, start), 0);
+      const std::int64_t work_min = std::max<std::int64_t>(util::sat_sub(span, brk), 0);
       out.push_back(WorkRecord{
           .staff_id = member.id,
           .date = plan_day.date,
@@ -196,7 +185,7 @@ StaffCost summarize_staff(const Staff& member, const std::vector<WorkRecord>& re
   // Only the premium is priced here: `base` already pays every worked minute once.
   const std::int64_t ot = overtime.overtime_min;
   const std::int64_t over = std::max<std::int64_t>(0, std::min(overtime.overtime_over_min, ot));
-  c.overtime_extra = premium(usable_rate(rates, rate_overtime), hourly, sat_sub(ot, over));
+  c.overtime_extra = premium(usable_rate(rates, rate_overtime), hourly, util::sat_sub(ot, over));
   c.overtime_over_extra = premium(usable_rate(rates, rate_overtime_over), hourly, over);
   c.holiday_extra = premium(usable_rate(rates, rate_holiday), hourly, overtime.holiday_min);
 

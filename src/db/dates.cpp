@@ -2,16 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "util/numeric.hpp"
+
 namespace db {
 
 namespace {
-
-// Floor division: the calendar maths below must step back into the previous era for days
-// before the epoch, where C++'s truncating division would round towards zero.
-constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
 
 // The digits of text[pos, pos + count) as a number, or nullopt unless all are ASCII digits.
 // (std::isdigit would follow the locale, which the window face changes.)
@@ -75,7 +70,7 @@ std::int64_t days_from_civil(Date date) {
   const std::int64_t m = date.month;
   const std::int64_t d = date.day;
   const std::int64_t y = static_cast<std::int64_t>(date.year) - (m <= 2 ? 1 : 0);
-  const std::int64_t era = floor_div(y, 400);
+  const std::int64_t era = util::floor_div(y, 400);
   const std::int64_t yoe = y - era * 400;                                // 0..399
   const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;  // 0..365
   const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;        // 0..146096
@@ -84,7 +79,7 @@ std::int64_t days_from_civil(Date date) {
 
 Date civil_from_days(std::int64_t days) {
   const std::int64_t z = days + 719468;
-  const std::int64_t era = floor_div(z, 146097);
+  const std::int64_t era = util::floor_div(z, 146097);
   const std::int64_t doe = z - era * 146097;                                     // 0..146096
   const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0..399
   const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);              // 0..365

@@ -30,15 +30,7 @@ constexpr double kDesiredHour = 2.0;
 constexpr double kFairness = 12.0;
 constexpr std::int64_t kDefaultMaxConsecutive = 6;
 
-constexpr std::int64_t sat_sub(std::int64_t a, std::int64_t b) {
-  std::int64_t difference = 0;
-  if (__builtin_sub_overflow(a, b, &difference)) {
-    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  }
-  return difference;
-}
-
-constexpr std::int64_t sat_abs(std::int64_t v) { return v < 0 ? sat_sub(0, v) : v; }
+constexpr std::int64_t sat_abs(std::int64_t v) { return v < 0 ? util::sat_sub(0, v) : v; }
 
 // Truncation toward zero, as a cast would do, but defined for every double: a cast of a value
 // beyond the int64 range is undefined, and huge desired hours or targets produce such values.
@@ -208,7 +200,7 @@ std::int64_t score(const db::plan::PlanInput& plan, const Work& work) {
     }
 
     const std::int64_t target = std::max<std::int64_t>(staff.desired_days.value_or(work.default_target), 1);
-    tally.diff = sat_sub(tally.worked, target);
+    tally.diff = util::sat_sub(tally.worked, target);
 
     if (staff.desired_days) total = util::sat_add(total, util::sat_mul(kDesiredDay, sat_abs(tally.diff)));
     if (staff.desired_hours) {
@@ -217,7 +209,7 @@ std::int64_t score(const db::plan::PlanInput& plan, const Work& work) {
     }
     const std::int64_t limit = staff.max_consecutive.value_or(kDefaultMaxConsecutive);
     if (longest > limit) {
-      const std::int64_t excess = sat_sub(longest, limit);
+      const std::int64_t excess = util::sat_sub(longest, limit);
       total = util::sat_add(total, util::sat_mul(util::sat_mul(kRunExcess, excess), util::sat_add(excess, 1)));
     }
     total = util::sat_add(total, util::sat_mul(kRestBroken, rest_broken));
@@ -240,7 +232,7 @@ std::int64_t score(const db::plan::PlanInput& plan, const Work& work) {
         const auto& held = work.staff_days[s];
         return day < held.size() && held[day].has_value();
       });
-      if (count < need) total = util::sat_add(total, util::sat_mul(kCoverageShort, sat_sub(need, count)));
+      if (count < need) total = util::sat_add(total, util::sat_mul(kCoverageShort, util::sat_sub(need, count)));
     }
   }
 

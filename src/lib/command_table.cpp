@@ -2,8 +2,10 @@
 
 #include "lib/commands/backups.hpp"
 #include "lib/commands/conditions.hpp"
+#include "lib/commands/diagnose.hpp"
 #include "lib/commands/plan.hpp"
 #include "lib/commands/shell.hpp"
+#include "lib/commands/staffing.hpp"
 #include "lib/commands/store_staff.hpp"
 
 namespace lib {
@@ -69,6 +71,10 @@ const std::vector<Command>& command_table() {
     add("set_cost_lock", commands::set_cost_lock, UseDb{}, arg<bool>("on"), opt<std::string>("pin"));
     add("check_pin", commands::check_pin, UseDb{}, arg<std::string>("pin"));
     // Planning.
+    add("staffing_detail", commands::staffing_detail, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
+    add("day_summary", commands::day_summary, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"),
+        arg<std::string>("date"));
+    add("diagnose_before", commands::diagnose_before, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
     add("build_plan_input", commands::build_plan_input, UseDb{}, arg<std::int32_t>("year"),
         arg<std::uint32_t>("month"));
     return t;

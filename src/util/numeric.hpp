@@ -20,6 +20,16 @@ constexpr std::int64_t sat_add(std::int64_t a, std::int64_t b) {
   return sum;
 }
 
+// a - b, clamped to the int64 range.
+constexpr std::int64_t sat_sub(std::int64_t a, std::int64_t b) {
+  std::int64_t difference = 0;
+  if (__builtin_sub_overflow(a, b, &difference)) {
+    // Subtracting a negative number can only overshoot upwards, a positive one downwards.
+    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  }
+  return difference;
+}
+
 // a * b, clamped to the int64 range.
 constexpr std::int64_t sat_mul(std::int64_t a, std::int64_t b) {
   std::int64_t product = 0;
@@ -28,6 +38,19 @@ constexpr std::int64_t sat_mul(std::int64_t a, std::int64_t b) {
                               : std::numeric_limits<std::int64_t>::max();
   }
   return product;
+}
+
+// a / b rounded towards minus infinity, and the remainder that goes with it (0 ≤ r < b). C++'s
+// own division truncates towards zero, which would put day −1 in the same week or era as
+// day 0. b must be positive.
+constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
+  const std::int64_t r = a % b;
+  return r < 0 ? r + b : r;
 }
 
 // x rounded to the nearest integer, halves away from zero (2.5 → 3, -2.5 → -3). NaN gives 0;

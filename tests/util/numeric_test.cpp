@@ -61,6 +61,53 @@ TEST(SatMul, ClampsTowardsTheSignOfTheTrueProduct) {
   }
 }
 
+TEST(SatSub, ClampsOnlyOnOverflow) {
+  const std::vector<BinaryCase> cases = {
+      {.a = 5, .b = 3, .want = 2},
+      {.a = 3, .b = 5, .want = -2},
+      {.a = kMin, .b = 0, .want = kMin},
+      // 0 - INT64_MIN is one past INT64_MAX.
+      {.a = 0, .b = kMin, .want = kMax},
+      {.a = -1, .b = kMin, .want = kMax},
+      {.a = kMax, .b = -1, .want = kMax},
+      {.a = kMin, .b = 1, .want = kMin},
+      {.a = kMin, .b = kMax, .want = kMin},
+      {.a = kMax, .b = kMin, .want = kMax},
+      // Equal signs never overflow.
+      {.a = kMin, .b = kMin, .want = 0},
+      {.a = kMax, .b = kMax, .want = 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sat_sub(c.a, c.b), c.want) << c.a << " - " << c.b;
+  }
+}
+
+TEST(FloorDiv, RoundsTowardsMinusInfinityWithANonNegativeRemainder) {
+  struct Case {
+    std::int64_t a;
+    std::int64_t b;
+    std::int64_t quotient;
+    std::int64_t remainder;
+  };
+  const std::vector<Case> cases = {
+      {.a = 0, .b = 7, .quotient = 0, .remainder = 0},
+      {.a = 6, .b = 7, .quotient = 0, .remainder = 6},
+      {.a = 7, .b = 7, .quotient = 1, .remainder = 0},
+      // Truncation would give quotient 0 and a negative remainder for these.
+      {.a = -1, .b = 7, .quotient = -1, .remainder = 6},
+      {.a = -6, .b = 7, .quotient = -1, .remainder = 1},
+      {.a = -7, .b = 7, .quotient = -1, .remainder = 0},
+      {.a = -8, .b = 7, .quotient = -2, .remainder = 6},
+      {.a = kMin, .b = 1, .quotient = kMin, .remainder = 0},
+      {.a = kMax, .b = 7, .quotient = kMax / 7, .remainder = 0},  // 2^63 − 1 is a multiple of 7
+      {.a = kMin, .b = 7, .quotient = kMin / 7 - 1, .remainder = 6},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(floor_div(c.a, c.b), c.quotient) << c.a << " / " << c.b;
+    EXPECT_EQ(floor_mod(c.a, c.b), c.remainder) << c.a << " mod " << c.b;
+  }
+}
+
 TEST(RoundHalfAway, HalvesAndOrdinaryValues) {
   struct Case {
     double x;
