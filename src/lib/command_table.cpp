@@ -77,6 +77,8 @@ const std::vector<Command>& command_table() {
     add("diagnose_before", commands::diagnose_before, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
     add("build_plan_input", commands::build_plan_input, UseDb{}, arg<std::int32_t>("year"),
         arg<std::uint32_t>("month"));
+    // Roster editing and month backups.
+    // Work records and reports.
     return t;
   }();
   return table;
