@@ -29,4 +29,17 @@ Result<std::vector<ActualWork>> list(Connection& conn, std::int32_t year, std::u
   return out;
 }
 
+Result<void> set(Connection& conn, const ActualWork& work) {
+  return conn.run(
+      "INSERT INTO actual_work (staff_id, date, worked, start_min, end_min, break_min, note) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+      "ON CONFLICT (staff_id, date) DO UPDATE SET worked = excluded.worked, start_min = excluded.start_min, "
+      "end_min = excluded.end_min, break_min = excluded.break_min, note = excluded.note",
+      work.staff_id, work.date, work.worked, work.start_min, work.end_min, work.break_min, work.note);
+}
+
+Result<void> clear(Connection& conn, std::int64_t staff_id, const std::string& date) {
+  return conn.run("DELETE FROM actual_work WHERE staff_id = ?1 AND date = ?2", staff_id, date);
+}
+
 }  // namespace db::actual

@@ -2,8 +2,8 @@
 
 // Actual work: the days that went differently from the roster. A date without a row counts as
 // worked exactly as planned; a row with `worked` false is a day the staff member did not come.
-// The writing commands store and clear single rows themselves; this family owns the record and
-// the month's listing.
+// This family owns the record, the month's listing and the writing of single rows; the command
+// that stores a row checks and tidies its times first.
 
 #include <cstdint>
 #include <optional>
@@ -48,5 +48,13 @@ namespace db::actual {
 // gives an empty list; the year guard is the caller's. A database failure returns its error
 // and no partial list.
 [[nodiscard]] Result<std::vector<ActualWork>> list(Connection& conn, std::int32_t year, std::uint32_t month);
+
+// Stores the record as the staff member's row of its date, replacing worked, times and note
+// of a row already there. The fields are written as given. An unknown staff member is refused
+// by the foreign key, with the database's own text.
+[[nodiscard]] Result<void> set(Connection& conn, const ActualWork& work);
+
+// Removes the staff member's row of the date; nothing to remove is not an error.
+[[nodiscard]] Result<void> clear(Connection& conn, std::int64_t staff_id, const std::string& date);
 
 }  // namespace db::actual

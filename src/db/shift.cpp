@@ -48,6 +48,22 @@ Result<std::vector<Assignment>> list_assignments(Connection& conn, std::int32_t 
   return out;
 }
 
+Result<void> set_assignment(Connection& conn, const Assignment& entry) {
+  return conn.run(
+      "INSERT INTO shift_assignment "
+      "(staff_id, date, kind, pattern_id, from_min, to_min, over_must_rest, break_min) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
+      "ON CONFLICT (staff_id, date) DO UPDATE SET kind = excluded.kind, pattern_id = excluded.pattern_id, "
+      "from_min = excluded.from_min, to_min = excluded.to_min, over_must_rest = excluded.over_must_rest, "
+      "break_min = excluded.break_min",
+      entry.staff_id, entry.date, entry.kind, entry.pattern_id, entry.from_min, entry.to_min, entry.over_must_rest,
+      entry.break_min);
+}
+
+Result<void> clear_assignment(Connection& conn, std::int64_t staff_id, std::string_view date) {
+  return conn.run("DELETE FROM shift_assignment WHERE staff_id = ?1 AND date = ?2", staff_id, date);
+}
+
 Result<void> replace_month(Connection& conn, std::int32_t year, std::uint32_t month,
                            const std::vector<Assignment>& rows, std::string_view note) {
   const auto [first, last] = month_range(year, month);

@@ -2,8 +2,8 @@
 
 // The roster: one entry per staff member and date in `shift_assignment`. Making a roster
 // replaces a whole month at once and keeps what it replaced as a month backup, so the manager
-// can go back; a month keeps its newest few backups only. Single cells are edited by the
-// commands themselves and are not part of this family.
+// can go back; a month keeps its newest few backups only. Single cells are written and cleared
+// one at a time as the manager edits the roster.
 //
 // Every operation works on whichever store connection it is given; the caller holds the
 // database lock for the whole call.
@@ -86,6 +86,13 @@ inline constexpr auto json_fields(std::type_identity<Backup>) {
 // The month's entries, ordered by date, then staff id.
 [[nodiscard]] Result<std::vector<Assignment>> list_assignments(Connection& conn, std::int32_t year,
                                                                std::uint32_t month);
+
+// Writes one entry as given, replacing the one of the same staff member and date if there is
+// one, in a single statement. An unknown staff member or pattern fails on the foreign key.
+[[nodiscard]] Result<void> set_assignment(Connection& conn, const Assignment& entry);
+
+// Deletes the entry of that staff member and date; an empty cell is no error.
+[[nodiscard]] Result<void> clear_assignment(Connection& conn, std::int64_t staff_id, std::string_view date);
 
 // Replaces the month's entries with `rows`, in one transaction. When the month had entries,
 // they are kept first as a month backup labelled `note`, and the month's backups are trimmed

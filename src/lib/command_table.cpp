@@ -4,6 +4,8 @@
 #include "lib/commands/conditions.hpp"
 #include "lib/commands/diagnose.hpp"
 #include "lib/commands/plan.hpp"
+#include "lib/commands/records.hpp"
+#include "lib/commands/roster.hpp"
 #include "lib/commands/shell.hpp"
 #include "lib/commands/staffing.hpp"
 #include "lib/commands/store_staff.hpp"
@@ -78,7 +80,25 @@ const std::vector<Command>& command_table() {
     add("build_plan_input", commands::build_plan_input, UseDb{}, arg<std::int32_t>("year"),
         arg<std::uint32_t>("month"));
     // Roster editing and month backups.
+    add("set_assignment", commands::set_assignment, UseDb{}, arg<util::json::Json>("assignment"));
+    add("clear_assignment", commands::clear_assignment, UseDb{}, arg<std::int64_t>("staffId"),
+        arg<std::string>("date"));
+    add("list_assignments", commands::list_assignments, UseDb{}, arg<std::int32_t>("year"),
+        arg<std::uint32_t>("month"));
+    add("diagnose_current", commands::diagnose_current, UseDb{}, arg<std::int32_t>("year"),
+        arg<std::uint32_t>("month"));
+    add("list_shift_backups", commands::list_shift_backups, UseDb{}, arg<std::int32_t>("year"),
+        arg<std::uint32_t>("month"));
+    add("restore_shift_backup", commands::restore_shift_backup, UseDb{}, arg<std::int64_t>("backupId"));
     // Work records and reports.
+    add("set_actual", commands::set_actual, UseDb{}, arg<db::ActualWork>("actual"));
+    add("clear_actual", commands::clear_actual, UseDb{}, arg<std::int64_t>("staffId"), arg<std::string>("date"));
+    add("list_actual", commands::list_actual, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
+    add("work_report", commands::work_report, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"),
+        arg<std::string>("basis"));
+    add("legal_report", commands::legal_report, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"),
+        arg<std::string>("basis"));
+    add("get_wage_rates", commands::get_wage_rates, UseDb{});
     return t;
   }();
   return table;

@@ -57,6 +57,36 @@ TEST_F(Actual, AnInvalidMonthIsAnEmptyRangeAndADatabaseFailureItsError) {
   EXPECT_EQ(failed.error(), "no such table: actual_work");
 }
 
+TEST_F(Actual, SetInsertsThenReplacesTheRowOfTheDayAndClearRemovesIt) {
+  const ActualWork first{2, "2025-01-05", true, 540, 1020, 60, "早上がり"};
+  ASSERT_TRUE(db::actual::set(conn, first).has_value());
+  // The same staff member and date: every other field is replaced, absent times included.
+  const ActualWork absent{2, "2025-01-05", false, std::nullopt, std::nullopt, std::nullopt, "病欠"};
+  ASSERT_TRUE(db::actual::set(conn, absent).has_value());
+  const ActualWork other{3, "2025-01-05", true, 600, 900, 0, ""};
+  ASSERT_TRUE(db::actual::set(conn, other).has_value());
+  auto list = db::actual::list(conn, 2025, 1);
+  ASSERT_TRUE(list.has_value()) << list.error();
+  EXPECT_EQ(*list, (std::vector<ActualWork>{absent, other}));
+
+  ASSERT_TRUE(db::actual::clear(conn, 2, "2025-01-05").has_value());
+  // Nothing left to clear is no error.
+  ASSERT_TRUE(db::actual::clear(conn, 2, "2025-01-05").has_value());
+  ASSERT_TRUE(db::actual::clear(conn, 9, "2025-01-05").has_value());
+  list = db::actual::list(conn, 2025, 1);
+  ASSERT_TRUE(list.has_value()) << list.error();
+  EXPECT_EQ(*list, (std::vector<ActualWork>{other}));
+}
+
+TEST_F(Actual, SetForAnUnknownStaffMemberFailsWithTheForeignKeyAndStoresNothing) {
+  auto r = db::actual::set(conn, ActualWork{99, "2025-01-05", true, 540, 1020, 0, ""});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "FOREIGN KEY constraint failed");
+  auto list = db::actual::list(conn, 2025, 1);
+  ASSERT_TRUE(list.has_value());
+  EXPECT_TRUE(list->empty());
+}
+
 TEST(ActualWorkJson, WritesSevenKeysInOrderWithAbsentTimesAsNull) {
   EXPECT_EQ(
       util::json::write_text(ActualWork{1, "2025-01-31", false, std::nullopt, std::nullopt, std::nullopt, "病欠"}),

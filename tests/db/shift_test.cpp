@@ -240,6 +240,29 @@ TEST_F(Shift, ADatabaseFailureIsReturnedAsItsError) {
   EXPECT_EQ(listed.error(), "no such table: shift_backup_row");
 }
 
+TEST_F(Shift, SettingACellWritesOrOverwritesItAndClearingRemovesOnlyIt) {
+  const Assignment first{1, "2025-03-02", "pattern", 1, 600, 900, std::nullopt, true};
+  const Assignment second{1, "2025-03-02", "custom", std::nullopt, 1320, 1740, 30, false};
+  ASSERT_TRUE(db::shift::set_assignment(conn, first).has_value());
+  EXPECT_EQ(month(2025, 3), std::vector<Assignment>{first});
+  ASSERT_TRUE(db::shift::set_assignment(conn, second).has_value());
+  ASSERT_TRUE(db::shift::set_assignment(conn, rest(2, "2025-03-02")).has_value());
+  EXPECT_EQ(month(2025, 3), (std::vector<Assignment>{second, rest(2, "2025-03-02")}));
+
+  ASSERT_TRUE(db::shift::clear_assignment(conn, 1, "2025-03-02").has_value());
+  ASSERT_TRUE(db::shift::clear_assignment(conn, 3, "2025-03-02").has_value());  // an empty cell
+  EXPECT_EQ(month(2025, 3), std::vector<Assignment>{rest(2, "2025-03-02")});
+}
+
+TEST_F(Shift, SettingACellOfAnUnknownStaffMemberOrPatternFailsOnTheForeignKey) {
+  for (const Assignment& a : {rest(99, "2025-03-02"), duty(1, "2025-03-02", 99)}) {
+    auto r = db::shift::set_assignment(conn, a);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "FOREIGN KEY constraint failed");
+  }
+  EXPECT_TRUE(month(2025, 3).empty());
+}
+
 TEST(AssignmentJson, WritesEightKeysInOrderWithAbsentValuesAsNull) {
   EXPECT_EQ(util::json::write_text(rest(7, "2025-03-01")),
             R"({"staffId":7,"date":"2025-03-01","kind":"rest","patternId":null,"fromMin":null,"toMin":null,)"
