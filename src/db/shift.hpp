@@ -83,6 +83,19 @@ inline constexpr auto json_fields(std::type_identity<Backup>) {
 // absent, `overMustRest` false) or seven. A present `overMustRest` must still be a boolean.
 [[nodiscard]] Result<Assignment> read_assignment(const util::json::Json& value);
 
+}  // namespace db::shift
+
+namespace db {
+
+// Command arguments carrying an entry are read the interface's way.
+inline Result<Assignment> read_argument(std::type_identity<Assignment>, const util::json::Json& value) {
+  return shift::read_assignment(value);
+}
+
+}  // namespace db
+
+namespace db::shift {
+
 // The month's entries, ordered by date, then staff id.
 [[nodiscard]] Result<std::vector<Assignment>> list_assignments(Connection& conn, std::int32_t year,
                                                                std::uint32_t month);

@@ -80,7 +80,7 @@ const std::vector<Command>& command_table() {
     add("build_plan_input", commands::build_plan_input, UseDb{}, arg<std::int32_t>("year"),
         arg<std::uint32_t>("month"));
     // Roster editing and month backups.
-    add("set_assignment", commands::set_assignment, UseDb{}, arg<util::json::Json>("assignment"));
+    add("set_assignment", commands::set_assignment, UseDb{}, arg<db::Assignment>("assignment"));
     add("clear_assignment", commands::clear_assignment, UseDb{}, arg<std::int64_t>("staffId"),
         arg<std::string>("date"));
     add("list_assignments", commands::list_assignments, UseDb{}, arg<std::int32_t>("year"),

@@ -101,12 +101,23 @@ inline std::optional<std::string> take(App& app, UseApp, std::string_view, const
   return std::nullopt;
 }
 
+// A record whose wire form is looser than the strict reading (older array forms, say) names
+// its own reader next to it: `Result<T> read_argument(std::type_identity<T>, const Json&)`.
+template <class T>
+Result<T> read_argument_value(const util::json::Json& value) {
+  if constexpr (requires { read_argument(std::type_identity<T>{}, value); }) {
+    return read_argument(std::type_identity<T>{}, value);
+  } else {
+    return util::json::read<T>(value);
+  }
+}
+
 template <class T>
 std::optional<std::string> take(App&, Arg<T> spec, std::string_view command, const util::json::Json& args,
                                 std::optional<T>& out) {
   auto it = args.find(spec.key);
   if (it == args.end()) return refused(spec.key, command, missing(command, spec.key));
-  auto value = util::json::read<T>(*it);
+  auto value = read_argument_value<T>(*it);
   if (!value) return refused(spec.key, command, value.error());
   out = std::move(*value);
   return std::nullopt;
@@ -120,7 +131,7 @@ std::optional<std::string> take(App&, Opt<T> spec, std::string_view command, con
     out = std::optional<T>{};
     return std::nullopt;
   }
-  auto value = util::json::read<T>(*it);
+  auto value = read_argument_value<T>(*it);
   if (!value) return refused(spec.key, command, value.error());
   out = std::optional<T>{std::move(*value)};
   return std::nullopt;

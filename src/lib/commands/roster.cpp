@@ -7,7 +7,6 @@
 #include "diagnose/post.hpp"
 #include "lib/error_mapper.hpp"
 #include "lib/guards.hpp"
-#include "lib/handler.hpp"
 
 namespace lib::commands {
 
@@ -49,13 +48,9 @@ Result<std::vector<db::Assignment>> list_assignments(Db& db, std::int32_t year, 
   return rows;
 }
 
-Result<void> set_assignment(Db& db, const util::json::Json& assignment) {
-  // The entry is read here rather than by the dispatcher because the interface may leave the
-  // trailing values of the array form off; a refusal is worded as the dispatcher's own.
-  auto entry = db::shift::read_assignment(assignment);
-  if (!entry) return util::fail(handler::detail::refused("assignment", "set_assignment", entry.error()));
-  if (auto ok = check_kind(*entry); !ok) return ok;
-  return guarded(db, [&](db::Connection& conn) { return db::shift::set_assignment(conn, *entry); });
+Result<void> set_assignment(Db& db, const db::Assignment& entry) {
+  if (auto ok = check_kind(entry); !ok) return ok;
+  return guarded(db, [&](db::Connection& conn) { return db::shift::set_assignment(conn, entry); });
 }
 
 Result<void> clear_assignment(Db& db, std::int64_t staff_id, const std::string& date) {

@@ -18,10 +18,10 @@ namespace lib::commands {
 // The month's entries, by date, then staff. Only reads, so it answers in company mode too.
 [[nodiscard]] Result<std::vector<db::Assignment>> list_assignments(Db& db, std::int32_t year, std::uint32_t month);
 
-// Writes one cell as sent, replacing what was there. The entry may come as an object or as an
-// array of six to eight values; only the kind and the fields it needs are checked, and that
-// before the lock, so a wrong entry is refused even in company mode.
-[[nodiscard]] Result<void> set_assignment(Db& db, const util::json::Json& assignment);
+// Writes one cell as sent, replacing what was there (the dispatcher reads the entry as an
+// object or an array of six to eight values). Only the kind and the fields it needs are
+// checked, and that before the lock, so a wrong entry is refused even in company mode.
+[[nodiscard]] Result<void> set_assignment(Db& db, const db::Assignment& entry);
 
 // Empties one cell; an empty cell stays empty without complaint.
 [[nodiscard]] Result<void> clear_assignment(Db& db, std::int64_t staff_id, const std::string& date);
