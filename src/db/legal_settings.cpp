@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace db::legal {
@@ -104,9 +105,33 @@ std::int64_t num(const Values& values, std::string_view key, std::int64_t fallba
   return value;
 }
 
+namespace {
+
+// The word forms of the decimal reader ("inf", "infinity", "nan", any case, with a sign).
+std::optional<double> non_finite_word(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  std::string lower(text);
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower == "inf" || lower == "infinity") {
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  }
+  if (lower == "nan") return std::numeric_limits<double>::quiet_NaN();
+  return std::nullopt;
+}
+
+}  // namespace
+
+// A text the decimal reader takes as infinity or not-a-number ("inf", "nan", "1e999") gives
+// that non-finite value: it means "not set". The JSON form writes it as null and the labour
+// cost lists the rate as unset and prices it 0, so it never reaches a conversion to money.
 double real(const Values& values, std::string_view key, double fallback) {
   const std::string* text = text_of(values, key);
   if (!text) return fallback;
+  if (const auto word = non_finite_word(*text)) return *word;
   const auto decimal = scan_decimal(*text);
   if (!decimal) return fallback;
   const std::string_view body = decimal->body;
@@ -115,7 +140,10 @@ double real(const Values& values, std::string_view key, double fallback) {
   if (ec == std::errc::result_out_of_range && !decimal->zero && decimal->order < 0) {
     return decimal->negative ? -0.0 : 0.0;
   }
-  if (ec != std::errc{} || end != body.data() + body.size() || !std::isfinite(value)) return fallback;
+  if (ec == std::errc::result_out_of_range && !decimal->zero && decimal->order > 0) {
+    return decimal->negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  }
+  if (ec != std::errc{} || end != body.data() + body.size()) return fallback;
   return decimal->negative ? -value : value;
 }
 

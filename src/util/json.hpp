@@ -13,6 +13,7 @@
 // other field is required (or, declared with field_or_empty, empty when missing). Records are read from an object (unknown keys ignored) or from an
 // array of their values in field order; integers must be JSON integers within the field's range.
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -210,6 +211,9 @@ template <class T>
 Json write_value(const T& value) {
   if constexpr (is_optional<T>::value) {
     return value ? write_value(*value) : Json(nullptr);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    // JSON has no infinity or not-a-number; such a value is "not set" and travels as null.
+    return std::isfinite(value) ? Json(value) : Json(nullptr);
   } else if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
                        std::is_same_v<T, Json>) {
     return Json(value);

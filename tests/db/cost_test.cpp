@@ -616,9 +616,10 @@ TEST(CostRates, FromTheStoresSettingsAlwaysAllFourInOrder) {
       db::legal::set_many(conn, {{"rate_night", "0"}, {"rate_overtime", "1.3"}, {"rate_holiday", "inf"}}).has_value());
   rates = db::cost::get_rates(conn);
   ASSERT_TRUE(rates.has_value()) << rates.error();
-  // An infinite text never reaches the list: the settings read it as their default.
-  EXPECT_EQ(*rates, (Rates{{"overtime", 1.3}, {"overtime_over", 1.5}, {"night", 0.0}, {"holiday", 1.35}}));
-  EXPECT_EQ(db::cost::summarize(month({}), {}, *rates, "plan", {}).rates_unset, std::vector<std::string>{"night"});
+  // An infinite text is a rate that is not set: listed as unset and priced 0, never as money.
+  EXPECT_EQ(*rates, (Rates{{"overtime", 1.3}, {"overtime_over", 1.5}, {"night", 0.0}, {"holiday", std::nullopt}}));
+  EXPECT_EQ(db::cost::summarize(month({}), {}, *rates, "plan", {}).rates_unset,
+            (std::vector<std::string>{"night", "holiday"}));
 
   ASSERT_TRUE(conn.exec("DROP TABLE legal_setting").has_value());
   EXPECT_FALSE(db::cost::get_rates(conn).has_value());

@@ -132,7 +132,7 @@ TEST(LegalSettings, EachReaderAcceptsItsFormsAndFallsBackOnAnythingElse) {
   EXPECT_EQ(db::legal::weekday({}, "k"), std::nullopt);
 }
 
-TEST(LegalSettings, ARateThatWouldNotBeAFiniteNumberReadsAsNotSet) {
+TEST(LegalSettings, ARateThatIsNotAFiniteNumberReadsAsNotSet) {
   auto conn = test_support::memory_store();
   for (const char* text : {"inf", "-inf", "INF", "infinity", "Infinity", "nan", "NaN", "-nan", "1e999", "-1e999",
                            "1e309", "179769313486231570814527423731704356798070567567e300"}) {
@@ -142,13 +142,15 @@ TEST(LegalSettings, ARateThatWouldNotBeAFiniteNumberReadsAsNotSet) {
             conn, {{"rate_overtime", text}, {"rate_overtime_over", text}, {"rate_night", text}, {"rate_holiday", text}})
             .has_value());
     const LegalSettings s = read(conn);
-    EXPECT_EQ(s.rate_overtime, 1.25);
-    EXPECT_EQ(s.rate_overtime_over, 1.5);
-    EXPECT_EQ(s.rate_night, 0.25);
-    EXPECT_EQ(s.rate_holiday, 1.35);
-    // And nothing non-finite can reach the JSON form as null.
-    EXPECT_EQ(util::json::write(s)["rateNight"], 0.25);
+    for (double rate : {s.rate_overtime, s.rate_overtime_over, s.rate_night, s.rate_holiday}) {
+      EXPECT_FALSE(std::isfinite(rate));
+    }
+    // Not set: written as null, never as a number.
+    EXPECT_TRUE(util::json::write(s)["rateNight"].is_null());
   }
+  // Words the reader does not know are unreadable, so they give the default.
+  store(conn, "rate_night", "infinite");
+  EXPECT_EQ(read(conn).rate_night, 0.25);
   // The largest finite double is still a number.
   store(conn, "rate_night", "1.7976931348623157e308");
   EXPECT_EQ(read(conn).rate_night, std::numeric_limits<double>::max());
