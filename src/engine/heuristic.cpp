@@ -1,0 +1,508 @@
+#include "engine/heuristic.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "engine/random.hpp"
+#include "engine/state.hpp"
+#include "engine/timeline.hpp"
+#include "util/numeric.hpp"
+
+namespace engine::heuristic {
+
+namespace {
+
+using db::Placement;
+using db::plan::PlanInput;
+
+// Weights of the greedy cost. They only rank candidates for one slot; the local search
+// judges by the score.
+constexpr std::int64_t kOverTarget = 30;
+constexpr std::int64_t kLoad = 300;
+constexpr std::int64_t kRunExcess = 500;
+constexpr std::int64_t kRunAtLimit = 40;
+constexpr std::int64_t kPreferRest = 60;
+constexpr std::int64_t kKeptSamePattern = -250;
+constexpr std::int64_t kKeptOtherPattern = -80;
+constexpr std::int64_t kWeekendLoad = 8;
+constexpr std::int64_t kFixedDay = -200;
+constexpr std::int64_t kCoverageShort = -300;
+constexpr std::uint64_t kJitter = 5;
+constexpr std::int64_t kDefaultMaxConsecutive = 6;
+// The clock is read once every this many local-search steps: reading it costs more than a
+// step that finds nothing to do.
+constexpr std::uint64_t kClockEvery = 64;
+
+bool flag(const std::vector<bool>& days, std::size_t day) { return day < days.size() && days[day]; }
+
+bool weekend(const db::plan::PlanDay& day) { return day.weekday == 0 || day.weekday == 6; }
+
+bool contains(const std::vector<std::size_t>& list, std::size_t value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool has_role(const db::Staff& staff, std::int64_t role) {
+  return std::find(staff.role_ids.begin(), staff.role_ids.end(), role) != staff.role_ids.end();
+}
+
+bool in_group(const db::Staff& staff, const db::CoverageGroup& group) {
+  return std::any_of(group.role_ids.begin(), group.role_ids.end(),
+                     [&](std::int64_t role) { return has_role(staff, role); });
+}
+
+std::int64_t coverage_need(const db::CoverageGroup& group, const db::plan::PlanDay& day) {
+  if (day.kind == "quiet") return group.quiet;
+  if (day.kind == "busy") return group.busy;
+  return group.normal;
+}
+
+// The position of the first staff member with the id.
+std::optional<std::size_t> staff_index(const PlanInput& plan, std::int64_t staff_id) {
+  const auto found = std::find_if(plan.staff.begin(), plan.staff.end(),
+                                  [&](const db::plan::PlanStaff& m) { return m.staff.id == staff_id; });
+  if (found == plan.staff.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - plan.staff.begin());
+}
+
+// One search: the input, its hard rules, the state and the generator, with the stages as
+// member functions so that each reads as its own step.
+class Search {
+ public:
+  Search(const PlanInput& plan, std::span<const Placement> kept, std::uint64_t seed)
+      : plan_(plan), rules_(plan), random_(seed), work_(prepare(rules_, kept)) {}
+
+  void keep(std::span<const Placement> kept);
+  void place_fixed_days();
+  void fill_greedily();
+  std::uint64_t improve(std::chrono::steady_clock::time_point start, std::uint64_t budget_ms,
+                        std::uint64_t stall_limit);
+  [[nodiscard]] std::vector<Placement> placements() const;
+
+ private:
+  [[nodiscard]] std::int64_t target(std::size_t staff) const {
+    return std::max<std::int64_t>(plan_.staff[staff].staff.desired_days.value_or(work_.default_target), 1);
+  }
+  [[nodiscard]] std::int64_t days_worked(std::size_t staff) const {
+    const auto& row = work_.staff_days[staff];
+    return std::count_if(row.begin(), row.end(), [](const std::optional<std::size_t>& t) { return t.has_value(); });
+  }
+  [[nodiscard]] bool works(std::size_t staff, std::size_t day) const {
+    return work_.staff_days[staff][day].has_value();
+  }
+  [[nodiscard]] bool holds_on(std::size_t staff, std::size_t slot) const {
+    return works(staff, work_.slots[slot].day);
+  }
+  [[nodiscard]] bool can_place(std::size_t slot, std::size_t staff) const {
+    return work_.can_place(rules_, slot, staff);
+  }
+  // The first slot in slot order that is empty, lies on `day` (with `pattern` when given), has
+  // `staff` among its candidates and takes him.
+  [[nodiscard]] std::optional<std::size_t> first_open_slot(std::size_t staff, std::size_t day,
+                                                           std::optional<std::int64_t> pattern) const;
+  [[nodiscard]] std::int64_t greedy_cost(std::size_t staff, std::size_t slot);
+
+  // The local search's moves. Each answers whether it changed the state; `undo` then puts
+  // the state back exactly.
+  struct Undo {
+    std::size_t slot_a = 0;
+    std::optional<std::size_t> holder_a;
+    std::size_t slot_b = 0;
+    std::optional<std::size_t> holder_b;
+    bool two = false;
+
+    static Undo one(std::size_t slot, std::optional<std::size_t> holder) {
+      return Undo{.slot_a = slot, .holder_a = holder, .slot_b = 0, .holder_b = std::nullopt, .two = false};
+    }
+  };
+  bool fill(Undo& undo);
+  bool reassign(Undo& undo);
+  bool swap(Undo& undo);
+  bool rebalance(Undo& undo);
+  void revert(const Undo& undo);
+
+  const PlanInput& plan_;
+  const db::constraints::Constraints rules_;
+  Random random_;
+  Work work_;
+  std::vector<std::size_t> scratch_;
+};
+
+std::optional<std::size_t> Search::first_open_slot(std::size_t staff, std::size_t day,
+                                                   std::optional<std::int64_t> pattern) const {
+  for (std::size_t t = 0; t < work_.slots.size(); ++t) {
+    const Slot& slot = work_.slots[t];
+    if (work_.slot_staff[t] || slot.day != day || (pattern && slot.pattern_id != *pattern)) continue;
+    if (contains(work_.candidates[t], staff) && can_place(t, staff)) return t;
+  }
+  return std::nullopt;
+}
+
+void Search::keep(std::span<const Placement> kept) {
+  for (const Placement& duty : kept) {
+    const auto s = staff_index(plan_, duty.staff_id);
+    if (!s || duty.day >= plan_.days.size() || works(*s, duty.day)) continue;
+    if (const auto t = first_open_slot(*s, duty.day, duty.pattern_id)) work_.place(*t, *s);
+  }
+}
+
+void Search::place_fixed_days() {
+  for (std::size_t s = 0; s < plan_.staff.size(); ++s) {
+    for (std::size_t day = 0; day < plan_.days.size(); ++day) {
+      if (!flag(plan_.staff[s].fixed_days, day) || works(s, day)) continue;
+      if (const auto t = first_open_slot(s, day, std::nullopt)) work_.place(*t, s);
+    }
+  }
+}
+
+std::int64_t Search::greedy_cost(std::size_t s, std::size_t t) {
+  const db::plan::PlanStaff& member = plan_.staff[s];
+  const Slot& slot = work_.slots[t];
+  const std::size_t day = slot.day;
+  const std::size_t days = plan_.days.size();
+  const std::int64_t d = days_worked(s);
+  const std::int64_t goal = target(s);
+  std::int64_t cost = 0;
+
+  if (d >= goal) cost = util::sat_add(cost, util::sat_mul(util::sat_add(util::sat_sub(d, goal), 1), kOverTarget));
+  cost = util::sat_add(cost, util::sat_mul(d, kLoad) / goal);
+
+  // The run he would be in, reaching into the months beside when it touches an edge.
+  std::size_t first = day;
+  while (first > 0 && works(s, first - 1)) --first;
+  std::size_t last = day;
+  while (last + 1 < days && works(s, last + 1)) ++last;
+  std::int64_t run = static_cast<std::int64_t>(last - first + 1);
+  const auto [before, after] = work_.boundary[s];
+  if (first == 0) run = util::sat_add(run, before);
+  if (last + 1 == days) run = util::sat_add(run, after);
+  const std::int64_t limit = member.staff.max_consecutive.value_or(kDefaultMaxConsecutive);
+  if (run > limit) {
+    cost = util::sat_add(cost, util::sat_mul(util::sat_sub(run, limit), kRunExcess));
+  } else if (run == limit) {
+    cost = util::sat_add(cost, kRunAtLimit);
+  }
+
+  if (flag(member.prefer_rest_days, day)) cost = util::sat_add(cost, kPreferRest);
+  if (const auto& kept = work_.kept[s][day]) {
+    cost = util::sat_add(cost, *kept == slot.pattern_id ? kKeptSamePattern : kKeptOtherPattern);
+  }
+  if (weekend(plan_.days[day])) {
+    std::int64_t weekends = 0;
+    for (std::size_t other = 0; other < days; ++other) {
+      if (weekend(plan_.days[other]) && works(s, other)) ++weekends;
+    }
+    cost = util::sat_add(cost, kWeekendLoad * weekends);
+  }
+  if (flag(member.fixed_days, day)) cost = util::sat_add(cost, kFixedDay);
+
+  for (const db::CoverageGroup& group : plan_.coverage) {
+    const std::int64_t need = coverage_need(group, plan_.days[day]);
+    if (need < 1 || !in_group(member.staff, group)) continue;
+    std::int64_t count = 0;
+    for (std::size_t other = 0; other < plan_.staff.size(); ++other) {
+      if (works(other, day) && in_group(plan_.staff[other].staff, group)) ++count;
+    }
+    if (count < need) cost = util::sat_add(cost, kCoverageShort);
+  }
+
+  return util::sat_add(cost, static_cast<std::int64_t>(random_.below(kJitter)));
+}
+
+void Search::fill_greedily() {
+  std::vector<std::size_t> order;
+  for (std::size_t t = 0; t < work_.slots.size(); ++t) {
+    if (!work_.slot_staff[t]) order.push_back(t);
+  }
+  // Scarcest first, so that a slot only one person can take is not given away to a slot
+  // with plenty of choice.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return work_.candidates[a].size() < work_.candidates[b].size();
+  });
+
+  for (const std::size_t t : order) {
+    std::optional<std::size_t> chosen;
+    std::int64_t cheapest = 0;
+    for (const std::size_t s : work_.candidates[t]) {
+      if (holds_on(s, t) || !can_place(t, s)) continue;
+      const std::int64_t cost = greedy_cost(s, t);
+      if (!chosen || cost < cheapest) {
+        chosen = s;
+        cheapest = cost;
+      }
+    }
+    if (chosen) work_.place(t, *chosen);
+  }
+}
+
+bool Search::fill(Undo& undo) {
+  scratch_.clear();
+  for (std::size_t t = 0; t < work_.slots.size(); ++t) {
+    if (!work_.slot_staff[t]) scratch_.push_back(t);
+  }
+  if (scratch_.empty()) return false;
+  const std::size_t t = scratch_[random_.below(scratch_.size())];
+
+  scratch_.clear();
+  for (const std::size_t s : work_.candidates[t]) {
+    if (!holds_on(s, t) && can_place(t, s)) scratch_.push_back(s);
+  }
+  if (scratch_.empty()) return false;
+  const std::size_t s = scratch_[random_.below(scratch_.size())];
+  work_.place(t, s);
+  undo = Undo::one(t, std::nullopt);
+  return true;
+}
+
+bool Search::reassign(Undo& undo) {
+  scratch_.clear();
+  for (std::size_t t = 0; t < work_.slots.size(); ++t) {
+    if (work_.slot_staff[t]) scratch_.push_back(t);
+  }
+  if (scratch_.empty()) return false;
+  const std::size_t t = scratch_[random_.below(scratch_.size())];
+  const std::size_t holder = *work_.slot_staff[t];
+
+  scratch_.clear();
+  for (const std::size_t s : work_.candidates[t]) {
+    if (s != holder && !holds_on(s, t)) scratch_.push_back(s);
+  }
+  if (scratch_.empty()) return false;
+  const std::size_t s = scratch_[random_.below(scratch_.size())];
+
+  work_.remove(t);
+  if (!can_place(t, s)) {
+    work_.place(t, holder);
+    return false;
+  }
+  work_.place(t, s);
+  undo = Undo::one(t, holder);
+  return true;
+}
+
+bool Search::swap(Undo& undo) {
+  scratch_.clear();
+  for (std::size_t t = 0; t < work_.slots.size(); ++t) {
+    if (work_.slot_staff[t]) scratch_.push_back(t);
+  }
+  if (scratch_.size() < 2) return false;
+  const std::size_t i = scratch_[random_.below(scratch_.size())];
+  const std::size_t j = scratch_[random_.below(scratch_.size())];
+  if (i == j || work_.slots[i].day == work_.slots[j].day) return false;
+
+  const std::size_t a = *work_.slot_staff[i];
+  const std::size_t b = *work_.slot_staff[j];
+  if (!contains(work_.candidates[i], b) || !contains(work_.candidates[j], a) || holds_on(a, j) || holds_on(b, i)) {
+    return false;
+  }
+
+  work_.remove(i);
+  work_.remove(j);
+  if (can_place(i, b)) {
+    work_.place(i, b);
+    if (can_place(j, a)) {
+      work_.place(j, a);
+      undo = Undo{.slot_a = i, .holder_a = a, .slot_b = j, .holder_b = b, .two = true};
+      return true;
+    }
+    work_.remove(i);
+  }
+  work_.place(i, a);
+  work_.place(j, b);
+  return false;
+}
+
+bool Search::rebalance(Undo& undo) {
+  const std::size_t staff = plan_.staff.size();
+  if (staff < 2) return false;
+  std::size_t over = 0;
+  std::size_t under = 0;
+  std::int64_t most = 0;
+  std::int64_t least = 0;
+  for (std::size_t s = 0; s < staff; ++s) {
+    const std::int64_t diff = util::sat_sub(days_worked(s), target(s));
+    if (s == 0 || diff > most) {
+      over = s;
+      most = diff;
+    }
+    if (s == 0 || diff < least) {
+      under = s;
+      least = diff;
+    }
+  }
+  if (over == under || util::sat_sub(most, least) < 2) return false;
+
+  scratch_.clear();
+  for (std::size_t t = 0; t < work_.slots.size(); ++t) {
+    if (work_.slot_staff[t] == over && contains(work_.candidates[t], under) && !holds_on(under, t)) {
+      scratch_.push_back(t);
+    }
+  }
+  if (scratch_.empty()) return false;
+  const std::size_t t = scratch_[random_.below(scratch_.size())];
+
+  work_.remove(t);
+  if (!can_place(t, under)) {
+    work_.place(t, over);
+    return false;
+  }
+  work_.place(t, under);
+  undo = Undo::one(t, over);
+  return true;
+}
+
+void Search::revert(const Undo& undo) {
+  work_.remove(undo.slot_a);
+  if (undo.two) work_.remove(undo.slot_b);
+  if (undo.holder_a) work_.place(undo.slot_a, *undo.holder_a);
+  if (undo.two && undo.holder_b) work_.place(undo.slot_b, *undo.holder_b);
+}
+
+std::uint64_t Search::improve(std::chrono::steady_clock::time_point start, std::uint64_t budget_ms,
+                              std::uint64_t stall_limit) {
+  if (work_.slots.empty()) return 0;
+  std::int64_t current = score(plan_, work_);
+  std::uint64_t steps = 0;
+  std::uint64_t stalled = 0;
+  for (;;) {
+    if (stalled >= stall_limit) break;
+    if (steps % kClockEvery == 0 && elapsed_ms(start) >= budget_ms) break;
+    ++steps;
+    ++stalled;
+
+    // The move comes from the state's own low bits, not from an output: that is what makes
+    // the sequence of moves what it is.
+    random_.next();
+    Undo undo;
+    bool changed = false;
+    switch (random_.state() & 3U) {
+      case 0: changed = fill(undo); break;
+      case 1: changed = reassign(undo); break;
+      case 2: changed = swap(undo); break;
+      default: changed = rebalance(undo); break;
+    }
+    if (!changed) continue;
+
+    const std::int64_t next = score(plan_, work_);
+    if (next > current) {
+      revert(undo);
+    } else {
+      // Equal scores are accepted so that the search can walk across plateaus; only a
+      // strict improvement counts as progress.
+      if (next < current) stalled = 0;
+      current = next;
+    }
+  }
+  return steps;
+}
+
+std::vector<Placement> Search::placements() const {
+  std::vector<Placement> out;
+  for (std::size_t t = 0; t < work_.slots.size(); ++t) {
+    if (const auto holder = work_.slot_staff[t]) {
+      const Slot& slot = work_.slots[t];
+      out.push_back(Placement{.staff_id = plan_.staff[*holder].staff.id,
+                              .day = slot.day,
+                              .pattern_id = slot.pattern_id,
+                              .role_id = slot.role_id});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Work prepare(const db::constraints::Constraints& rules, std::span<const Placement> kept) {
+  const PlanInput& plan = rules.plan();
+  const std::size_t days = plan.days.size();
+  const std::size_t staff = plan.staff.size();
+  Work work;
+
+  // Slots of one need share day, role and pattern, so their candidates are worked out once.
+  std::map<std::tuple<std::uint32_t, std::int64_t, std::int64_t>, std::vector<std::size_t>> by_duty;
+  for (const db::plan::PlanNeed& need : plan.needs) {
+    const auto key = std::tuple{need.day, need.role_id, need.pattern_id};
+    auto found = by_duty.find(key);
+    if (found == by_duty.end()) {
+      std::vector<std::size_t> candidates;
+      if (plan.find_pattern(need.pattern_id) != nullptr) {
+        for (std::size_t s = 0; s < staff; ++s) {
+          const db::plan::PlanStaff& member = plan.staff[s];
+          if (!flag(member.available_days, need.day) || !has_role(member.staff, need.role_id)) continue;
+          // Availability, the time of day, the time wish and the neighbouring months are all
+          // asked by the rules when no other placement exists yet.
+          const Placement alone{
+              .staff_id = member.staff.id, .day = need.day, .pattern_id = need.pattern_id, .role_id = need.role_id};
+          if (rules.can_place(alone, {})) candidates.push_back(s);
+        }
+      }
+      found = by_duty.emplace(key, std::move(candidates)).first;
+    }
+    for (std::int64_t n = 0; n < need.count; ++n) {
+      work.slots.push_back(Slot{.day = need.day, .role_id = need.role_id, .pattern_id = need.pattern_id});
+      work.candidates.push_back(found->second);
+    }
+  }
+
+  for (const auto& pattern : plan.patterns) {
+    const std::int64_t minutes =
+        std::max(util::sat_sub(util::sat_sub(pattern.end_min, pattern.start_min), pattern.break_min), std::int64_t{0});
+    work.pattern_hours.push_back(static_cast<double>(minutes) / 60.0);
+  }
+  work.slot_staff.assign(work.slots.size(), std::nullopt);
+  work.staff_days.assign(staff, std::vector<std::optional<std::size_t>>(days));
+
+  // The wish to keep a duty stands even when no slot can take it: the score still prefers
+  // rosters that give him that duty.
+  work.kept.assign(staff, std::vector<std::optional<std::int64_t>>(days));
+  for (const Placement& duty : kept) {
+    const auto s = staff_index(plan, duty.staff_id);
+    if (s && duty.day < days) work.kept[*s][duty.day] = duty.pattern_id;
+  }
+
+  for (const auto& member : plan.staff) work.boundary.push_back(plan.boundary_runs(member.staff.id));
+
+  const auto slots = static_cast<std::int64_t>(work.slots.size());
+  const auto people = static_cast<std::int64_t>(staff);
+  work.default_target = people == 0 ? 1 : std::max<std::int64_t>((slots + people - 1) / people, 1);
+  return work;
+}
+
+void occupy(const db::constraints::Constraints& rules, Work& work, std::span<const Placement> placements) {
+  const PlanInput& plan = rules.plan();
+  for (const Placement& p : placements) {
+    const auto s = staff_index(plan, p.staff_id);
+    if (!s || p.day >= plan.days.size() || work.staff_days[*s][p.day]) continue;
+    for (std::size_t t = 0; t < work.slots.size(); ++t) {
+      const Slot& slot = work.slots[t];
+      if (work.slot_staff[t] || slot.day != p.day || slot.role_id != p.role_id || slot.pattern_id != p.pattern_id ||
+          !contains(work.candidates[t], *s)) {
+        continue;
+      }
+      work.place(t, *s);
+      break;
+    }
+  }
+}
+
+Solution Heuristic::solve_keeping(const PlanInput& plan, std::span<const Placement> kept, std::uint64_t budget_ms,
+                                  std::uint64_t stall_limit, std::uint64_t seed) const {
+  for (std::size_t day = 0; day < plan.days.size(); ++day) {
+    if (plan.has_time_needs(day)) return timeline::solve(plan, kept, budget_ms, stall_limit, seed);
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  Search search(plan, kept, seed);
+  search.keep(kept);
+  search.place_fixed_days();
+  search.fill_greedily();
+  const std::uint64_t steps = search.improve(start, budget_ms, stall_limit);
+  return Solution{.placements = search.placements(), .elapsed_ms = elapsed_ms(start), .iterations = steps};
+}
+
+}  // namespace engine::heuristic
