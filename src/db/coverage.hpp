@@ -4,9 +4,11 @@
 // day kinds "normal", "busy" and "quiet" (0 asks for nobody). They let a store demand, say, a
 // manager on every day without any role name meaning anything to the program.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -26,6 +28,21 @@ struct CoverageGroup {
   std::int64_t normal = 0;
   std::int64_t busy = 0;
   std::int64_t quiet = 0;
+
+  // The head count asked for on a day of the kind: "busy" and "quiet" days have their own,
+  // every other kind (the planning input calls a closed day "normal") the normal one.
+  [[nodiscard]] std::int64_t need_on(std::string_view day_kind) const {
+    if (day_kind == "busy") return busy;
+    if (day_kind == "quiet") return quiet;
+    return normal;
+  }
+
+  // Whether someone with these roles counts towards the group: one shared role is enough.
+  [[nodiscard]] bool counts(const std::vector<std::int64_t>& staff_roles) const {
+    return std::any_of(role_ids.begin(), role_ids.end(), [&](std::int64_t role) {
+      return std::find(staff_roles.begin(), staff_roles.end(), role) != staff_roles.end();
+    });
+  }
 
   friend bool operator==(const CoverageGroup&, const CoverageGroup&) = default;
 };

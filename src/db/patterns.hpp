@@ -4,6 +4,7 @@
 // hours already on the roster or in month backups: those rows keep the pattern's times as
 // their own.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "db/sqlite.hpp"
 #include "util/json.hpp"
+#include "util/numeric.hpp"
 #include "util/result.hpp"
 
 namespace db::conditions {
@@ -24,6 +26,11 @@ struct Pattern {
   std::int64_t end_min = 0;
   std::int64_t break_min = 0;
   std::int64_t sort_order = 0;
+
+  // Minutes worked in one duty of the pattern: its length less its break, never below 0.
+  [[nodiscard]] std::int64_t work_minutes() const {
+    return std::max(util::sat_sub(util::sat_sub(end_min, start_min), break_min), std::int64_t{0});
+  }
 
   friend bool operator==(const Pattern&, const Pattern&) = default;
 };

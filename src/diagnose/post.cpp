@@ -31,11 +31,6 @@ bool is_duty(const Assignment& a) { return a.kind != "rest"; }
 
 std::uint32_t day_index(std::size_t position) { return static_cast<std::uint32_t>(position); }
 
-bool has_role(const PlanStaff& member, std::int64_t role_id) {
-  const auto& roles = member.staff.role_ids;
-  return std::find(roles.begin(), roles.end(), role_id) != roles.end();
-}
-
 bool flag(const std::vector<bool>& days, std::size_t day) { return day < days.size() && days[day]; }
 
 // The day number of a date text; one that does not read counts as day 0, as in the conflict test.
@@ -380,14 +375,12 @@ void coverage(const PlanInput& plan, const Month& month, std::vector<Finding>& o
     for (std::size_t d = 0; d < plan.days.size(); ++d) {
       const db::plan::PlanDay& day = plan.days[d];
       if (!day.open) continue;
-      const std::int64_t required = day.kind == "busy" ? group.busy : day.kind == "quiet" ? group.quiet : group.normal;
+      const std::int64_t required = group.need_on(day.kind);
       if (required < 1) continue;
       std::int64_t present = 0;
       for (std::size_t s = 0; s < plan.staff.size(); ++s) {
         if (month.grid[s][d] == nullptr) continue;
-        const bool fits = std::any_of(group.role_ids.begin(), group.role_ids.end(),
-                                      [&](std::int64_t role) { return has_role(plan.staff[s], role); });
-        if (fits) ++present;
+        if (group.counts(plan.staff[s].staff.role_ids)) ++present;
       }
       if (required - present <= 0) continue;
       Finding f = about(severity::notice, kind::coverage_short, plan, d);

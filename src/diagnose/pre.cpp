@@ -26,10 +26,6 @@ bool has_role(const PlanStaff& member, std::int64_t role_id) {
   return std::find(roles.begin(), roles.end(), role_id) != roles.end();
 }
 
-bool has_any_role(const PlanStaff& member, const std::vector<std::int64_t>& role_ids) {
-  return std::any_of(role_ids.begin(), role_ids.end(), [&](std::int64_t id) { return has_role(member, id); });
-}
-
 std::uint32_t day_index(std::size_t position) { return static_cast<std::uint32_t>(position); }
 
 // Time-band needs on any day, closed ones included, make head counts per day meaningless as
@@ -158,16 +154,10 @@ void roles(const PlanInput& plan, bool is_untimed, std::vector<Finding>& out) {
   }
 }
 
-std::int64_t required_on(const db::CoverageGroup& group, const std::string& day_kind) {
-  if (day_kind == "busy") return group.busy;
-  if (day_kind == "quiet") return group.quiet;
-  return group.normal;
-}
-
 void coverage(const PlanInput& plan, std::vector<Finding>& out) {
   for (const db::CoverageGroup& group : plan.coverage) {
     const bool anyone = std::any_of(plan.staff.begin(), plan.staff.end(),
-                                    [&](const PlanStaff& m) { return has_any_role(m, group.role_ids); });
+                                    [&](const PlanStaff& m) { return group.counts(m.staff.role_ids); });
     if (!anyone) {
       // One finding for the group says it all; a finding per day would only repeat it.
       const std::int64_t most = std::max({group.normal, group.busy, group.quiet});
@@ -182,10 +172,10 @@ void coverage(const PlanInput& plan, std::vector<Finding>& out) {
     for (std::size_t d = 0; d < plan.days.size(); ++d) {
       const auto& day = plan.days[d];
       if (!day.open) continue;
-      const std::int64_t required = required_on(group, day.kind);
+      const std::int64_t required = group.need_on(day.kind);
       if (required < 1) continue;
       const auto candidates = std::count_if(plan.staff.begin(), plan.staff.end(), [&](const PlanStaff& m) {
-        return available(m, d) && has_any_role(m, group.role_ids);
+        return available(m, d) && group.counts(m.staff.role_ids);
       });
       if (candidates >= required) continue;
       Finding f = Finding::make(severity::blocking, kind::coverage_no_candidate).on_day(day_index(d), day.date);

@@ -51,23 +51,11 @@ bool has_role(const db::Staff& staff, std::int64_t role) {
   return std::find(staff.role_ids.begin(), staff.role_ids.end(), role) != staff.role_ids.end();
 }
 
-bool in_group(const db::Staff& staff, const db::CoverageGroup& group) {
-  return std::any_of(group.role_ids.begin(), group.role_ids.end(),
-                     [&](std::int64_t role) { return has_role(staff, role); });
-}
-
-std::int64_t coverage_need(const db::CoverageGroup& group, const db::plan::PlanDay& day) {
-  if (day.kind == "quiet") return group.quiet;
-  if (day.kind == "busy") return group.busy;
-  return group.normal;
-}
-
 // The position of the first staff member with the id.
 std::optional<std::size_t> staff_index(const PlanInput& plan, std::int64_t staff_id) {
-  const auto found = std::find_if(plan.staff.begin(), plan.staff.end(),
-                                  [&](const db::plan::PlanStaff& m) { return m.staff.id == staff_id; });
-  if (found == plan.staff.end()) return std::nullopt;
-  return static_cast<std::size_t>(found - plan.staff.begin());
+  const db::plan::PlanStaff* member = plan.find_staff(staff_id);
+  if (member == nullptr) return std::nullopt;
+  return static_cast<std::size_t>(member - plan.staff.data());
 }
 
 // One search: the input, its hard rules, the state and the generator, with the stages as
@@ -202,11 +190,11 @@ std::int64_t Search::greedy_cost(std::size_t s, std::size_t t) {
   if (flag(member.fixed_days, day)) cost = util::sat_add(cost, kFixedDay);
 
   for (const db::CoverageGroup& group : plan_.coverage) {
-    const std::int64_t need = coverage_need(group, plan_.days[day]);
-    if (need < 1 || !in_group(member.staff, group)) continue;
+    const std::int64_t need = group.need_on(plan_.days[day].kind);
+    if (need < 1 || !group.counts(member.staff.role_ids)) continue;
     std::int64_t count = 0;
     for (std::size_t other = 0; other < plan_.staff.size(); ++other) {
-      if (works(other, day) && in_group(plan_.staff[other].staff, group)) ++count;
+      if (works(other, day) && group.counts(plan_.staff[other].staff.role_ids)) ++count;
     }
     if (count < need) cost = util::sat_add(cost, kCoverageShort);
   }
@@ -450,9 +438,7 @@ Work prepare(const db::constraints::Constraints& rules, std::span<const Placemen
   }
 
   for (const auto& pattern : plan.patterns) {
-    const std::int64_t minutes =
-        std::max(util::sat_sub(util::sat_sub(pattern.end_min, pattern.start_min), pattern.break_min), std::int64_t{0});
-    work.pattern_hours.push_back(static_cast<double>(minutes) / 60.0);
+    work.pattern_hours.push_back(static_cast<double>(pattern.work_minutes()) / 60.0);
   }
   work.slot_staff.assign(work.slots.size(), std::nullopt);
   work.staff_days.assign(staff, std::vector<std::optional<std::size_t>>(days));

@@ -42,19 +42,6 @@ bool flag(const std::vector<bool>& days, std::size_t day) { return day < days.si
 
 bool weekend(const db::plan::PlanDay& day) { return day.weekday == 0 || day.weekday == 6; }
 
-// The per-kind head count of a coverage group; a closed day is "normal" in the input.
-std::int64_t coverage_need(const db::CoverageGroup& group, const db::plan::PlanDay& day) {
-  if (day.kind == "quiet") return group.quiet;
-  if (day.kind == "busy") return group.busy;
-  return group.normal;
-}
-
-bool shares_role(const db::Staff& staff, const db::CoverageGroup& group) {
-  return std::any_of(staff.role_ids.begin(), staff.role_ids.end(), [&](std::int64_t role) {
-    return std::find(group.role_ids.begin(), group.role_ids.end(), role) != group.role_ids.end();
-  });
-}
-
 // The sum of (x − mean) × ((x − mean) × 12) over the values, each product truncated on its
 // own: the order of the double operations is part of the score, since the searches compare
 // scores for equality.
@@ -222,11 +209,11 @@ std::int64_t score(const db::plan::PlanInput& plan, const Work& work) {
   for (const db::CoverageGroup& group : plan.coverage) {
     holders.clear();
     for (std::size_t s = 0; s < plan.staff.size(); ++s) {
-      if (shares_role(plan.staff[s].staff, group)) holders.push_back(s);
+      if (group.counts(plan.staff[s].staff.role_ids)) holders.push_back(s);
     }
     for (std::size_t day = 0; day < days; ++day) {
       if (!plan.days[day].open) continue;
-      const std::int64_t need = coverage_need(group, plan.days[day]);
+      const std::int64_t need = group.need_on(plan.days[day].kind);
       if (need < 1) continue;
       const auto count = std::count_if(holders.begin(), holders.end(), [&](std::size_t s) {
         const auto& held = work.staff_days[s];

@@ -53,24 +53,6 @@ constexpr std::int64_t sat_abs(std::int64_t v) { return v < 0 ? util::sat_sub(0,
 
 bool flag(const std::vector<bool>& days, std::size_t day) { return day < days.size() && days[day]; }
 
-// Paid minutes of one duty of the pattern, never below 0.
-std::int64_t work_minutes(const db::conditions::Pattern& pattern) {
-  return std::max(util::sat_sub(util::sat_sub(pattern.end_min, pattern.start_min), pattern.break_min),
-                  std::int64_t{0});
-}
-
-std::int64_t coverage_need(const db::CoverageGroup& group, const db::plan::PlanDay& day) {
-  if (day.kind == "quiet") return group.quiet;
-  if (day.kind == "busy") return group.busy;
-  return group.normal;
-}
-
-bool in_group(const db::Staff& staff, const db::CoverageGroup& group) {
-  return std::ranges::any_of(staff.role_ids, [&](std::int64_t role) {
-    return std::ranges::find(group.role_ids, role) != group.role_ids.end();
-  });
-}
-
 // The cost a placement on day `day` can change: that day's and the next one's (a night duty
 // reaches into the next morning).
 std::int64_t local_cost(const PlanInput& plan, std::span<const Placement> placements, std::size_t day) {
@@ -120,7 +102,7 @@ Setup make_setup(const PlanInput& plan, const db::constraints::Constraints& rule
                                   .role_id = staff.role_ids.empty() ? 0 : staff.role_ids.front()};
         if (!rules.can_place(placement, {})) continue;
         setup.table[d].push_back(
-            Candidate{.placement = placement, .staff = setup.index.at(staff.id), .minutes = work_minutes(pattern)});
+            Candidate{.placement = placement, .staff = setup.index.at(staff.id), .minutes = pattern.work_minutes()});
       }
     }
   }
@@ -219,9 +201,9 @@ std::int64_t day_cost(const PlanInput& plan, std::span<const Placement> placemen
     for (const Placement& p : placements) {
       if (p.day != day) continue;
       const db::plan::PlanStaff* member = plan.find_staff(p.staff_id);
-      if (member != nullptr && in_group(member->staff, group)) ++have;
+      if (member != nullptr && group.counts(member->staff.role_ids)) ++have;
     }
-    const std::int64_t short_by = std::max(util::sat_sub(coverage_need(group, today), have), std::int64_t{0});
+    const std::int64_t short_by = std::max(util::sat_sub(group.need_on(today.kind), have), std::int64_t{0});
     cost = util::sat_add(cost, util::sat_mul(short_by, kCoverageShort));
   }
   return cost;
@@ -243,7 +225,7 @@ std::int64_t whole_cost(const PlanInput& plan, std::span<const Placement> placem
     for (const Placement& p : placements) {
       if (p.staff_id != staff.id) continue;
       ++count;
-      if (const auto* pattern = plan.find_pattern(p.pattern_id)) minutes = util::sat_add(minutes, work_minutes(*pattern));
+      if (const auto* pattern = plan.find_pattern(p.pattern_id)) minutes = util::sat_add(minutes, pattern->work_minutes());
       if (p.day < days) works[p.day] = 1;
     }
 

@@ -3,8 +3,10 @@
 #include "lib/commands/backups.hpp"
 #include "lib/commands/conditions.hpp"
 #include "lib/commands/diagnose.hpp"
+#include "lib/commands/making.hpp"
 #include "lib/commands/plan.hpp"
 #include "lib/commands/records.hpp"
+#include "lib/commands/replacement.hpp"
 #include "lib/commands/roster.hpp"
 #include "lib/commands/shell.hpp"
 #include "lib/commands/staffing.hpp"
@@ -79,7 +81,15 @@ const std::vector<Command>& command_table() {
     add("diagnose_before", commands::diagnose_before, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
     add("build_plan_input", commands::build_plan_input, UseDb{}, arg<std::int32_t>("year"),
         arg<std::uint32_t>("month"));
+    // Making the roster.
+    add("make_shift", commands::make_shift, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
+    add("carry_last_month", commands::carry_last_month, UseDb{}, arg<std::int32_t>("year"),
+        arg<std::uint32_t>("month"));
+    add("carry_preview", commands::carry_preview, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
     // Roster editing and month backups.
+    add("replacement_candidates", commands::replacement_candidates, UseDb{}, arg<std::int32_t>("year"),
+        arg<std::uint32_t>("month"), arg<std::string>("date"), arg<std::int64_t>("patternId"),
+        arg<std::vector<std::int64_t>>("roleIds"));
     add("set_assignment", commands::set_assignment, UseDb{}, arg<db::Assignment>("assignment"));
     add("clear_assignment", commands::clear_assignment, UseDb{}, arg<std::int64_t>("staffId"),
         arg<std::string>("date"));

@@ -14,6 +14,7 @@
 #include "db/plan.hpp"
 #include "db/staff.hpp"
 #include "db/wishes.hpp"
+#include "test_support/plan_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
 namespace {
@@ -35,32 +36,14 @@ constexpr std::uint32_t kMonth = 3;
 
 std::string march(std::uint32_t day) { return db::date_str(kYear, kMonth, day); }
 
-PlanInput march_plan() {
-  PlanInput plan;
-  plan.year = kYear;
-  plan.month = kMonth;
-  for (std::uint32_t n = 1; n <= db::days_in_month(kYear, kMonth); ++n) {
-    db::plan::PlanDay day;
-    day.index = n - 1;
-    day.date = march(n);
-    day.weekday = static_cast<std::uint32_t>(db::weekday(db::days_from_civil({kYear, kMonth, n})));
-    day.open = true;
-    day.kind = "normal";
-    plan.days.push_back(day);
-  }
-  return plan;
-}
+PlanInput march_plan() { return test_support::open_month(kYear, kMonth); }
 
-// A staff member free every day of the month, as the planning input would list him.
+// A staff member free every day of the month, as the planning input would list him: the
+// record is taken whole, roles included.
 PlanStaff& add_staff(PlanInput& plan, Staff staff) {
-  PlanStaff member;
+  PlanStaff& member = test_support::add_free_staff(plan, staff.id);
   member.staff = std::move(staff);
-  member.available_days.assign(plan.days.size(), true);
-  member.fixed_days.assign(plan.days.size(), false);
-  member.prefer_rest_days.assign(plan.days.size(), false);
-  member.time_wishes.assign(plan.days.size(), std::nullopt);
-  plan.staff.push_back(std::move(member));
-  return plan.staff.back();
+  return member;
 }
 
 Staff person(std::int64_t id) {

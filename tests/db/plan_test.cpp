@@ -12,6 +12,7 @@
 
 #include "db/needs.hpp"
 #include "db/store.hpp"
+#include "test_support/plan_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
 namespace {
@@ -422,12 +423,7 @@ TEST_F(PlanBuild, JsonFormKeepsTheKeysInOrder) {
 
 // March 2026 with one pattern, 9:00–17:00, and nothing else but what a case adds.
 PlanInput march() {
-  PlanInput input;
-  input.year = 2026;
-  input.month = 3;
-  for (std::uint32_t n = 1; n <= 31; ++n) {
-    input.days.push_back({n - 1, db::date_str(2026, 3, n), (n - 1) % 7, true, "normal", ""});
-  }
+  PlanInput input = test_support::open_month(2026, 3);
   input.patterns.push_back({1, "早番", 540, 1020, 45, 1});
   return input;
 }

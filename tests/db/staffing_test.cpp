@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "db/dates.hpp"
 #include "db/plan.hpp"
+#include "test_support/plan_fixture.hpp"
 #include "util/json.hpp"
 
 namespace {
@@ -28,32 +30,11 @@ constexpr std::uint32_t kMonth = 3;
 
 std::string march(std::uint32_t day) { return db::date_str(kYear, kMonth, day); }
 
-PlanInput march_plan() {
-  PlanInput plan;
-  plan.year = kYear;
-  plan.month = kMonth;
-  for (std::uint32_t n = 1; n <= db::days_in_month(kYear, kMonth); ++n) {
-    db::plan::PlanDay day;
-    day.index = n - 1;
-    day.date = march(n);
-    day.weekday = static_cast<std::uint32_t>(db::weekday(db::days_from_civil({kYear, kMonth, n})));
-    day.open = true;
-    day.kind = "normal";
-    plan.days.push_back(day);
-  }
-  return plan;
-}
+PlanInput march_plan() { return test_support::open_month(kYear, kMonth); }
 
+// Without roles unless a case gives them.
 void add_staff(PlanInput& plan, std::int64_t id, std::vector<std::int64_t> roles = {}) {
-  db::plan::PlanStaff member;
-  member.staff.id = id;
-  member.staff.name = "人" + std::to_string(id);
-  member.staff.role_ids = std::move(roles);
-  member.available_days.assign(plan.days.size(), true);
-  member.fixed_days.assign(plan.days.size(), false);
-  member.prefer_rest_days.assign(plan.days.size(), false);
-  member.time_wishes.assign(plan.days.size(), std::nullopt);
-  plan.staff.push_back(std::move(member));
+  test_support::add_free_staff(plan, id, std::move(roles));
 }
 
 void add_pattern(PlanInput& plan, std::int64_t id, std::int64_t start, std::int64_t end, std::int64_t break_min = 0) {

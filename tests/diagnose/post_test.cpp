@@ -16,6 +16,7 @@
 #include "db/shift.hpp"
 #include "db/staff.hpp"
 #include "db/wishes.hpp"
+#include "test_support/plan_fixture.hpp"
 
 namespace {
 
@@ -24,23 +25,13 @@ using db::plan::PlanInput;
 using db::plan::PlanStaff;
 using diagnose::Finding;
 using Lines = std::vector<std::string>;
+using test_support::add_free_staff;
 
 // A month with every day open and "normal". Roles 1 and 2; patterns 10 (9:00–17:00, an hour's
 // break), 11 (17:00–22:00) and 12 (22:00–05:00 of the next day). No staff, needs or groups.
 // March 2026 begins on a Sunday.
 PlanInput month_of(std::int32_t year, std::uint32_t month) {
-  PlanInput plan;
-  plan.year = year;
-  plan.month = month;
-  for (std::uint32_t n = 1; n <= db::days_in_month(year, month); ++n) {
-    db::plan::PlanDay day;
-    day.index = n - 1;
-    day.date = db::date_str(year, month, n);
-    day.weekday = static_cast<std::uint32_t>(db::weekday(db::days_from_civil({year, month, n})));
-    day.open = true;
-    day.kind = "normal";
-    plan.days.push_back(day);
-  }
+  PlanInput plan = test_support::open_month(year, month);
   plan.roles = {db::Role{1, "レジ", 1, true}, db::Role{2, "調理", 2, true}};
   plan.patterns = {db::conditions::Pattern{10, "早番", 540, 1020, 60, 1},
                    db::conditions::Pattern{11, "遅番", 1020, 1320, 0, 2},
@@ -49,20 +40,6 @@ PlanInput month_of(std::int32_t year, std::uint32_t month) {
 }
 
 PlanInput march() { return month_of(2026, 3); }
-
-// A staff member free every day of the month, with those roles.
-PlanStaff& add_staff(PlanInput& plan, std::int64_t id, std::vector<std::int64_t> roles = {1}) {
-  PlanStaff member;
-  member.staff.id = id;
-  member.staff.name = "人" + std::to_string(id);
-  member.staff.role_ids = std::move(roles);
-  member.available_days.assign(plan.days.size(), true);
-  member.fixed_days.assign(plan.days.size(), false);
-  member.prefer_rest_days.assign(plan.days.size(), false);
-  member.time_wishes.assign(plan.days.size(), std::nullopt);
-  plan.staff.push_back(std::move(member));
-  return plan.staff.back();
-}
 
 Assignment on_pattern(std::int64_t staff, std::string date, std::int64_t pattern) {
   return Assignment{staff, std::move(date), "pattern", pattern, std::nullopt, std::nullopt, std::nullopt, false};
@@ -118,7 +95,7 @@ std::vector<Assignment> early(const PlanInput& plan, std::vector<std::size_t> da
 
 TEST(DiagnosePost, AFilledRosterWithinEveryRuleHasNothingToSay) {
   PlanInput plan = march();
-  add_staff(plan, 1);
+  add_free_staff(plan, 1);
   plan.needs.push_back({0, 1, 10, 1});
   std::vector<Assignment> roster = early(plan, {0, 1, 2, 3, 4});
   roster.push_back(rest(1, day(plan, 5)));
@@ -178,8 +155,8 @@ TEST(DiagnosePost, PairConflictsAreReportedOnTheEarlierDutyInTheList) {
   };
   for (const Case& c : cases) {
     PlanInput plan = march();
-    add_staff(plan, 1);
-    add_staff(plan, 2);
+    add_free_staff(plan, 1);
+    add_free_staff(plan, 2);
     const auto roster = c.setup(plan);
     EXPECT_EQ(run(plan, roster, kinds), c.expected) << c.name;
   }
@@ -187,7 +164,7 @@ TEST(DiagnosePost, PairConflictsAreReportedOnTheEarlierDutyInTheList) {
 
 TEST(DiagnosePost, ShortTimeBandsNameTheBandAndTheMissingRoles) {
   PlanInput plan = march();
-  add_staff(plan, 1, {1});
+  add_free_staff(plan, 1, {1});
   plan.rules.date_needs.push_back(db::DateNeeds{
       day(plan, 2), std::nullopt, std::nullopt,
       {db::TimeNeed{540, 1020, 2, {{1, 1}, {2, 1}}}, db::TimeNeed{1020, 1320, 1, {}}}});
@@ -200,9 +177,9 @@ TEST(DiagnosePost, ShortTimeBandsNameTheBandAndTheMissingRoles) {
 
 TEST(DiagnosePost, DutiesOnClosedDaysComeInPlanOrder) {
   PlanInput plan = march();
-  add_staff(plan, 1);
-  add_staff(plan, 2);
-  add_staff(plan, 3);
+  add_free_staff(plan, 1);
+  add_free_staff(plan, 2);
+  add_free_staff(plan, 3);
   plan.days[3].open = false;
   const std::vector<Assignment> roster = {on_pattern(2, day(plan, 3), 10), on_pattern(1, day(plan, 3), 11),
                                           rest(3, day(plan, 3))};
@@ -235,17 +212,17 @@ TEST(DiagnosePost, EmptyPatternSeatsByRoleThenPattern) {
   };
   for (const Case& c : cases) {
     PlanInput plan = march();
-    add_staff(plan, 1, {1});
-    add_staff(plan, 2, {2});
-    add_staff(plan, 3, {1, 2});
-    add_staff(plan, 4, {1});
+    add_free_staff(plan, 1, {1});
+    add_free_staff(plan, 2, {2});
+    add_free_staff(plan, 3, {1, 2});
+    add_free_staff(plan, 4, {1});
     plan.needs = {{1, 2, 10, 1}, {1, 1, 11, 1}, {1, 1, 10, 2}};
     EXPECT_EQ(run(plan, c.roster, {"short_staff"}), c.expected) << c.name;
   }
 
   // Far more seats than people: the empty ones are still all counted.
   PlanInput plan = march();
-  add_staff(plan, 1);
+  add_free_staff(plan, 1);
   plan.needs = {{0, 1, 10, 1'000'000}};
   EXPECT_EQ(run(plan, early(plan, {0}), {"short_staff"}),
             Lines{"short_staff/notice day=0 date=2026-03-01 role=1 pattern=10 count=999999 count2=1000000"});
@@ -311,7 +288,7 @@ TEST(DiagnosePost, UnavailableDaysHoursAndTimeWishes) {
   };
   for (const Case& c : cases) {
     PlanInput plan = march();
-    add_staff(plan, 1);
+    add_free_staff(plan, 1);
     const Assignment a = c.setup(plan);
     EXPECT_EQ(run(plan, {a}, {"hard_broken", "must_rest_overridden", "outside_hours", "outside_time_wish"}),
               c.expected)
@@ -321,7 +298,7 @@ TEST(DiagnosePost, UnavailableDaysHoursAndTimeWishes) {
 
 TEST(DiagnosePost, RestWishesAndFixedWeekdays) {
   PlanInput plan = march();
-  PlanStaff& member = add_staff(plan, 1);
+  PlanStaff& member = add_free_staff(plan, 1);
   member.prefer_rest_days[3] = true;
   member.prefer_rest_days[5] = true;  // rests that day
   member.fixed_days[4] = true;        // works that day
@@ -365,7 +342,7 @@ TEST(DiagnosePost, LongRunsJoinTheNeighbouringMonths) {
   };
   for (const Case& c : cases) {
     PlanInput plan = month_of(c.year, c.month);
-    add_staff(plan, 1).staff.max_consecutive = c.max_consecutive;
+    add_free_staff(plan, 1).staff.max_consecutive = c.max_consecutive;
     const db::YearMonth prev = db::prev_month({c.year, c.month});
     const db::YearMonth next = db::next_month({c.year, c.month});
     const std::uint32_t last = db::days_in_month(prev.year, prev.month);
@@ -398,7 +375,7 @@ TEST(DiagnosePost, DaysFarFromTheWishAndNoDutyAtAll) {
   };
   for (const Case& c : cases) {
     PlanInput plan = march();
-    PlanStaff& member = add_staff(plan, 1);
+    PlanStaff& member = add_free_staff(plan, 1);
     member.staff.desired_days = c.desired;
     if (!c.available) member.available_days.assign(plan.days.size(), false);
     std::vector<std::size_t> days;
@@ -430,7 +407,7 @@ TEST(DiagnosePost, HoursFarFromTheWish) {
   };
   for (const Case& c : cases) {
     PlanInput plan = march();
-    add_staff(plan, 1).staff.desired_hours = 100;
+    add_free_staff(plan, 1).staff.desired_hours = 100;
     std::vector<std::size_t> days;
     for (std::size_t d = 0; d < c.early_days; ++d) days.push_back(d);
     std::vector<Assignment> roster = early(plan, days);
@@ -470,8 +447,8 @@ TEST(DiagnosePost, OverlapWithThePreviousDayAcrossTheMonthsEdges) {
   };
   for (const Case& c : cases) {
     PlanInput plan = march();
-    add_staff(plan, 1);
-    add_staff(plan, 2);
+    add_free_staff(plan, 1);
+    add_free_staff(plan, 2);
     plan.adjacent_assignments = c.adjacent;
     EXPECT_EQ(run(plan, c.roster(plan), {"overlap_prev_day", "overlapping_shift"}), c.expected) << c.name;
   }
@@ -479,9 +456,9 @@ TEST(DiagnosePost, OverlapWithThePreviousDayAcrossTheMonthsEdges) {
 
 TEST(DiagnosePost, CoverageGroupsCountPeopleByTheKindOfDay) {
   PlanInput plan = march();
-  add_staff(plan, 1, {2});
-  add_staff(plan, 2, {1});
-  add_staff(plan, 3, {1, 2});
+  add_free_staff(plan, 1, {2});
+  add_free_staff(plan, 2, {1});
+  add_free_staff(plan, 3, {1, 2});
   plan.coverage.push_back(db::CoverageGroup{7, "キッチン", 1, {2}, 1, 2, 0});
   plan.days[1].kind = "busy";
   plan.days[2].kind = "quiet";
@@ -521,7 +498,7 @@ TEST(DiagnosePost, WeekendBalance) {
     std::vector<Assignment> roster;
     for (std::size_t s = 0; s < c.counts.size(); ++s) {
       const auto id = static_cast<std::int64_t>(s + 1);
-      add_staff(plan, id);
+      add_free_staff(plan, id);
       for (std::size_t k = 0; k < c.counts[s]; ++k) roster.push_back(on_pattern(id, day(plan, weekend[k]), 10));
     }
     EXPECT_EQ(run(plan, roster, {"weekend_gap"}), c.expected) << c.name;
@@ -529,10 +506,10 @@ TEST(DiagnosePost, WeekendBalance) {
 
   // A weekend duty counts even on a day he is not free; someone never free at weekends is left out.
   PlanInput plan = march();
-  PlanStaff& first = add_staff(plan, 1);
+  PlanStaff& first = add_free_staff(plan, 1);
   first.available_days[0] = false;
-  add_staff(plan, 2);
-  PlanStaff& never = add_staff(plan, 3);
+  add_free_staff(plan, 2);
+  PlanStaff& never = add_free_staff(plan, 3);
   for (std::size_t d : weekend) never.available_days[d] = false;
   std::vector<Assignment> roster;
   for (std::size_t k = 0; k < 5; ++k) roster.push_back(on_pattern(1, day(plan, weekend[k]), 10));
@@ -542,11 +519,11 @@ TEST(DiagnosePost, WeekendBalance) {
 
 TEST(DiagnosePost, FindingsComeInTheOrderOfThePasses) {
   PlanInput plan = march();
-  add_staff(plan, 1, {1, 2});
-  PlanStaff& second = add_staff(plan, 2, {1});
+  add_free_staff(plan, 1, {1, 2});
+  PlanStaff& second = add_free_staff(plan, 2, {1});
   second.staff.desired_days = 20;
   second.available_days[5] = false;
-  add_staff(plan, 3, {1});
+  add_free_staff(plan, 3, {1});
   plan.days[8].open = false;
   plan.needs = {{4, 1, 11, 1}};
   plan.coverage.push_back(db::CoverageGroup{7, "キッチン", 1, {2}, 0, 1, 0});

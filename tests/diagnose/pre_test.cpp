@@ -8,55 +8,28 @@
 #include <string_view>
 #include <vector>
 
-#include "db/dates.hpp"
 #include "db/plan.hpp"
 #include "db/staff.hpp"
 #include "db/wishes.hpp"
 #include "lib/guards.hpp"
 #include "test_support/app_fixture.hpp"
+#include "test_support/plan_fixture.hpp"
 
 namespace {
 
 using db::plan::PlanInput;
 using db::plan::PlanStaff;
 using diagnose::Finding;
+using test_support::add_free_staff;
 
 // March 2026: 31 days, the 1st a Sunday, every day open and "normal". Roles 1 and 2, patterns
 // 10 (9:00–17:00) and 11 (17:00–22:00); no staff, no needs, no coverage groups.
-constexpr std::int32_t kYear = 2026;
-constexpr std::uint32_t kMonth = 3;
-
 PlanInput march() {
-  PlanInput plan;
-  plan.year = kYear;
-  plan.month = kMonth;
-  for (std::uint32_t n = 1; n <= db::days_in_month(kYear, kMonth); ++n) {
-    db::plan::PlanDay day;
-    day.index = n - 1;
-    day.date = db::date_str(kYear, kMonth, n);
-    day.weekday = static_cast<std::uint32_t>(db::weekday(db::days_from_civil({kYear, kMonth, n})));
-    day.open = true;
-    day.kind = "normal";
-    plan.days.push_back(day);
-  }
+  PlanInput plan = test_support::open_month(2026, 3);
   plan.roles = {db::Role{1, "レジ", 1, true}, db::Role{2, "調理", 2, true}};
   plan.patterns = {db::conditions::Pattern{10, "早番", 540, 1020, 60, 1},
                    db::conditions::Pattern{11, "遅番", 1020, 1320, 0, 2}};
   return plan;
-}
-
-// A staff member free every day of the month, with those roles.
-PlanStaff& add_staff(PlanInput& plan, std::int64_t id, std::vector<std::int64_t> roles = {1}) {
-  PlanStaff member;
-  member.staff.id = id;
-  member.staff.name = "人" + std::to_string(id);
-  member.staff.role_ids = std::move(roles);
-  member.available_days.assign(plan.days.size(), true);
-  member.fixed_days.assign(plan.days.size(), false);
-  member.prefer_rest_days.assign(plan.days.size(), false);
-  member.time_wishes.assign(plan.days.size(), std::nullopt);
-  plan.staff.push_back(std::move(member));
-  return plan.staff.back();
 }
 
 void add_need(PlanInput& plan, std::uint32_t day, std::int64_t role, std::int64_t pattern, std::int64_t count) {
@@ -97,7 +70,7 @@ using Lines = std::vector<std::string>;
 
 TEST(DiagnosePre, AMonthWithNothingAskedAndEveryoneFreeHasNothingToSay) {
   PlanInput plan = march();
-  add_staff(plan, 1);
+  add_free_staff(plan, 1);
   EXPECT_TRUE(diagnose::pre::diagnose(plan).empty());
   EXPECT_TRUE(diagnose::pre::diagnose(PlanInput{}).empty());
 }
@@ -118,8 +91,8 @@ TEST(DiagnosePre, StaffWhoCannotWorkAtAll) {
   };
   for (const Case& c : cases) {
     PlanInput plan = march();
-    add_staff(plan, 1);  // free every day: never reported
-    PlanStaff& idle = add_staff(plan, 7);
+    add_free_staff(plan, 1);  // free every day: never reported
+    PlanStaff& idle = add_free_staff(plan, 7);
     idle.available_days.assign(plan.days.size(), false);
     idle.staff.started_on = c.started_on;
     idle.staff.available_weekdays = c.weekdays;
@@ -129,7 +102,7 @@ TEST(DiagnosePre, StaffWhoCannotWorkAtAll) {
 
   // One day is enough to be spared.
   PlanInput plan = march();
-  add_staff(plan, 7).available_days.assign(plan.days.size(), false);
+  add_free_staff(plan, 7).available_days.assign(plan.days.size(), false);
   plan.staff.back().available_days[30] = true;
   EXPECT_EQ(run(plan), Lines{});
 }
@@ -137,7 +110,7 @@ TEST(DiagnosePre, StaffWhoCannotWorkAtAll) {
 TEST(DiagnosePre, AMonthWithoutAnOpenDayLooksOnlyForGroupsWithNobody) {
   PlanInput plan = march();
   for (auto& day : plan.days) day.open = false;
-  add_staff(plan, 1, {1}).available_days.assign(plan.days.size(), false);
+  add_free_staff(plan, 1, {1}).available_days.assign(plan.days.size(), false);
   plan.staff.back().staff.available_weekdays = 0;
   plan.coverage = {db::CoverageGroup{1, "レジ", 1, {1}, 1, 1, 1}, db::CoverageGroup{2, "調理", 2, {2}, 1, 0, 0}};
   EXPECT_EQ(run(plan), Lines{"coverage_no_one/blocking group=2 count2=1"});
@@ -145,9 +118,9 @@ TEST(DiagnosePre, AMonthWithoutAnOpenDayLooksOnlyForGroupsWithNobody) {
 
 TEST(DiagnosePre, TooFewPeopleForARoleOnADay) {
   PlanInput plan = march();
-  add_staff(plan, 1, {1});
-  add_staff(plan, 2, {1, 2}).available_days[2] = false;
-  add_staff(plan, 3, {2});
+  add_free_staff(plan, 1, {1});
+  add_free_staff(plan, 2, {1, 2}).available_days[2] = false;
+  add_free_staff(plan, 3, {2});
   // Day 2: role 1 needs two over both patterns, and only staff member 1 is free with it.
   add_need(plan, 2, 1, 10, 1);
   add_need(plan, 2, 1, 11, 1);
@@ -226,7 +199,7 @@ TEST(DiagnosePre, TooFewPeopleWhoCanTakeAPattern) {
   for (const Case& c : cases) {
     PlanInput plan = march();
     add_need(plan, 4, 1, 10, 1);
-    PlanStaff& member = add_staff(plan, 1, {1});
+    PlanStaff& member = add_free_staff(plan, 1, {1});
     c.change(plan, member);
     const Lines expected =
         c.short_of_people ? Lines{"no_candidate_pattern/blocking day=4 role=1 pattern=10 count=0 count2=1"} : Lines{};
@@ -236,9 +209,9 @@ TEST(DiagnosePre, TooFewPeopleWhoCanTakeAPattern) {
 
 TEST(DiagnosePre, PatternShortagesAreCountedPerNeedInTheNeedsOrder) {
   PlanInput plan = march();
-  add_staff(plan, 1, {1}).staff.available_to = 1020;  // early duties only
-  add_staff(plan, 2, {1});
-  add_staff(plan, 3, {2});
+  add_free_staff(plan, 1, {1}).staff.available_to = 1020;  // early duties only
+  add_free_staff(plan, 2, {1});
+  add_free_staff(plan, 3, {2});
   add_need(plan, 6, 1, 11, 2);  // only staff member 2 can stay late
   add_need(plan, 6, 1, 10, 2);  // both can come early
   add_need(plan, 1, 2, 10, 2);  // one cook for two
@@ -251,7 +224,7 @@ TEST(DiagnosePre, PatternShortagesAreCountedPerNeedInTheNeedsOrder) {
 
 TEST(DiagnosePre, ANeedOnAPatternThatIsGoneCountsEverywhereButInThePatternPass) {
   PlanInput plan = march();
-  add_staff(plan, 1, {1}).staff.desired_days = 2;
+  add_free_staff(plan, 1, {1}).staff.desired_days = 2;
   add_need(plan, 0, 1, 99, 3);
   EXPECT_EQ(run(plan), (Lines{
                            "no_candidate_day_role/blocking day=0 role=1 count=1 count2=3",
@@ -281,7 +254,7 @@ TEST(DiagnosePre, TheMonthsCapacity) {
     PlanInput plan = march();
     if (c.total > 0) add_need(plan, 0, 1, 99, c.total);
     std::int64_t id = 1;
-    for (const auto& days : c.desired) add_staff(plan, id++, {1}).staff.desired_days = days;
+    for (const auto& days : c.desired) add_free_staff(plan, id++, {1}).staff.desired_days = days;
     Lines got = run(plan, "capacity_short");
     for (auto& line : run(plan, "capacity_excess")) got.push_back(line);
     EXPECT_EQ(got, c.expected) << c.total;
@@ -290,7 +263,7 @@ TEST(DiagnosePre, TheMonthsCapacity) {
 
 TEST(DiagnosePre, TheNeedOfAClosedDayDoesNotCountTowardsTheMonth) {
   PlanInput plan = march();
-  add_staff(plan, 1, {1}).staff.desired_days = 3;
+  add_free_staff(plan, 1, {1}).staff.desired_days = 3;
   add_need(plan, 0, 1, 10, 1);
   add_need(plan, 1, 1, 10, 10);
   plan.days[1].open = false;
@@ -300,8 +273,8 @@ TEST(DiagnosePre, TheNeedOfAClosedDayDoesNotCountTowardsTheMonth) {
 TEST(DiagnosePre, TimeBandsOnAnyDayLeaveOutTheCapacityComparisons) {
   const auto diagnosed = [](auto with_bands) {
     PlanInput plan = march();
-    add_staff(plan, 1, {1}).staff.desired_days = 20;
-    add_staff(plan, 2, {1}).staff.desired_days = 0;
+    add_free_staff(plan, 1, {1}).staff.desired_days = 20;
+    add_free_staff(plan, 2, {1}).staff.desired_days = 0;
     add_need(plan, 0, 1, 99, 30);  // role 1: 20 desired days for 30
     add_need(plan, 0, 2, 10, 1);   // role 2: nobody has it
     with_bands(plan);
@@ -351,10 +324,10 @@ TEST(DiagnosePre, TimeBandsOnAnyDayLeaveOutTheCapacityComparisons) {
 TEST(DiagnosePre, Roles) {
   PlanInput plan = march();
   plan.roles.push_back(db::Role{3, "洗い場", 3, false});
-  add_staff(plan, 1, {1}).staff.desired_days = 4;
-  add_staff(plan, 2, {1, 2}).staff.desired_days = 2;
-  add_staff(plan, 3, {2}).staff.desired_days = 30;  // not counted for role 1
-  add_staff(plan, 4, {1});                          // no desired days: not counted
+  add_free_staff(plan, 1, {1}).staff.desired_days = 4;
+  add_free_staff(plan, 2, {1, 2}).staff.desired_days = 2;
+  add_free_staff(plan, 3, {2}).staff.desired_days = 30;  // not counted for role 1
+  add_free_staff(plan, 4, {1});                          // no desired days: not counted
   for (std::uint32_t day = 0; day < 10; ++day) add_need(plan, day, 1, 10, 1);
   add_need(plan, 3, 3, 11, 1);
   add_need(plan, 4, 3, 10, 1);
@@ -377,9 +350,9 @@ TEST(DiagnosePre, CoverageGroups) {
   plan.days[3].kind = "special";  // anything else counts as normal
   plan.days[4].kind = "busy";
   plan.days[4].open = false;
-  add_staff(plan, 1, {1}).available_days[2] = false;
-  add_staff(plan, 2, {2}).available_days[3] = false;
-  add_staff(plan, 3, {1, 2}).available_days.assign(plan.days.size(), false);
+  add_free_staff(plan, 1, {1}).available_days[2] = false;
+  add_free_staff(plan, 2, {2}).available_days[3] = false;
+  add_free_staff(plan, 3, {1, 2}).available_days.assign(plan.days.size(), false);
   plan.staff.back().available_days[0] = true;
   plan.staff.back().available_days[1] = true;
   plan.staff.back().available_days[2] = true;
@@ -403,11 +376,11 @@ TEST(DiagnosePre, CoverageGroups) {
 TEST(DiagnosePre, FindingsComeInTheOrderOfThePassesAndOfTheInputsLists) {
   PlanInput plan = march();
   plan.roles = {db::Role{2, "調理", 1, true}, db::Role{1, "レジ", 2, true}, db::Role{4, "配達", 3, true}};
-  PlanStaff& idle = add_staff(plan, 9, {1});
+  PlanStaff& idle = add_free_staff(plan, 9, {1});
   idle.available_days.assign(plan.days.size(), false);
   idle.staff.available_weekdays = 0;
-  add_staff(plan, 1, {1}).staff.desired_days = 1;
-  add_staff(plan, 2, {2}).staff.desired_days = 1;
+  add_free_staff(plan, 1, {1}).staff.desired_days = 1;
+  add_free_staff(plan, 2, {2}).staff.desired_days = 1;
   add_need(plan, 5, 1, 10, 2);
   add_need(plan, 5, 2, 10, 2);
   add_need(plan, 2, 1, 11, 2);

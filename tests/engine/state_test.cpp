@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "db/constraints.hpp"
-#include "db/dates.hpp"
 #include "db/plan.hpp"
 #include "engine/random.hpp"
+#include "test_support/plan_fixture.hpp"
 
 namespace {
 
@@ -29,21 +29,8 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 // March 2026 begins on a Sunday, so day index i has weekday i % 7: Sundays are 0, 7, 14, 21
 // and 28, Saturdays 6, 13, 20 and 27.
-constexpr std::int32_t kYear = 2026;
-constexpr std::uint32_t kMonth = 3;
-
 PlanInput march() {
-  PlanInput plan;
-  plan.year = kYear;
-  plan.month = kMonth;
-  for (std::uint32_t n = 1; n <= db::days_in_month(kYear, kMonth); ++n) {
-    plan.days.push_back(db::plan::PlanDay{.index = n - 1,
-                                          .date = db::date_str(kYear, kMonth, n),
-                                          .weekday = (n - 1) % 7,
-                                          .open = true,
-                                          .kind = "normal",
-                                          .note = ""});
-  }
+  PlanInput plan = test_support::open_month(2026, 3);
   // 9:00–17:00 with half an hour's break: 7.5 hours. 8:00–12:00: 4 hours.
   plan.patterns.push_back(db::conditions::Pattern{
       .id = 1, .name = "日勤", .start_min = 540, .end_min = 1020, .break_min = 30, .sort_order = 1});
@@ -52,18 +39,10 @@ PlanInput march() {
   return plan;
 }
 
-// A staff member free every day of the month, with the given roles.
+// A staff member free every day of the month, with the given roles; staff are numbered 1, 2, …
+// in the order they are added.
 PlanStaff& add_staff(PlanInput& plan, std::vector<std::int64_t> roles = {1}) {
-  PlanStaff member;
-  member.staff.id = static_cast<std::int64_t>(plan.staff.size()) + 1;
-  member.staff.name = "人" + std::to_string(member.staff.id);
-  member.staff.role_ids = std::move(roles);
-  member.available_days.assign(plan.days.size(), true);
-  member.fixed_days.assign(plan.days.size(), false);
-  member.prefer_rest_days.assign(plan.days.size(), false);
-  member.time_wishes.assign(plan.days.size(), std::nullopt);
-  plan.staff.push_back(std::move(member));
-  return plan.staff.back();
+  return test_support::add_free_staff(plan, static_cast<std::int64_t>(plan.staff.size()) + 1, std::move(roles));
 }
 
 // A state without slots, shaped for the plan as it stands.

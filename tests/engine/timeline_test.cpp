@@ -16,6 +16,7 @@
 #include "db/dates.hpp"
 #include "db/plan.hpp"
 #include "engine/random.hpp"
+#include "test_support/plan_fixture.hpp"
 
 namespace {
 
@@ -29,20 +30,10 @@ using engine::timeline::whole_cost;
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::uint64_t kHugeBudget = 10'000'000;
 
-// A month of open "normal" days; March 2026 and February 2026 both begin on a Sunday, so day
-// index i has weekday i % 7.
+// A month of open "normal" days with the patterns below; March 2026 and February 2026 both
+// begin on a Sunday, so day index i has weekday i % 7.
 PlanInput month(std::int32_t year, std::uint32_t mon) {
-  PlanInput plan;
-  plan.year = year;
-  plan.month = mon;
-  for (std::uint32_t n = 1; n <= db::days_in_month(year, mon); ++n) {
-    plan.days.push_back(db::plan::PlanDay{.index = n - 1,
-                                          .date = db::date_str(year, mon, n),
-                                          .weekday = (n - 1) % 7,
-                                          .open = true,
-                                          .kind = "normal",
-                                          .note = ""});
-  }
+  PlanInput plan = test_support::open_month(year, mon);
   // 9:00–17:00; 8:00–12:00; 13:00–21:40 with half an hour's break (490 paid minutes); a night
   // duty; 9:00–17:00 with an hour's break, which the staffing report leaves uncovered.
   plan.patterns = {
@@ -57,17 +48,9 @@ PlanInput month(std::int32_t year, std::uint32_t mon) {
 
 PlanInput march() { return month(2026, 3); }
 
+// Staff are numbered 1, 2, … in the order they are added.
 PlanStaff& add_staff(PlanInput& plan, std::vector<std::int64_t> roles = {1}) {
-  PlanStaff member;
-  member.staff.id = static_cast<std::int64_t>(plan.staff.size()) + 1;
-  member.staff.name = "人" + std::to_string(member.staff.id);
-  member.staff.role_ids = std::move(roles);
-  member.available_days.assign(plan.days.size(), true);
-  member.fixed_days.assign(plan.days.size(), false);
-  member.prefer_rest_days.assign(plan.days.size(), false);
-  member.time_wishes.assign(plan.days.size(), std::nullopt);
-  plan.staff.push_back(std::move(member));
-  return plan.staff.back();
+  return test_support::add_free_staff(plan, static_cast<std::int64_t>(plan.staff.size()) + 1, std::move(roles));
 }
 
 // The same bands on every weekday.
