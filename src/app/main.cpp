@@ -40,6 +40,13 @@ int bad_usage(const std::string& what) {
   return 2;
 }
 
+// A script that installs an update wants to be told so, not to be run again by a restart that
+// repeats its arguments: the new version starts with the next run.
+class ScriptServices final : public platform::DesktopServices {
+ public:
+  Result<void> restart(const std::filesystem::path&) override { return {}; }
+};
+
 // Runs start-up and one command; the answer goes to standard output, as JSON on success and
 // as the plain error text (exit status 1) on failure.
 int run_call(const std::filesystem::path& data_dir, const std::string& name, const std::string& args_text) {
@@ -53,7 +60,7 @@ int run_call(const std::filesystem::path& data_dir, const std::string& name, con
     std::fprintf(stderr, "Failed to setup app: %s\n", shared.error().c_str());
     return 1;
   }
-  platform::DesktopServices services;
+  ScriptServices services;
   lib::App app{*shared->db, shared->root, shared->startup, services};
   auto answer = lib::dispatch_command(app, name, *args);
   if (!answer) answer = lib::unknown_command(name);

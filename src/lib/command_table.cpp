@@ -4,6 +4,7 @@
 #include "lib/commands/conditions.hpp"
 #include "lib/commands/diagnose.hpp"
 #include "lib/commands/making.hpp"
+#include "lib/commands/output.hpp"
 #include "lib/commands/plan.hpp"
 #include "lib/commands/records.hpp"
 #include "lib/commands/replacement.hpp"
@@ -11,6 +12,7 @@
 #include "lib/commands/shell.hpp"
 #include "lib/commands/staffing.hpp"
 #include "lib/commands/store_staff.hpp"
+#include "lib/commands/update.hpp"
 
 namespace lib {
 
@@ -100,6 +102,11 @@ const std::vector<Command>& command_table() {
     add("list_shift_backups", commands::list_shift_backups, UseDb{}, arg<std::int32_t>("year"),
         arg<std::uint32_t>("month"));
     add("restore_shift_backup", commands::restore_shift_backup, UseDb{}, arg<std::int64_t>("backupId"));
+    // The roster as a page, a picture, a document and a workbook.
+    add("shift_svg", commands::shift_svg, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
+    add("preview_shift", commands::preview_shift, UseDb{}, UseApp{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
+    add("export_shift", commands::export_shift, UseDb{}, UseApp{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"),
+        arg<std::string>("kind"), arg<std::string>("path"));
     // Work records and reports.
     add("set_actual", commands::set_actual, UseDb{}, arg<db::ActualWork>("actual"));
     add("clear_actual", commands::clear_actual, UseDb{}, arg<std::int64_t>("staffId"), arg<std::string>("date"));
@@ -109,6 +116,11 @@ const std::vector<Command>& command_table() {
     add("legal_report", commands::legal_report, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"),
         arg<std::string>("basis"));
     add("get_wage_rates", commands::get_wage_rates, UseDb{});
+    // Updates.
+    add("update_state", commands::update_state, UseDb{}, UseApp{});
+    add("update_checked", commands::update_checked, UseDb{}, opt<std::string>("found"));
+    add("set_update_check", commands::set_update_check, UseDb{}, arg<bool>("on"));
+    add("apply_update", commands::apply_update, UseDb{}, UseApp{});
     return t;
   }();
   return table;

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "lib/dispatch.hpp"
+#include "lib/update/apply.hpp"
 #include "platform/desktop_services.hpp"
 #include "platform/embedded_files.hpp"
 #include "util/json.hpp"
@@ -138,6 +140,9 @@ struct BrowserServer::Impl {
   std::string token;
   int port = 0;
   std::optional<CommandQueue> queue;
+  // Installing an update and the interface's check talk to the network for long: they run
+  // beside the queue, so that other commands keep their answers coming.
+  std::optional<lib::update::Background> background;
   httplib::Server server;
   std::thread listener;
   std::atomic<bool> listen_ended{false};
@@ -195,7 +200,31 @@ struct BrowserServer::Impl {
     auto args = util::json::parse(req.body);
     if (!args) return refuse(res, 400, "the request body is not JSON: " + args.error());
     if (!args->is_object()) return refuse(res, 400, "the request body must be a JSON object");
-    const lib::Answer answer = queue->submit(req.matches[1].str(), std::move(*args)).get();
+    const std::string name = req.matches[1].str();
+    const lib::Answer answer =
+        name == "apply_update" ? off_queue([&](auto reply) { lib::update::start_apply_update(*background, app, reply); })
+                               : queue->submit(name, std::move(*args)).get();
+    res.status = 200;
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(lib::wire_text(answer), json_type);
+  }
+
+  // Runs a background job and waits on this request's own thread for its answer. An update
+  // that restarts the program never answers; the process is replaced meanwhile.
+  template <class Start>
+  lib::Answer off_queue(Start start) {
+    auto promise = std::make_shared<std::promise<lib::Answer>>();
+    auto answer = promise->get_future();
+    start([promise](lib::Answer a) { promise->set_value(std::move(a)); });
+    return answer.get();
+  }
+
+  // The interface's check for a newer version: a service of the bridge, not a command.
+  void check_update(const httplib::Request& req, httplib::Response& res) {
+    const auto given = single_header(req, token_header);
+    if (!given || !same_secret(*given, token)) return refuse(res, 403, "refused: missing or wrong token");
+    const lib::Answer answer =
+        off_queue([&](auto reply) { lib::update::start_update_check(*background, app.services, reply); });
     res.status = 200;
     res.set_header("Cache-Control", "no-store");
     res.set_content(lib::wire_text(answer), json_type);
@@ -223,6 +252,7 @@ struct BrowserServer::Impl {
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_file(req, res); });
     server.Post("/invoke/([^/]+)",
                 [this](const httplib::Request& req, httplib::Response& res) { invoke(req, res); });
+    server.Post("/updater/check", [this](const httplib::Request& req, httplib::Response& res) { check_update(req, res); });
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
       refuse(res, 500, "internal error");
     });
@@ -266,6 +296,7 @@ Result<void> BrowserServer::start(std::optional<int> port) {
   }
 
   s.queue.emplace(s.app);
+  s.background.emplace();
   s.started = true;
   s.listener = std::thread([&s] {
     s.server.listen_after_bind();
@@ -298,6 +329,7 @@ void BrowserServer::stop() {
   // only then does the queue go.
   s.server.stop();
   if (s.listener.joinable()) s.listener.join();
+  s.background.reset();
   s.queue.reset();
 }
 

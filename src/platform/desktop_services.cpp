@@ -1,8 +1,18 @@
 #include "platform/desktop_services.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <system_error>
+
+#include "platform/https.hpp"
 
 namespace platform {
 
@@ -48,6 +58,63 @@ std::optional<std::uint64_t> DesktopServices::free_space(const fs::path& path) c
   const auto info = fs::space(path, ec);
   if (ec) return std::nullopt;
   return info.available;
+}
+
+Result<std::string> DesktopServices::https_get(const std::string& url, const std::vector<std::string>& headers,
+                                               const FetchLimits& limits) {
+  return platform::https_get(url, headers, limits);
+}
+
+namespace {
+
+// This process's arguments as it was started, from the kernel's own record.
+std::vector<std::string> own_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    const std::size_t end = all.find('\0', start);
+    args.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return args;
+}
+
+// Marks every descriptor above 2 close-on-exec. Libraries open sockets and files without that
+// flag; the new program must not inherit them (a listening port, above all, would stay taken).
+void close_on_exec_above_stderr() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) {
+    const long max = sysconf(_SC_OPEN_MAX);
+    for (int fd = 3; fd < (max > 0 ? max : 1024); ++fd) (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return;
+  }
+  const int own = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd <= 2 || fd == own) continue;
+    const int flags = fcntl(static_cast<int>(fd), F_GETFD);
+    if (flags >= 0) (void)fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+Result<void> DesktopServices::restart(const fs::path& program) {
+  std::vector<std::string> args = own_arguments();
+  if (args.empty()) args.emplace_back();
+  args[0] = program.string();
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  close_on_exec_above_stderr();
+  execv(program.c_str(), argv.data());
+  const int error = errno;
+  return util::fail(std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")");
 }
 
 }  // namespace platform

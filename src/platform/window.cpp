@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "lib/dispatch.hpp"
 #include "lib/startup.hpp"
+#include "lib/update/apply.hpp"
 #include "platform/desktop_services.hpp"
 #include "platform/embedded_files.hpp"
 #include "util/json.hpp"
@@ -29,6 +31,8 @@ constexpr const char* start_page = "nemorika://app/index.html";
 
 constexpr const char* command_channel = "nemorika";
 constexpr const char* smoke_channel = "nemorika_smoke";
+// Services of the bridge that are not commands: the check for a newer version.
+constexpr const char* updater_channel = "nemorika_updater";
 
 constexpr int default_width = 1366;
 constexpr int default_height = 800;
@@ -100,6 +104,9 @@ struct Face {
   DesktopServices services;
   std::optional<lib::Shared> shared;
   std::optional<lib::App> app;
+  // Installing an update and the interface's check run beside the commands; their answers come
+  // back to this thread. Gone before the application state they use.
+  std::optional<lib::update::Background> background;
   std::deque<Pending> queue;
   bool running = false;
   bool smoke = false;
@@ -133,11 +140,63 @@ void drain(Face& face) {
   face.running = false;
 }
 
+// An answer from a background job, on its way to the page.
+struct Later {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  std::string text;
+};
+
+gboolean deliver_later(gpointer data) {
+  std::unique_ptr<Later> later(static_cast<Later*>(data));
+  JSCValue* value = jsc_value_new_string(later->context, later->text.c_str());
+  webkit_script_message_reply_return_value(later->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(later->reply);
+  g_object_unref(later->context);
+  return G_SOURCE_REMOVE;
+}
+
+// Starts a background job whose answer goes back to the page through this thread's main loop;
+// WebKit may only be touched here. An update that restarts the program never answers.
+template <class Start>
+void answer_in_background(WebKitScriptMessageReply* reply, JSCValue* value, Start start) {
+  auto* later = new Later{webkit_script_message_reply_ref(reply),
+                          JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), std::string()};
+  start([later](lib::Answer answer) {
+    later->text = lib::wire_text(answer);
+    g_idle_add(deliver_later, later);
+  });
+}
+
 gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   Face& face = *static_cast<Face*>(data);
-  face.queue.push_back(Pending{read_message(value), webkit_script_message_reply_ref(reply),
+  Message message = read_message(value);
+  if (face.app && face.background && message.command == "apply_update") {
+    answer_in_background(reply, value, [&](auto answer) {
+      lib::update::start_apply_update(*face.background, *face.app, std::move(answer));
+    });
+    return TRUE;
+  }
+  face.queue.push_back(Pending{std::move(message), webkit_script_message_reply_ref(reply),
                                JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
   drain(face);
+  return TRUE;
+}
+
+// The interface's check for a newer version: a service of the bridge, not a command.
+gboolean on_update_check(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  Face& face = *static_cast<Face*>(data);
+  if (!face.background) {
+    JSCValue* text = jsc_value_new_string(jsc_value_get_context(value),
+                                          lib::wire_text(lib::Answer::failure("the program has not finished starting")).c_str());
+    webkit_script_message_reply_return_value(reply, text);
+    g_object_unref(text);
+    return TRUE;
+  }
+  answer_in_background(reply, value, [&](auto answer) {
+    lib::update::start_update_check(*face.background, face.services, std::move(answer));
+  });
   return TRUE;
 }
 
@@ -380,6 +439,9 @@ int run_window(const std::filesystem::path& data_dir) {
 
   webkit_user_content_manager_register_script_message_handler_with_reply(content, command_channel, nullptr);
   g_signal_connect(content, "script-message-with-reply-received::nemorika", G_CALLBACK(on_command), &face);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, updater_channel, nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::nemorika_updater", G_CALLBACK(on_update_check),
+                   &face);
   if (face.smoke) add_smoke_probe(face, content);
   g_object_unref(content);
 
@@ -396,6 +458,7 @@ int run_window(const std::filesystem::path& data_dir) {
   }
   face.shared = std::move(*shared);
   face.app.emplace(lib::App{*face.shared->db, face.shared->root, face.shared->startup, face.services});
+  face.background.emplace();
 
   webkit_web_view_load_uri(face.view, start_page);
   gtk_main();

@@ -105,6 +105,22 @@ TEST_F(BrowserServerTest, AnswersCommandsWithTheRightToken) {
   EXPECT_EQ(invoke("storage_info", "{}", numeric).status, 200);
 }
 
+TEST_F(BrowserServerTest, UpdatesAreAnsweredBesideTheCommands) {
+  // The interface's check is a service of its own, behind the same token.
+  httplib::Client client("127.0.0.1", server.port());
+  const Reply refused = reply_of(client.Post("/updater/check", "", "application/json"));
+  EXPECT_EQ(refused.status, 403);
+  const Reply check = reply_of(client.Post("/updater/check", with_token(), "", "application/json"));
+  EXPECT_EQ(check.status, 200);
+  EXPECT_EQ(check.body, R"({"ok":false,"error":"not_ready"})") << "a build without update settings";
+
+  // Installing answers with its code like a command would.
+  const Reply apply = invoke("apply_update");
+  EXPECT_EQ(apply.status, 200);
+  EXPECT_TRUE(apply.body.starts_with(R"({"ok":true,"value":")")) << apply.body;
+  EXPECT_EQ(invoke("storage_info").status, 200);
+}
+
 TEST_F(BrowserServerTest, ErrorsComeBackInTheAnswer) {
   const Reply unknown = invoke("no_such_command");
   EXPECT_EQ(unknown.status, 200);

@@ -9,18 +9,25 @@
 
 #include "lib/dispatch.hpp"
 #include "lib/startup.hpp"
+#include "platform/https.hpp"
 #include "platform/services.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace test_support {
 
-// Platform services for tests: a resource folder of our choosing, and files "opened" by
-// remembering them.
+// Platform services for tests: a resource folder of our choosing, files "opened" by
+// remembering them, free space and the program's path as the test sets them, downloads over
+// the real https client trusting the test's own authority, and restarts only recorded.
 class FakeServices final : public platform::Services {
  public:
   std::optional<std::filesystem::path> resources;
   bool refuse_open = false;
   std::vector<std::filesystem::path> opened;
+  std::optional<std::uint64_t> free_bytes = 1ull << 40;
+  std::optional<std::filesystem::path> program;
+  std::optional<std::filesystem::path> ca_file;
+  bool refuse_restart = false;
+  std::vector<std::filesystem::path> restarts;
 
   std::optional<std::filesystem::path> resource_dir() const override { return resources; }
   Result<void> open_with_default(const std::filesystem::path& file) override {
@@ -28,8 +35,17 @@ class FakeServices final : public platform::Services {
     opened.push_back(file);
     return {};
   }
-  std::optional<std::uint64_t> free_space(const std::filesystem::path&) const override { return 1ull << 40; }
-  std::optional<std::filesystem::path> exe_path() const override { return std::nullopt; }
+  std::optional<std::uint64_t> free_space(const std::filesystem::path&) const override { return free_bytes; }
+  std::optional<std::filesystem::path> exe_path() const override { return program; }
+  Result<std::string> https_get(const std::string& url, const std::vector<std::string>& headers,
+                                const platform::FetchLimits& limits) override {
+    return platform::https_get(url, headers, limits, ca_file);
+  }
+  Result<void> restart(const std::filesystem::path& path) override {
+    if (refuse_restart) return util::fail("Exec format error (os error 8)");
+    restarts.push_back(path);
+    return {};
+  }
 };
 
 // A started program on a fresh data folder, driven through the dispatcher as a face would.

@@ -7,6 +7,7 @@
 #include "db/open.hpp"
 #include "lib/error_mapper.hpp"
 #include "lib/guards.hpp"
+#include "lib/store_files.hpp"
 
 namespace lib::commands {
 
@@ -18,26 +19,6 @@ constexpr unsigned keep_daily = 10;
 constexpr int last_restore_number = 50;
 
 fs::path store_folder(db::Connection& conn, const fs::path& fallback) { return db::profiles::active_dir(conn, fallback); }
-
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec) && !ec) return true;
-  const fs::path ca = fs::weakly_canonical(a, ec);
-  if (ec) return false;
-  const fs::path cb = fs::weakly_canonical(b, ec);
-  return !ec && ca == cb;
-}
-
-// Files that a backup must never be written over while the program has them open.
-bool is_live_file(db::Connection& conn, const fs::path& base, const fs::path& target) {
-  std::vector<fs::path> live{base / db::profiles::registry_file_name};
-  if (const std::string file = conn.filename(); !file.empty()) {
-    live.emplace_back(file);
-    live.emplace_back(file + "-wal");
-    live.emplace_back(file + "-shm");
-  }
-  return std::any_of(live.begin(), live.end(), [&](const fs::path& p) { return same_file(p, target); });
-}
 
 // The first free before-restore name of this minute; the last number is reused when all are taken.
 fs::path before_restore_path(const fs::path& folder, const std::string& stamp) {
@@ -60,7 +41,7 @@ std::string strip_stem(std::string name) {
 
 Result<void> make_backup(Db& db, const std::string& path) {
   auto lock = db.lock();
-  if (is_live_file(lock.conn(), lock.base(), path)) return util::fail(std::string(SAVE_HERE));
+  if (is_store_file(lock.conn(), lock.base(), path)) return util::fail(std::string(SAVE_HERE));
   if (auto made = db::backup::make(lock.conn(), path); !made) return util::fail(err(made.error()));
   return {};
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+// Where updates come from and whose signature they must carry. Both are settings of the build,
+// written by it into a read-only file of the program's resource folder, never into a store
+// database: a backup restored from elsewhere must not be able to send updates elsewhere.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/update/minisign.hpp"
+#include "platform/services.hpp"
+#include "util/result.hpp"
+
+namespace lib::update {
+
+// The manifest's place on the update server.
+inline constexpr std::string_view manifest_path = "/nemorika/u1/latest.json";
+
+// The settings file in the resource folder: {"server": "https://host[:port]", "publicKey": "…"}.
+inline constexpr std::string_view settings_file = "update.json";
+
+struct Config {
+  std::string endpoint;  // the manifest's https address
+  PublicKey key;
+};
+
+// The configuration in a settings file's text. Fails when the server or the key is empty (a
+// build without them) or malformed: the server must be "https://" and a host, with a port at
+// most, and nothing after it but one optional "/".
+[[nodiscard]] Result<Config> read_config(std::string_view text);
+
+// read_config() of the settings file in the services' resource folder.
+[[nodiscard]] Result<Config> load_config(const platform::Services& services);
+
+// Whether a text is an https address (the scheme in any case, and something after it).
+[[nodiscard]] bool is_https(std::string_view url);
+
+}  // namespace lib::update
