@@ -14,7 +14,7 @@
 //                    [--time-limit S] [--fill-time-limit S] [--cut days|needs]
 //                    [--cbc PATH] [--keep-files] [--smoke]
 //
-// Shop k of a tier is the generator's shop of seed K + 2k (K odd; an even K counts as K + 1).
+// Shop k of a tier is the generator's shop of seed K + k.
 // A tier "30:7" is a 30-staff shop planned for its first 7 days only. With --cut days (the
 // default) the month itself is cut short; with --cut needs the month stays whole and only its
 // needs after those days are dropped, so every roster pays for the empty weeks alike.
@@ -411,10 +411,8 @@ int main(int argc, char** argv) {
 
   print_header();
   for (const Tier& tier : options.tiers) {
-    // The generator's random source sets the seed's lowest bit, so seeds 2k and 2k + 1 make the
-    // same shop: the shops step by 2.
     for (std::uint64_t k = 0; k < options.shops; ++k) {
-      const std::uint64_t seed = (options.first_seed | 1U) + 2 * k;
+      const std::uint64_t seed = options.first_seed + k;
       auto made = shops::make_plan({.staff = tier.staff, .needs = shops::Needs::slots, .seed = seed});
       if (!made) {
         std::cerr << "shop generator: " << made.error() << '\n';

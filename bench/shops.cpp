@@ -27,6 +27,16 @@ namespace {
 
 constexpr std::int32_t kYear = 2026;
 
+// The generator's own starting state for a seed. The random source sets the lowest bit of what
+// it is given, so seeds that differ only there would make the same shop; a splitmix64 step
+// gives every seed a shop of its own.
+std::uint64_t spread(std::uint64_t seed) {
+  std::uint64_t z = seed + 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
 // A draw in [low, high].
 std::int64_t between(engine::Random& random, std::int64_t low, std::int64_t high) {
   return low + static_cast<std::int64_t>(random.below(static_cast<std::uint64_t>(high - low + 1)));
@@ -285,7 +295,7 @@ Result<void> write_previous_month(db::Connection& conn, engine::Random& random, 
 }  // namespace
 
 Result<Month> write_shop(db::Connection& conn, const Options& options) {
-  engine::Random random(options.seed);
+  engine::Random random(spread(options.seed));
   const Month month{.year = kYear, .month = static_cast<std::uint32_t>(between(random, 1, 12))};
   Shape shape;
   shape.roles = between(random, 2, 4);

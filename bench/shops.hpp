@@ -4,7 +4,7 @@
 // realistic small shop into a store (roles, shift patterns, opening days, needs, staff with
 // their hours, wishes, pairs, rest rules, coverage groups, and sometimes the end of the
 // previous month's roster), so that the month problem is read through the same code as a
-// real store's. The same options always give the same shop.
+// real store's. The same options always give the same shop, and different seeds different ones.
 
 #include <cstddef>
 #include <cstdint>

@@ -9,12 +9,18 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstddef>
-#include <cmath>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -117,7 +123,7 @@ bool encode_png(cairo_surface_t* surface, std::string& out) {
         static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(bytes), length);
       },
       nullptr);
-  png_set_compression_level(png, 2);
+  png_set_compression_level(png, 1);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -143,32 +149,84 @@ bool encode_png(cairo_surface_t* surface, std::string& out) {
   return true;
 }
 
-// Runs `work` on a thread of its own whose default font map holds the two shipped fonts and
-// nothing else. The window's web view shares the process's fontconfig, so the fonts are never
-// set process-wide; a thread of our own also leaves the caller's default font map alone.
-template <class T, class Work>
-Result<T> with_fonts(const Fonts& fonts, Work&& work) {
-  std::optional<Result<T>> result;
-  std::thread worker([&] {
+// The thread every rendering runs on, with a default font map that holds the two shipped fonts
+// and nothing else. The window's web view shares the process's fontconfig and the GTK thread
+// its own default font map, so the fonts are never set process-wide nor on a caller's thread.
+// The thread and its font maps live as long as the process: building a font map costs more
+// than a small page, and fontconfig does not give back all it took when a configuration goes.
+class RenderThread {
+ public:
+  static RenderThread& instance() {
+    static RenderThread* const thread = new RenderThread();  // never destroyed, never joined
+    return *thread;
+  }
+
+  // Runs `job` on the rendering thread with the fonts' map as its default and waits for it.
+  // False when the fonts cannot be loaded; nothing is kept of a failed attempt.
+  bool run(const Fonts& fonts, const std::function<void()>& job) {
+    std::promise<bool> done;
+    auto finished = done.get_future();
+    {
+      std::lock_guard guard(mutex_);
+      jobs_.push_back([&] {
+        PangoFontMap* map = font_map(fonts);
+        if (map != nullptr) {
+          pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));
+          job();
+        }
+        done.set_value(map != nullptr);
+      });
+    }
+    wake_.notify_one();
+    return finished.get();
+  }
+
+ private:
+  RenderThread() : worker_([this] { serve(); }) { worker_.detach(); }
+
+  void serve() {
+    for (;;) {
+      std::function<void()> next;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return !jobs_.empty(); });
+        next = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      next();
+    }
+  }
+
+  // Only called on the rendering thread.
+  PangoFontMap* font_map(const Fonts& fonts) {
+    const auto key = std::pair{fonts.regular.string(), fonts.bold.string()};
+    if (const auto found = maps_.find(key); found != maps_.end()) return found->second;
     FcConfig* config = FcConfigCreate();
-    const bool loaded = config != nullptr &&
-                        FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(fonts.regular.c_str())) &&
+    if (config == nullptr) return nullptr;
+    const bool loaded = FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(fonts.regular.c_str())) &&
                         FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(fonts.bold.c_str())) &&
                         FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kAliases), FcTrue);
     if (!loaded) {
-      if (config != nullptr) FcConfigDestroy(config);
-      result = util::fail(std::string(parse_failed));
-      return;
+      FcConfigDestroy(config);
+      return nullptr;
     }
     PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
-    FcConfigDestroy(config);  // the font map holds its own reference
-    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));
-    result = work();
-    pango_cairo_font_map_set_default(nullptr);
-    g_object_unref(map);
-  });
-  worker.join();
+    maps_.emplace(key, map);
+    return map;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::map<std::pair<std::string, std::string>, PangoFontMap*> maps_;
+  std::thread worker_;  // last: it starts serving at once
+};
+
+template <class T, class Work>
+Result<T> with_fonts(const Fonts& fonts, Work&& work) {
+  std::optional<Result<T>> result;
+  if (!RenderThread::instance().run(fonts, [&] { result = work(); })) return util::fail(std::string(parse_failed));
   return std::move(*result);
 }
 

@@ -271,9 +271,9 @@ TEST(ShopGenerator, MakesTheShopsItAlwaysMade) {
     std::size_t adjacent;
   };
   const Golden golden[] = {
-      {{.staff = 5, .needs = shops::Needs::slots, .seed = 1}, 2, 6, 56, 54, 8, 0},
-      {{.staff = 30, .needs = shops::Needs::slots, .seed = 1}, 2, 6, 289, 230, 76, 0},
-      {{.staff = 30, .needs = shops::Needs::time_bands, .seed = 1}, 2, 6, 76, 0, 84, 85},
+      {{.staff = 5, .needs = shops::Needs::slots, .seed = 1}, 8, 2, 54, 54, 20, 0},
+      {{.staff = 30, .needs = shops::Needs::slots, .seed = 1}, 8, 2, 276, 166, 108, 97},
+      {{.staff = 30, .needs = shops::Needs::time_bands, .seed = 1}, 8, 2, 77, 0, 93, 86},
   };
   for (const Golden& g : golden) {
     const PlanInput plan = generated(g.options.staff, g.options.needs, g.options.seed);
@@ -293,6 +293,10 @@ TEST(ShopGenerator, SameOptionsGiveTheSameShop) {
   ASSERT_TRUE(first.has_value()) << first.error();
   ASSERT_TRUE(second.has_value()) << second.error();
   EXPECT_EQ(*first, *second);
+  // Seeds one apart are different shops, also where they differ only in the lowest bit.
+  const auto next = shops::make_plan({.staff = 15, .needs = shops::Needs::slots, .seed = 6});
+  ASSERT_TRUE(next.has_value()) << next.error();
+  EXPECT_NE(*first, *next);
 }
 
 }  // namespace
