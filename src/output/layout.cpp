@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "util/numeric.hpp"
@@ -159,8 +160,10 @@ class Entries {
 
 void append(fmt::memory_buffer& out, std::string_view text) { out.append(text.data(), text.data() + text.size()); }
 
-template <class... Args>
-void put(fmt::memory_buffer& out, fmt::format_string<Args...> pattern, Args&&... args) {
+// The templates are compiled with the program, so a page of 60 staff does not parse the same
+// few format strings 4,000 times.
+template <class Pattern, class... Args>
+void put(fmt::memory_buffer& out, const Pattern& pattern, Args&&... args) {
   fmt::format_to(fmt::appender(out), pattern, std::forward<Args>(args)...);
 }
 
@@ -264,14 +267,15 @@ std::string build(const PlanInput& plan, std::span<const Assignment> assignments
   // About 280 bytes a cell; growing the buffer step by step would copy the page many times.
   out.reserve((plan.staff.size() + 3) * (day_count + 2) * 280 + 16'384);
 
-  put(out, R"(<svg xmlns="{}" width="{}" height="{}" viewBox="0 0 {} {}">)", svg_ns, Px{page_width}, Px{height},
-      Px{page_width}, Px{height});
+  put(out, FMT_COMPILE(R"(<svg xmlns="{}" width="{}" height="{}" viewBox="0 0 {} {}">)"), svg_ns, Px{page_width},
+      Px{height}, Px{page_width}, Px{height});
   append(out, R"(<rect width="100%" height="100%" fill='#ffffff'/>)");
   put(out,
-      R"(<text x="22" y="44" font-family="Noto Sans JP" font-weight="700" font-size="27" fill='#0f172a'>{}年{}月　シフト表</text>)",
+      FMT_COMPILE(
+          R"(<text x="22" y="44" font-family="Noto Sans JP" font-weight="700" font-size="27" fill='#0f172a'>{}年{}月　シフト表</text>)"),
       plan.year, plan.month);
   if (!subtitle.empty()) {
-    put(out, R"(<text x="22" y="68" font-family="Noto Sans JP" font-size="14" fill='#475569'>{}</text>)",
+    put(out, FMT_COMPILE(R"(<text x="22" y="68" font-family="Noto Sans JP" font-size="14" fill='#475569'>{}</text>)"),
         esc(subtitle));
   }
 
@@ -280,21 +284,26 @@ std::string build(const PlanInput& plan, std::span<const Assignment> assignments
     const float cx = x + day_w * 0.5f;
     const std::uint32_t weekday = plan.days[i].weekday % 7;
     const Colours colours = header_colours(weekday);
-    put(out, R"(<rect x="{}" y="{}" width="{}" height="{}" fill="{}" stroke='#cbd5e1' stroke-width="0.5"/>)", Px{x},
-        Px{header_y}, Px{day_w}, Px{header_height}, colours.fill);
     put(out,
-        R"(<text x="{}" y="98" font-family="Noto Sans JP" font-weight="700" font-size="12" fill="{}" text-anchor="middle">{}</text>)",
+        FMT_COMPILE(R"(<rect x="{}" y="{}" width="{}" height="{}" fill="{}" stroke='#cbd5e1' stroke-width="0.5"/>)"),
+        Px{x}, Px{header_y}, Px{day_w}, Px{header_height}, colours.fill);
+    put(out,
+        FMT_COMPILE(
+            R"(<text x="{}" y="98" font-family="Noto Sans JP" font-weight="700" font-size="12" fill="{}" text-anchor="middle">{}</text>)"),
         Px{cx}, colours.ink, i + 1);
     put(out,
-        R"(<text x="{}" y="111" font-family="Noto Sans JP" font-size="10" fill="{}" text-anchor="middle">{}</text>)",
+        FMT_COMPILE(
+            R"(<text x="{}" y="111" font-family="Noto Sans JP" font-size="10" fill="{}" text-anchor="middle">{}</text>)"),
         Px{cx}, colours.ink, weekday_names[weekday]);
   }
 
   const auto header_cell = [&](float x, std::string_view label) {
     put(out,
-        "<rect x=\"{}\" y=\"84\" width=\"104\" height=\"34\" fill='#f1f5f9' stroke='#cbd5e1' stroke-width=\"0.5\"/>\n"
-        "<text x=\"{}\" y=\"105\" font-family=\"Noto Sans JP\" font-weight=\"700\" font-size=\"12\" fill='#334155' "
-        "text-anchor=\"middle\">{}</text>",
+        FMT_COMPILE(
+            "<rect x=\"{}\" y=\"84\" width=\"104\" height=\"34\" fill='#f1f5f9' stroke='#cbd5e1' "
+            "stroke-width=\"0.5\"/>\n"
+            "<text x=\"{}\" y=\"105\" font-family=\"Noto Sans JP\" font-weight=\"700\" font-size=\"12\" fill='#334155' "
+            "text-anchor=\"middle\">{}</text>"),
         Px{x}, Px{x + 52.0f}, label);
   };
   header_cell(left, "名前");
@@ -307,9 +316,10 @@ std::string build(const PlanInput& plan, std::span<const Assignment> assignments
 
     const FittedName fitted = fit_name(member.name, name_font);
     put(out,
-        "<rect x=\"22\" y=\"{}\" width=\"104\" height=\"{}\" fill='#ffffff' stroke='#cbd5e1' stroke-width=\"0.5\"/>\n"
-        "<text x=\"29\" y=\"{}\" font-family=\"Noto Sans JP\" font-weight=\"700\" font-size=\"{}\" "
-        "fill='#0f172a'>{}さん</text>",
+        FMT_COMPILE("<rect x=\"22\" y=\"{}\" width=\"104\" height=\"{}\" fill='#ffffff' stroke='#cbd5e1' "
+                    "stroke-width=\"0.5\"/>\n"
+                    "<text x=\"29\" y=\"{}\" font-family=\"Noto Sans JP\" font-weight=\"700\" font-size=\"{}\" "
+                    "fill='#0f172a'>{}さん</text>"),
         Px{y}, Px{row}, Px{fitted.size * 0.36f + cy}, Px{fitted.size}, esc(fitted.text));
 
     std::int32_t days_worked = 0;
@@ -348,22 +358,25 @@ std::string build(const PlanInput& plan, std::span<const Assignment> assignments
       const bool is_star = cell.mark == star;
       const float mark_y = is_star ? cy : cy + cell_font * 0.36f;
       put(out,
-          "<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"{}\" stroke='#cbd5e1' stroke-width=\"0.5\"/>\n"
-          "<text x=\"{}\" y=\"{}\" font-family=\"Noto Sans JP\" font-weight=\"700\" font-size=\"{}\" fill=\"{}\" "
-          "text-anchor=\"middle\">{}</text>",
+          FMT_COMPILE(
+              "<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"{}\" stroke='#cbd5e1' stroke-width=\"0.5\"/>\n"
+              "<text x=\"{}\" y=\"{}\" font-family=\"Noto Sans JP\" font-weight=\"700\" font-size=\"{}\" fill=\"{}\" "
+              "text-anchor=\"middle\">{}</text>"),
           Px{x}, Px{y}, Px{day_w}, Px{row}, cell.colours.fill, Px{cx}, Px{mark_y}, Px{cell_font}, cell.colours.ink,
           esc(cell.mark));
       if (is_star && cell.start) {
         put(out,
-            R"(<text x="{}" y="{}" font-family="Noto Sans JP" font-size="{}" fill="{}" text-anchor="middle">{}</text>)",
+            FMT_COMPILE(
+                R"(<text x="{}" y="{}" font-family="Noto Sans JP" font-size="{}" fill="{}" text-anchor="middle">{}</text>)"),
             Px{cx}, Px{(y + row) - 2.5f}, Px{time_font}, custom_colours.ink, esc(min_text(*cell.start) + "〜"));
       }
     }
 
     put(out,
-        "<rect x=\"{}\" y=\"{}\" width=\"104\" height=\"{}\" fill='#f8fafc' stroke='#cbd5e1' stroke-width=\"0.5\"/>\n"
-        "<text x=\"{}\" y=\"{}\" font-family=\"Noto Sans JP\" font-size=\"{}\" fill='#334155' "
-        "text-anchor=\"middle\">{}日 {:.0f}時間</text>",
+        FMT_COMPILE("<rect x=\"{}\" y=\"{}\" width=\"104\" height=\"{}\" fill='#f8fafc' stroke='#cbd5e1' "
+                    "stroke-width=\"0.5\"/>\n"
+                    "<text x=\"{}\" y=\"{}\" font-family=\"Noto Sans JP\" font-size=\"{}\" fill='#334155' "
+                    "text-anchor=\"middle\">{}日 {:.0f}時間</text>"),
         Px{month_x}, Px{y}, Px{row}, Px{month_x + 52.0f}, Px{cy + name_font * 0.36f}, Px{name_font}, days_worked,
         std::round(hours));
   }
@@ -374,9 +387,10 @@ std::string build(const PlanInput& plan, std::span<const Assignment> assignments
     const float y = footer_top + row * static_cast<float>(r);
     const float cy = row * 0.5f + y;
     put(out,
-        "<rect x=\"22\" y=\"{}\" width=\"104\" height=\"{}\" fill='#f1f5f9' stroke='#cbd5e1' stroke-width=\"0.5\"/>\n"
-        "<text x=\"29\" y=\"{}\" font-family=\"Noto Sans JP\" font-weight=\"700\" font-size=\"{}\" "
-        "fill='#334155'>{}</text>",
+        FMT_COMPILE("<rect x=\"22\" y=\"{}\" width=\"104\" height=\"{}\" fill='#f1f5f9' stroke='#cbd5e1' "
+                    "stroke-width=\"0.5\"/>\n"
+                    "<text x=\"29\" y=\"{}\" font-family=\"Noto Sans JP\" font-weight=\"700\" font-size=\"{}\" "
+                    "fill='#334155'>{}</text>"),
         Px{y}, Px{row}, Px{cy + name_font * 0.36f}, Px{name_font}, footer_labels[r]);
     for (std::size_t i = 0; i < day_count; ++i) {
       const db::plan::PlanDay& day = plan.days[i];
@@ -388,12 +402,15 @@ std::string build(const PlanInput& plan, std::span<const Assignment> assignments
       }
       const float x = day_x(i);
       put(out,
-          "<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill='#f8fafc' stroke='#cbd5e1' stroke-width=\"0.5\"/>\n"
-          "<text x=\"{}\" y=\"{}\" font-family=\"Noto Sans JP\" font-size=\"{}\" fill='#334155' "
-          "text-anchor=\"middle\">{}</text>",
+          FMT_COMPILE("<rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill='#f8fafc' stroke='#cbd5e1' "
+                      "stroke-width=\"0.5\"/>\n"
+                      "<text x=\"{}\" y=\"{}\" font-family=\"Noto Sans JP\" font-size=\"{}\" fill='#334155' "
+                      "text-anchor=\"middle\">{}</text>"),
           Px{x}, Px{y}, Px{day_w}, Px{row}, Px{x + day_w * 0.5f}, Px{cy + cell_font * 0.36f}, Px{cell_font}, value);
     }
-    put(out, R"(<rect x="{}" y="{}" width="104" height="{}" fill='#f1f5f9' stroke='#cbd5e1' stroke-width="0.5"/>)",
+    put(out,
+        FMT_COMPILE(
+            R"(<rect x="{}" y="{}" width="104" height="{}" fill='#f1f5f9' stroke='#cbd5e1' stroke-width="0.5"/>)"),
         Px{month_x}, Px{y}, Px{row});
   }
 
@@ -406,22 +423,23 @@ std::string build(const PlanInput& plan, std::span<const Assignment> assignments
     }
   };
   const auto swatch = [&](Colours colours, bool bold, std::string_view mark) {
-    put(out, "<rect x=\"{}\" y=\"{}\" width=\"17\" height=\"17\" fill=\"{}\" stroke='#cbd5e1'/>\n", Px{lx},
+    put(out, FMT_COMPILE("<rect x=\"{}\" y=\"{}\" width=\"17\" height=\"17\" fill=\"{}\" stroke='#cbd5e1'/>\n"), Px{lx},
         Px{ly - 13.0f}, colours.fill);
     put(out,
-        "<text x=\"{}\" y=\"{}\" font-family=\"Noto Sans JP\"{} font-size=\"11\" fill=\"{}\" "
-        "text-anchor=\"middle\">{}</text>\n",
+        FMT_COMPILE("<text x=\"{}\" y=\"{}\" font-family=\"Noto Sans JP\"{} font-size=\"11\" fill=\"{}\" "
+                    "text-anchor=\"middle\">{}</text>\n"),
         Px{lx + 8.5f}, Px{ly}, bold ? R"( font-weight="700")" : "", colours.ink, mark);
   };
   const auto label_start = [&] {
-    put(out, R"(<text x="{}" y="{}" font-family="Noto Sans JP" font-size="11" fill='#475569'>)", Px{lx + 23.0f},
-        Px{ly});
+    put(out, FMT_COMPILE(R"(<text x="{}" y="{}" font-family="Noto Sans JP" font-size="11" fill='#475569'>)"),
+        Px{lx + 23.0f}, Px{ly});
   };
   for (const Pattern& pattern : plan.patterns) {
     next_item();
     swatch(palette_of(pattern.id), true, esc(first_char(pattern.name)));
     label_start();
-    put(out, "{} {}〜{}</text>", esc(pattern.name), min_text(pattern.start_min), min_text(pattern.end_min));
+    put(out, FMT_COMPILE("{} {}〜{}</text>"), esc(pattern.name), min_text(pattern.start_min),
+        min_text(pattern.end_min));
     lx = lx + legend_pitch;
   }
   next_item();
