@@ -32,10 +32,6 @@ constexpr std::int64_t kDefaultMaxConsecutive = 6;
 // Minutes per unit of the desired-hours term: 2 per hour off is 1 per 30 minutes.
 constexpr double kMinutesPerPoint = 30;
 
-bool flag(const std::vector<bool>& days, std::size_t day) { return day < days.size() && days[day]; }
-
-bool weekend(const db::plan::PlanDay& day) { return day.weekday == 0 || day.weekday == 6; }
-
 std::string number(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.12g", value);
@@ -297,8 +293,8 @@ void Model::add_score(Program& program) const {
     }
 
     for (std::size_t day = 0; day < days; ++day) {
-      if (flag(member.prefer_rest_days, day) && has_cell(s, day)) program.objective.push_back({kRestBroken, w(s, day)});
-      if (flag(member.fixed_days, day)) {
+      if (db::plan::on_day(member.prefer_rest_days, day) && has_cell(s, day)) program.objective.push_back({kRestBroken, w(s, day)});
+      if (db::plan::on_day(member.fixed_days, day)) {
         offset += kFixedMissed;
         if (has_cell(s, day)) program.objective.push_back({-kFixedMissed, w(s, day)});
       }
@@ -431,14 +427,14 @@ Terms terms(const PlanInput& plan, const engine::heuristic::Work& work) {
         ++worked;
         const auto* pattern = plan.find_pattern(work.slots[*work.staff_days[s][day]].pattern_id);
         if (pattern != nullptr) minutes += pattern->work_minutes();
-        if (flag(member.prefer_rest_days, day)) out.rest += 60;
+        if (db::plan::on_day(member.prefer_rest_days, day)) out.rest += 60;
       } else {
-        if (flag(member.fixed_days, day)) out.fixed += 120;
+        if (db::plan::on_day(member.fixed_days, day)) out.fixed += 120;
         if (day > 0 && !works(day - 1)) two_off = true;
       }
-      if (weekend(plan.days[day])) {
+      if (db::plan::weekend(plan.days[day])) {
         if (on) ++weekends;
-        if (flag(member.available_days, day)) weekend_available = true;
+        if (db::plan::on_day(member.available_days, day)) weekend_available = true;
       }
       if (const auto& keep = work.kept[s][day]) {
         if (!on) out.kept += 45;

@@ -23,6 +23,7 @@
 #include "db/staff.hpp"
 #include "db/wishes.hpp"
 #include "util/json.hpp"
+#include "util/numeric.hpp"
 #include "util/result.hpp"
 
 namespace db::plan {
@@ -45,9 +46,8 @@ struct PlanDay {
 
 inline constexpr auto json_fields(std::type_identity<PlanDay>) {
   using util::json::field;
-  return std::tuple{field("index", &PlanDay::index), field("date", &PlanDay::date),
-                    field("weekday", &PlanDay::weekday), field("open", &PlanDay::open),
-                    field("kind", &PlanDay::kind), field("note", &PlanDay::note)};
+  return std::tuple{field("index", &PlanDay::index), field("date", &PlanDay::date), field("weekday", &PlanDay::weekday),
+                    field("open", &PlanDay::open),   field("kind", &PlanDay::kind), field("note", &PlanDay::note)};
 }
 
 // People needed of one role on one pattern on one day; `count` is always 1 or more.
@@ -86,8 +86,7 @@ struct PlanStaff {
 inline constexpr auto json_fields(std::type_identity<PlanStaff>) {
   using util::json::field;
   return std::tuple{field("staff", &PlanStaff::staff), field("availableDays", &PlanStaff::available_days),
-                    field("fixedDays", &PlanStaff::fixed_days),
-                    field("preferRestDays", &PlanStaff::prefer_rest_days),
+                    field("fixedDays", &PlanStaff::fixed_days), field("preferRestDays", &PlanStaff::prefer_rest_days),
                     field("timeWishes", &PlanStaff::time_wishes)};
 }
 
@@ -100,10 +99,10 @@ struct PlanInput {
   std::int32_t year = 0;
   std::uint32_t month = 0;
   std::vector<PlanDay> days;
-  std::vector<Role> roles;                   // active first, inactive ones included
+  std::vector<Role> roles;  // active first, inactive ones included
   std::vector<conditions::Pattern> patterns;
-  std::vector<PlanStaff> staff;              // active staff only, in the staff list's order
-  std::vector<PlanNeed> needs;               // by day
+  std::vector<PlanStaff> staff;  // active staff only, in the staff list's order
+  std::vector<PlanNeed> needs;   // by day
   std::vector<CoverageGroup> coverage;
   // Every roster entry of the previous month ("rest" included), then of the next month; each
   // block by date, then staff.
@@ -164,6 +163,31 @@ inline constexpr auto json_fields(std::type_identity<PlanInput>) {
                     field("needs", &PlanInput::needs),
                     field("coverage", &PlanInput::coverage),
                     field("adjacentAssignments", &PlanInput::adjacent_assignments)};
+}
+
+// Whether a per-day list of a staff member says yes for the day; a day past its end says no.
+[[nodiscard]] inline bool on_day(const std::vector<bool>& days, std::size_t day) {
+  return day < days.size() && days[day];
+}
+
+// Saturday or Sunday.
+[[nodiscard]] inline bool weekend(const PlanDay& day) { return day.weekday == 0 || day.weekday == 6; }
+
+// The working days in a row through `day` of a month of `days` days, the day itself counted
+// as worked and `works(d)` telling the others; where the run reaches the month's first or last
+// day it goes on into the month beside by `boundary` (the runs before and after, as
+// `PlanInput::boundary_runs` gives them). Saturates.
+template <class Works>
+[[nodiscard]] std::int64_t run_through(std::size_t day, std::size_t days,
+                                       std::pair<std::int64_t, std::int64_t> boundary, Works&& works) {
+  std::size_t first = day;
+  while (first > 0 && works(first - 1)) --first;
+  std::size_t last = day;
+  while (last + 1 < days && works(last + 1)) ++last;
+  std::int64_t run = static_cast<std::int64_t>(last - first + 1);
+  if (first == 0) run = util::sat_add(run, boundary.first);
+  if (last + 1 == days) run = util::sat_add(run, boundary.second);
+  return run;
 }
 
 // The one answer to "is this day staffed by time bands?": the bands of the rules' `dateNeeds`

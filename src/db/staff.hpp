@@ -3,6 +3,7 @@
 // Staff members and job roles: the records in which they travel between the store database,
 // the engine, the interface and company mode, and the table operations on them.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,10 @@ struct Staff {
   std::optional<std::int64_t> allowance;
   std::int64_t sort_order = 0;
   std::vector<std::int64_t> role_ids;
+
+  [[nodiscard]] bool has_role(std::int64_t role_id) const {
+    return std::find(role_ids.begin(), role_ids.end(), role_id) != role_ids.end();
+  }
 
   friend bool operator==(const Staff&, const Staff&) = default;
 };

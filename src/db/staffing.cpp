@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::int64_t minutes_per_day = 1440;
 
-bool has_role(const plan::PlanStaff& person, std::int64_t role_id) {
-  return std::ranges::find(person.staff.role_ids, role_id) != person.staff.role_ids.end();
-}
-
 bool working(const Assignment& entry) { return entry.kind != "rest"; }
 
 // The date text of the day before `day`; none when the month's first date does not read.
@@ -229,7 +225,7 @@ void per_band(const plan::PlanInput& plan, const std::vector<Assignment>& assign
 }  // namespace
 
 bool fits(const plan::PlanInput& plan, const Worker& worker, const Seat& seat) {
-  if (!has_role(*worker.staff, seat.role_id)) return false;
+  if (!worker.staff->staff.has_role(seat.role_id)) return false;
   const Assignment& entry = *worker.assignment;
   if (entry.kind == "pattern") return entry.pattern_id == seat.pattern_id;
   if (entry.kind == "custom" && entry.from_min && entry.to_min) {
@@ -269,7 +265,7 @@ bool place(std::size_t person, const std::vector<const plan::PlanStaff*>& people
            const std::vector<std::optional<std::int64_t>>& seats, std::vector<std::optional<std::size_t>>& owners,
            std::vector<bool>& visited) {
   for (std::size_t s = 0; s < seats.size(); ++s) {
-    if (visited[s] || (seats[s] && !has_role(*people[person], *seats[s]))) continue;
+    if (visited[s] || (seats[s] && !people[person]->staff.has_role(*seats[s]))) continue;
     visited[s] = true;
     if (!owners[s] || place(*owners[s], people, seats, owners, visited)) {
       owners[s] = person;

@@ -31,8 +31,6 @@ bool is_duty(const Assignment& a) { return a.kind != "rest"; }
 
 std::uint32_t day_index(std::size_t position) { return static_cast<std::uint32_t>(position); }
 
-bool flag(const std::vector<bool>& days, std::size_t day) { return day < days.size() && days[day]; }
-
 // The day number of a date text; one that does not read counts as day 0, as in the conflict test.
 std::int64_t day_number(std::string_view date) {
   const auto parsed = db::parse_date(date);
@@ -291,7 +289,7 @@ void person(const PlanInput& plan, const db::constraints::Constraints& constrain
   const std::size_t n = row.size();
 
   for (std::size_t d = 0; d < n; ++d) {
-    if (row[d] == nullptr || flag(member.available_days, d)) continue;
+    if (row[d] == nullptr || db::plan::on_day(member.available_days, d)) continue;
     if (row[d]->over_must_rest) {
       out.push_back(dated(severity::notice, kind::must_rest_overridden, d));
     } else {
@@ -319,7 +317,7 @@ void person(const PlanInput& plan, const db::constraints::Constraints& constrain
   }
 
   for (std::size_t d = 0; d < n; ++d) {
-    if (row[d] != nullptr && flag(member.prefer_rest_days, d)) {
+    if (row[d] != nullptr && db::plan::on_day(member.prefer_rest_days, d)) {
       out.push_back(dated(severity::notice, kind::prefer_rest_broken, d));
     }
   }
@@ -327,14 +325,13 @@ void person(const PlanInput& plan, const db::constraints::Constraints& constrain
   long_run(plan, member, row, out);
 
   for (std::size_t d = 0; d < n; ++d) {
-    if (row[d] == nullptr && flag(member.fixed_days, d)) {
+    if (row[d] == nullptr && db::plan::on_day(member.fixed_days, d)) {
       out.push_back(dated(severity::notice, kind::fixed_day_missing, d));
     }
   }
 
-  const auto worked = static_cast<std::int64_t>(std::count_if(row.begin(), row.end(), [](const Assignment* a) {
-    return a != nullptr;
-  }));
+  const auto worked = static_cast<std::int64_t>(
+      std::count_if(row.begin(), row.end(), [](const Assignment* a) { return a != nullptr; }));
   const auto& desired_days = member.staff.desired_days;
   if (desired_days && (util::sat_sub(worked, *desired_days) > 3 || util::sat_sub(*desired_days, worked) > 3)) {
     Finding f = whole_month(kind::days_gap);
@@ -343,8 +340,8 @@ void person(const PlanInput& plan, const db::constraints::Constraints& constrain
     out.push_back(std::move(f));
   }
 
-  const bool can_work = std::find(member.available_days.begin(), member.available_days.end(), true) !=
-                        member.available_days.end();
+  const bool can_work =
+      std::find(member.available_days.begin(), member.available_days.end(), true) != member.available_days.end();
   if (worked == 0 && can_work && desired_days != std::optional<std::int64_t>{0}) {
     out.push_back(whole_month(kind::no_shift_at_all));
   }
@@ -393,14 +390,14 @@ void coverage(const PlanInput& plan, const Month& month, std::vector<Finding>& o
 }
 
 void weekends(const PlanInput& plan, const Month& month, std::vector<Finding>& out) {
-  const auto weekend = [&](std::size_t d) { return plan.days[d].weekday == 0 || plan.days[d].weekday == 6; };
+  const auto weekend = [&](std::size_t d) { return db::plan::weekend(plan.days[d]); };
   std::vector<std::pair<std::int64_t, std::int64_t>> counts;  // (staff id, weekend days worked)
   for (std::size_t s = 0; s < plan.staff.size(); ++s) {
     bool free_at_weekends = false;
     std::int64_t worked = 0;
     for (std::size_t d = 0; d < plan.days.size(); ++d) {
       if (!weekend(d)) continue;
-      if (flag(plan.staff[s].available_days, d)) free_at_weekends = true;
+      if (db::plan::on_day(plan.staff[s].available_days, d)) free_at_weekends = true;
       if (month.grid[s][d] != nullptr) ++worked;
     }
     if (free_at_weekends) counts.emplace_back(plan.staff[s].staff.id, worked);

@@ -17,14 +17,7 @@ namespace {
 using db::plan::PlanInput;
 using db::plan::PlanStaff;
 
-bool available(const PlanStaff& member, std::size_t day) {
-  return day < member.available_days.size() && member.available_days[day];
-}
-
-bool has_role(const PlanStaff& member, std::int64_t role_id) {
-  const auto& roles = member.staff.role_ids;
-  return std::find(roles.begin(), roles.end(), role_id) != roles.end();
-}
+bool available(const PlanStaff& member, std::size_t day) { return db::plan::on_day(member.available_days, day); }
 
 std::uint32_t day_index(std::size_t position) { return static_cast<std::uint32_t>(position); }
 
@@ -63,7 +56,7 @@ void short_for_role_on_day(const PlanInput& plan, std::vector<Finding>& out) {
       }
       if (need == 0) continue;
       const auto candidates = std::count_if(plan.staff.begin(), plan.staff.end(), [&](const PlanStaff& m) {
-        return available(m, d) && has_role(m, role.id);
+        return available(m, d) && m.staff.has_role(role.id);
       });
       if (candidates >= need) continue;
       Finding f = Finding::make(severity::blocking, kind::no_candidate_day_role).on_day(day_index(d), day.date);
@@ -82,7 +75,7 @@ void short_for_pattern(const PlanInput& plan, std::vector<Finding>& out) {
     if (pattern == nullptr || need.day >= plan.days.size()) continue;
     const std::size_t d = need.day;
     const auto candidates = std::count_if(plan.staff.begin(), plan.staff.end(), [&](const PlanStaff& m) {
-      if (!available(m, d) || !has_role(m, need.role_id)) return false;
+      if (!available(m, d) || !m.staff.has_role(need.role_id)) return false;
       if (!constraints.time_ok_with_override(m.staff, d, pattern->start_min, pattern->end_min, false)) return false;
       const auto wish = m.time_wish(d);
       return !wish || (pattern->start_min >= wish->first && pattern->end_min <= wish->second);
@@ -134,7 +127,7 @@ void roles(const PlanInput& plan, bool is_untimed, std::vector<Finding>& out) {
     std::int64_t desired = 0;
     bool anyone = false;
     for (const PlanStaff& m : plan.staff) {
-      if (!has_role(m, role.id)) continue;
+      if (!m.staff.has_role(role.id)) continue;
       anyone = true;
       if (m.staff.desired_days) desired = util::sat_add(desired, *m.staff.desired_days);
     }

@@ -39,16 +39,8 @@ constexpr std::int64_t kDefaultMaxConsecutive = 6;
 // step that finds nothing to do.
 constexpr std::uint64_t kClockEvery = 64;
 
-bool flag(const std::vector<bool>& days, std::size_t day) { return day < days.size() && days[day]; }
-
-bool weekend(const db::plan::PlanDay& day) { return day.weekday == 0 || day.weekday == 6; }
-
 bool contains(const std::vector<std::size_t>& list, std::size_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-bool has_role(const db::Staff& staff, std::int64_t role) {
-  return std::find(staff.role_ids.begin(), staff.role_ids.end(), role) != staff.role_ids.end();
 }
 
 // The position of the first staff member with the id.
@@ -83,9 +75,7 @@ class Search {
   [[nodiscard]] bool works(std::size_t staff, std::size_t day) const {
     return work_.staff_days[staff][day].has_value();
   }
-  [[nodiscard]] bool holds_on(std::size_t staff, std::size_t slot) const {
-    return works(staff, work_.slots[slot].day);
-  }
+  [[nodiscard]] bool holds_on(std::size_t staff, std::size_t slot) const { return works(staff, work_.slots[slot].day); }
   [[nodiscard]] bool can_place(std::size_t slot, std::size_t staff) const {
     return work_.can_place(rules_, slot, staff);
   }
@@ -142,7 +132,7 @@ void Search::keep(std::span<const Placement> kept) {
 void Search::place_fixed_days() {
   for (std::size_t s = 0; s < plan_.staff.size(); ++s) {
     for (std::size_t day = 0; day < plan_.days.size(); ++day) {
-      if (!flag(plan_.staff[s].fixed_days, day) || works(s, day)) continue;
+      if (!db::plan::on_day(plan_.staff[s].fixed_days, day) || works(s, day)) continue;
       if (const auto t = first_open_slot(s, day, std::nullopt)) work_.place(*t, s);
     }
   }
@@ -161,14 +151,8 @@ std::int64_t Search::greedy_cost(std::size_t s, std::size_t t) {
   cost = util::sat_add(cost, util::sat_mul(d, kLoad) / goal);
 
   // The run he would be in, reaching into the months beside when it touches an edge.
-  std::size_t first = day;
-  while (first > 0 && works(s, first - 1)) --first;
-  std::size_t last = day;
-  while (last + 1 < days && works(s, last + 1)) ++last;
-  std::int64_t run = static_cast<std::int64_t>(last - first + 1);
-  const auto [before, after] = work_.boundary[s];
-  if (first == 0) run = util::sat_add(run, before);
-  if (last + 1 == days) run = util::sat_add(run, after);
+  const std::int64_t run =
+      db::plan::run_through(day, days, work_.boundary[s], [&](std::size_t other) { return works(s, other); });
   const std::int64_t limit = member.staff.max_consecutive.value_or(kDefaultMaxConsecutive);
   if (run > limit) {
     cost = util::sat_add(cost, util::sat_mul(util::sat_sub(run, limit), kRunExcess));
@@ -176,18 +160,18 @@ std::int64_t Search::greedy_cost(std::size_t s, std::size_t t) {
     cost = util::sat_add(cost, kRunAtLimit);
   }
 
-  if (flag(member.prefer_rest_days, day)) cost = util::sat_add(cost, kPreferRest);
+  if (db::plan::on_day(member.prefer_rest_days, day)) cost = util::sat_add(cost, kPreferRest);
   if (const auto& kept = work_.kept[s][day]) {
     cost = util::sat_add(cost, *kept == slot.pattern_id ? kKeptSamePattern : kKeptOtherPattern);
   }
-  if (weekend(plan_.days[day])) {
+  if (db::plan::weekend(plan_.days[day])) {
     std::int64_t weekends = 0;
     for (std::size_t other = 0; other < days; ++other) {
-      if (weekend(plan_.days[other]) && works(s, other)) ++weekends;
+      if (db::plan::weekend(plan_.days[other]) && works(s, other)) ++weekends;
     }
     cost = util::sat_add(cost, kWeekendLoad * weekends);
   }
-  if (flag(member.fixed_days, day)) cost = util::sat_add(cost, kFixedDay);
+  if (db::plan::on_day(member.fixed_days, day)) cost = util::sat_add(cost, kFixedDay);
 
   for (const db::CoverageGroup& group : plan_.coverage) {
     const std::int64_t need = group.need_on(plan_.days[day].kind);
@@ -369,10 +353,18 @@ std::uint64_t Search::improve(std::chrono::steady_clock::time_point start, std::
     Undo undo;
     bool changed = false;
     switch (random_.state() & 3U) {
-      case 0: changed = fill(undo); break;
-      case 1: changed = reassign(undo); break;
-      case 2: changed = swap(undo); break;
-      default: changed = rebalance(undo); break;
+      case 0:
+        changed = fill(undo);
+        break;
+      case 1:
+        changed = reassign(undo);
+        break;
+      case 2:
+        changed = swap(undo);
+        break;
+      default:
+        changed = rebalance(undo);
+        break;
     }
     if (!changed) continue;
 
@@ -421,7 +413,7 @@ Work prepare(const db::constraints::Constraints& rules, std::span<const Placemen
       if (plan.find_pattern(need.pattern_id) != nullptr) {
         for (std::size_t s = 0; s < staff; ++s) {
           const db::plan::PlanStaff& member = plan.staff[s];
-          if (!flag(member.available_days, need.day) || !has_role(member.staff, need.role_id)) continue;
+          if (!db::plan::on_day(member.available_days, need.day) || !member.staff.has_role(need.role_id)) continue;
           // Availability, the time of day, the time wish and the neighbouring months are all
           // asked by the rules when no other placement exists yet.
           const Placement alone{

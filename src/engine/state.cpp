@@ -38,10 +38,6 @@ constexpr std::int64_t sat_abs(std::int64_t v) { return v < 0 ? util::sat_sub(0,
 // gives exactly the cast's result wherever the cast is defined.
 std::int64_t truncate(double x) { return util::round_half_away(std::trunc(x)); }
 
-bool flag(const std::vector<bool>& days, std::size_t day) { return day < days.size() && days[day]; }
-
-bool weekend(const db::plan::PlanDay& day) { return day.weekday == 0 || day.weekday == 6; }
-
 // The sum of (x − mean) × ((x − mean) × 12) over the values, each product truncated on its
 // own: the order of the double operations is part of the score, since the searches compare
 // scores for equality.
@@ -163,16 +159,16 @@ std::int64_t score(const db::plan::PlanInput& plan, const Work& work) {
         run = day == 0 ? util::sat_add(run_before, 1) : util::sat_add(run, 1);
         longest = std::max(longest, day + 1 == days ? util::sat_add(run, run_after) : run);
 
-        if (flag(member.prefer_rest_days, day)) ++rest_broken;
+        if (db::plan::on_day(member.prefer_rest_days, day)) ++rest_broken;
       } else {
         run = 0;
-        if (flag(member.fixed_days, day)) ++fixed_missed;
+        if (db::plan::on_day(member.fixed_days, day)) ++fixed_missed;
         if (day > 0 && !works(day - 1)) two_days_off = true;
       }
 
-      if (weekend(plan.days[day])) {
+      if (db::plan::weekend(plan.days[day])) {
         if (on) ++tally.weekend_days;
-        if (flag(member.available_days, day)) tally.weekend_available = true;
+        if (db::plan::on_day(member.available_days, day)) tally.weekend_available = true;
       }
 
       if (s < work.kept.size() && day < work.kept[s].size()) {

@@ -51,8 +51,6 @@ constexpr std::uint64_t kClockEvery = 32;
 
 constexpr std::int64_t sat_abs(std::int64_t v) { return v < 0 ? util::sat_sub(0, v) : v; }
 
-bool flag(const std::vector<bool>& days, std::size_t day) { return day < days.size() && days[day]; }
-
 // The cost a placement on day `day` can change: that day's and the next one's (a night duty
 // reaches into the next morning).
 std::int64_t local_cost(const PlanInput& plan, std::span<const Placement> placements, std::size_t day) {
@@ -64,8 +62,8 @@ std::int64_t local_cost(const PlanInput& plan, std::span<const Placement> placem
 // One placement the construction may make, with what its value needs to know.
 struct Candidate {
   Placement placement;
-  std::size_t staff = 0;        // position in the input's staff, by the staff index
-  std::int64_t minutes = 0;     // paid minutes of its pattern
+  std::size_t staff = 0;     // position in the input's staff, by the staff index
+  std::int64_t minutes = 0;  // paid minutes of its pattern
 };
 
 // Staff members with the same roles and the same duty on the day look alike to the day costs,
@@ -74,15 +72,14 @@ using GainKey = std::tuple<std::optional<std::int64_t>, std::int64_t, std::vecto
 
 // Everything a search builds once from the input.
 struct Setup {
-  std::map<std::int64_t, std::size_t> index;                    // staff id → position, the later wins
-  std::vector<std::pair<std::int64_t, std::int64_t>> boundary;  // per position: runs before and after
-  std::vector<std::vector<std::int64_t>> sorted_roles;          // per position
-  std::vector<std::vector<Candidate>> table;                    // per day, staff then pattern order
+  std::map<std::int64_t, std::size_t> index;                             // staff id → position, the later wins
+  std::vector<std::pair<std::int64_t, std::int64_t>> boundary;           // per position: runs before and after
+  std::vector<std::vector<std::int64_t>> sorted_roles;                   // per position
+  std::vector<std::vector<Candidate>> table;                             // per day, staff then pattern order
   std::set<std::tuple<std::int64_t, std::uint32_t, std::int64_t>> kept;  // (staff, day, pattern)
 };
 
-Setup make_setup(const PlanInput& plan, const db::constraints::Constraints& rules,
-                 std::span<const Placement> keep) {
+Setup make_setup(const PlanInput& plan, const db::constraints::Constraints& rules, std::span<const Placement> keep) {
   Setup setup;
   for (std::size_t s = 0; s < plan.staff.size(); ++s) setup.index[plan.staff[s].staff.id] = s;
   for (const auto& member : plan.staff) {
@@ -113,9 +110,9 @@ Setup make_setup(const PlanInput& plan, const db::constraints::Constraints& rule
 // What a pick knows of the current roster, rebuilt from the whole list for every pick.
 struct PickState {
   std::size_t days = 0;
-  std::vector<char> worked;                          // staff position × day
-  std::vector<std::int64_t> counts;                  // placements per staff position
-  std::vector<std::optional<std::int64_t>> on_day;   // pattern per staff position on the pick's day
+  std::vector<char> worked;                         // staff position × day
+  std::vector<std::int64_t> counts;                 // placements per staff position
+  std::vector<std::optional<std::int64_t>> on_day;  // pattern per staff position on the pick's day
 
   [[nodiscard]] bool works(std::size_t staff, std::size_t day) const { return worked[staff * days + day] != 0; }
 };
@@ -139,20 +136,8 @@ PickState pick_state(const PlanInput& plan, const Setup& setup, const std::vecto
 // The run of working days through `day` if the staff member worked it, carried into the
 // months on either side where it reaches the month's edge.
 std::int64_t run_through(const Setup& setup, const PickState& state, std::size_t staff, std::size_t day) {
-  std::int64_t run = 1;
-  std::size_t first = day;
-  while (first > 0 && state.works(staff, first - 1)) {
-    --first;
-    ++run;
-  }
-  if (first == 0) run = util::sat_add(run, setup.boundary[staff].first);
-  std::size_t last = day;
-  while (last + 1 < state.days && state.works(staff, last + 1)) {
-    ++last;
-    ++run;
-  }
-  if (last + 1 == state.days) run = util::sat_add(run, setup.boundary[staff].second);
-  return run;
+  return db::plan::run_through(day, state.days, setup.boundary[staff],
+                               [&](std::size_t other) { return state.works(staff, other); });
 }
 
 // The value of placing a candidate with the given gain: the gain first, then a little chance,
@@ -168,8 +153,8 @@ std::int64_t candidate_value(const PlanInput& plan, const Setup& setup, const Pi
   std::int64_t value = util::sat_mul(gain, kGainWeight);
   value = util::sat_sub(value, static_cast<std::int64_t>(draw % kJitter));
   value = util::sat_sub(value, util::sat_mul(load, kLoadWeight) / target);
-  if (flag(member.fixed_days, day)) value = util::sat_add(value, kFixedBonus);
-  if (flag(member.prefer_rest_days, day)) value = util::sat_sub(value, kRestPenalty);
+  if (db::plan::on_day(member.fixed_days, day)) value = util::sat_add(value, kFixedBonus);
+  if (db::plan::on_day(member.prefer_rest_days, day)) value = util::sat_sub(value, kRestPenalty);
   if (setup.kept.contains({c.placement.staff_id, c.placement.day, c.placement.pattern_id})) {
     value = util::sat_add(value, kKeptBonus);
   }
@@ -225,7 +210,8 @@ std::int64_t whole_cost(const PlanInput& plan, std::span<const Placement> placem
     for (const Placement& p : placements) {
       if (p.staff_id != staff.id) continue;
       ++count;
-      if (const auto* pattern = plan.find_pattern(p.pattern_id)) minutes = util::sat_add(minutes, pattern->work_minutes());
+      if (const auto* pattern = plan.find_pattern(p.pattern_id))
+        minutes = util::sat_add(minutes, pattern->work_minutes());
       if (p.day < days) works[p.day] = 1;
     }
 
@@ -253,8 +239,8 @@ std::int64_t whole_cost(const PlanInput& plan, std::span<const Placement> placem
     total = util::sat_add(total, util::sat_mul(std::max(util::sat_sub(longest, limit), std::int64_t{0}), kRunExcess));
 
     for (std::size_t d = 0; d < days; ++d) {
-      if (works[d] != 0 && flag(member.prefer_rest_days, d)) total = util::sat_add(total, kRestBroken);
-      if (works[d] == 0 && flag(member.fixed_days, d)) total = util::sat_add(total, kFixedMissed);
+      if (works[d] != 0 && db::plan::on_day(member.prefer_rest_days, d)) total = util::sat_add(total, kRestBroken);
+      if (works[d] == 0 && db::plan::on_day(member.fixed_days, d)) total = util::sat_add(total, kFixedMissed);
     }
   }
   return total;

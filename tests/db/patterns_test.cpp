@@ -15,24 +15,7 @@ using db::conditions::list_patterns;
 using db::conditions::Pattern;
 using db::conditions::PatternInput;
 using db::conditions::save_pattern;
-
-// Every row of a query as one text per row, NULL shown as "-": enough to see that a table
-// did or did not change.
-std::vector<std::string> rows(db::Connection& conn, const char* sql) {
-  std::vector<std::string> out;
-  auto stmt = conn.query(sql);
-  EXPECT_TRUE(stmt.has_value()) << stmt.error();
-  if (!stmt) return out;
-  while (stmt->step().value_or(false)) {
-    std::string line;
-    for (int c = 0; c < stmt->column_count(); ++c) {
-      if (c > 0) line += '|';
-      line += stmt->is_null(c) ? "-" : stmt->text(c);
-    }
-    out.push_back(line);
-  }
-  return out;
-}
+using test_support::query_rows;
 
 std::vector<std::string> names(db::Connection& conn) {
   std::vector<std::string> out;
@@ -96,10 +79,10 @@ TEST(Patterns, NewOnesGoLastAndEditsKeepTheirPlace) {
   EXPECT_EQ(names(conn), (std::vector<std::string>{"朝", "遅番", "通し", "夜勤"}));
 
   // An id that names no pattern changes nothing and is handed back as it came.
-  const auto before = rows(conn, "SELECT * FROM shift_pattern ORDER BY id");
+  const auto before = query_rows(conn, "SELECT * FROM shift_pattern ORDER BY id");
   EXPECT_EQ(save_pattern(conn, PatternInput{.id = 99, .name = "x", .start_min = 0, .end_min = 60, .break_min = 0}),
             99);
-  EXPECT_EQ(rows(conn, "SELECT * FROM shift_pattern ORDER BY id"), before);
+  EXPECT_EQ(query_rows(conn, "SELECT * FROM shift_pattern ORDER BY id"), before);
 }
 
 TEST(Patterns, EqualOrdersListedByIdAndAnEmptyTableStartsAtOne) {
@@ -158,19 +141,19 @@ TEST(PatternDelete, RosterAndBackupRowsKeepTheirHours) {
 
   EXPECT_EQ(names(conn), (std::vector<std::string>{"早番", "通し"}));
   // 遅番 was 840 to 1320 with a 45-minute break; rows of other patterns and kinds are untouched.
-  EXPECT_EQ(rows(conn, roster_sql), (std::vector<std::string>{
+  EXPECT_EQ(query_rows(conn, roster_sql), (std::vector<std::string>{
                                         "1|2026-03-01|custom|-|840|1320|45",
                                         "1|2026-03-02|pattern|1|-|-|-",
                                         "1|2026-03-03|custom|-|600|900|30",
                                         "1|2026-03-04|rest|-|-|-|-",
                                         "1|2026-04-10|custom|-|840|1320|45",
                                     }));
-  EXPECT_EQ(rows(conn, backup_sql), (std::vector<std::string>{
+  EXPECT_EQ(query_rows(conn, backup_sql), (std::vector<std::string>{
                                         "1|1|2026-03-01|custom|-|840|1320|45",
                                         "1|1|2026-03-02|pattern|1|-|-|-",
                                     }));
   // The pattern's need cells go, for every day kind and date; the others stay.
-  EXPECT_EQ(rows(conn, needs_sql), (std::vector<std::string>{
+  EXPECT_EQ(query_rows(conn, needs_sql), (std::vector<std::string>{
                                        "d|busy|3|1|2",
                                        "d|busy|3|3|1",
                                        "d|busy|4|1|1",
@@ -187,13 +170,13 @@ TEST(PatternDelete, UnknownIdChangesNothing) {
   ASSERT_TRUE(conn.exec("INSERT INTO shift_backup_row (backup_id, staff_id, date, kind, pattern_id) "
                         "VALUES (1, 1, '2026-03-05', 'pattern', 77)")
                   .has_value());
-  const auto roster = rows(conn, roster_sql);
-  const auto backup = rows(conn, backup_sql);
-  const auto needs = rows(conn, needs_sql);
+  const auto roster = query_rows(conn, roster_sql);
+  const auto backup = query_rows(conn, backup_sql);
+  const auto needs = query_rows(conn, needs_sql);
   ASSERT_TRUE(delete_pattern(conn, 77).has_value());
-  EXPECT_EQ(rows(conn, roster_sql), roster);
-  EXPECT_EQ(rows(conn, backup_sql), backup);
-  EXPECT_EQ(rows(conn, needs_sql), needs);
+  EXPECT_EQ(query_rows(conn, roster_sql), roster);
+  EXPECT_EQ(query_rows(conn, backup_sql), backup);
+  EXPECT_EQ(query_rows(conn, needs_sql), needs);
   EXPECT_EQ(names(conn).size(), 3u);
 }
 
@@ -201,16 +184,16 @@ TEST(PatternDelete, AFailedDeleteRollsEverythingBack) {
   auto conn = store_in_use();
   ASSERT_TRUE(conn.exec("CREATE TRIGGER keep BEFORE DELETE ON shift_pattern BEGIN SELECT RAISE(ABORT, 'kept'); END;")
                   .has_value());
-  const auto roster = rows(conn, roster_sql);
-  const auto backup = rows(conn, backup_sql);
-  const auto needs = rows(conn, needs_sql);
+  const auto roster = query_rows(conn, roster_sql);
+  const auto backup = query_rows(conn, backup_sql);
+  const auto needs = query_rows(conn, needs_sql);
 
   auto r = delete_pattern(conn, 2);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "kept");
-  EXPECT_EQ(rows(conn, roster_sql), roster);
-  EXPECT_EQ(rows(conn, backup_sql), backup);
-  EXPECT_EQ(rows(conn, needs_sql), needs);
+  EXPECT_EQ(query_rows(conn, roster_sql), roster);
+  EXPECT_EQ(query_rows(conn, backup_sql), backup);
+  EXPECT_EQ(query_rows(conn, needs_sql), needs);
   EXPECT_EQ(names(conn).size(), 3u);
   // No transaction was left open behind the failure.
   EXPECT_TRUE(conn.exec("BEGIN; COMMIT;").has_value());

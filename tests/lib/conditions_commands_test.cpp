@@ -8,6 +8,7 @@
 #include "lib/error_mapper.hpp"
 #include "lib/guards.hpp"
 #include "test_support/app_fixture.hpp"
+#include "test_support/store_fixture.hpp"
 
 namespace {
 
@@ -39,22 +40,9 @@ class ConditionCommands : public ::testing::Test {
     ASSERT_TRUE(r.has_value()) << r.error();
   }
 
-  // Every row of a query, one "a|b|c" text per row with NULL as "-".
   std::vector<std::string> rows(const char* query) {
     auto lock = f.shared.db->lock();
-    std::vector<std::string> out;
-    auto stmt = lock.conn().query(query);
-    EXPECT_TRUE(stmt.has_value()) << stmt.error();
-    if (!stmt) return out;
-    while (stmt->step().value_or(false)) {
-      std::string line;
-      for (int c = 0; c < stmt->column_count(); ++c) {
-        if (c > 0) line += '|';
-        line += stmt->is_null(c) ? "-" : stmt->text(c);
-      }
-      out.push_back(line);
-    }
-    return out;
+    return test_support::query_rows(lock.conn(), query);
   }
 
   void company_on() { exec("INSERT INTO company_state (id, revision, body) VALUES (1, 1, '{}')"); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "db/schema.hpp"
 #include "db/sqlite.hpp"
@@ -51,6 +52,24 @@ inline std::map<std::string, std::string> snapshot(const std::filesystem::path& 
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     const std::string rel = std::filesystem::relative(entry.path(), folder).string();
     out[rel] = entry.is_regular_file() ? read_bytes(entry.path()) : "<folder>";
+  }
+  return out;
+}
+
+// Every row of a query, one "a|b|c" text per row with NULL as "-", so that two states of a table
+// compare in one expectation.
+inline std::vector<std::string> query_rows(db::Connection& conn, const char* sql) {
+  std::vector<std::string> out;
+  auto stmt = conn.query(sql);
+  EXPECT_TRUE(stmt.has_value()) << stmt.error();
+  if (!stmt) return out;
+  while (stmt->step().value_or(false)) {
+    std::string line;
+    for (int c = 0; c < stmt->column_count(); ++c) {
+      if (c > 0) line += '|';
+      line += stmt->is_null(c) ? "-" : stmt->text(c);
+    }
+    out.push_back(line);
   }
   return out;
 }

@@ -8,7 +8,6 @@
 #include "db/constraints.hpp"
 #include "lib/error_mapper.hpp"
 #include "lib/guards.hpp"
-#include "util/numeric.hpp"
 
 namespace lib::commands {
 
@@ -33,8 +32,8 @@ std::int64_t penalty(const Candidate& c) {
 Result<std::vector<Candidate>> rank_replacements(const db::plan::PlanInput& plan, std::span<const db::Assignment> rows,
                                                  std::span<const db::DayWish> wishes, const std::string& date,
                                                  std::int64_t pattern_id, const std::vector<std::int64_t>& role_ids) {
-  const auto found = std::find_if(plan.days.begin(), plan.days.end(),
-                                  [&](const db::plan::PlanDay& day) { return day.date == date; });
+  const auto found =
+      std::find_if(plan.days.begin(), plan.days.end(), [&](const db::plan::PlanDay& day) { return day.date == date; });
   if (found == plan.days.end()) return util::fail(std::string(no_such_day));
   const auto d = static_cast<std::size_t>(found - plan.days.begin());
   const std::size_t days = plan.days.size();
@@ -72,20 +71,12 @@ Result<std::vector<Candidate>> rank_replacements(const db::plan::PlanInput& plan
         return a.staff_id == staff.id && a.date == plan.days[day].date && a.kind != "rest";
       });
     }
-    std::size_t first = d;
-    while (first > 0 && working[first - 1]) --first;
-    std::size_t last = d;
-    while (last + 1 < days && working[last + 1]) ++last;
-    std::int64_t run = static_cast<std::int64_t>(last - first + 1);
-    const auto [before, after] = plan.boundary_runs(staff.id);
-    if (first == 0) run = util::sat_add(run, before);
-    if (last + 1 == days) run = util::sat_add(run, after);
-    c.run_if_placed = run;
+    c.run_if_placed = db::plan::run_through(d, days, plan.boundary_runs(staff.id),
+                                            [&](std::size_t day) { return static_cast<bool>(working[day]); });
 
-    c.available = d < member.available_days.size() && member.available_days[d];
-    c.can_role = role_ids.empty() || std::any_of(role_ids.begin(), role_ids.end(), [&](std::int64_t role) {
-                   return std::find(staff.role_ids.begin(), staff.role_ids.end(), role) != staff.role_ids.end();
-                 });
+    c.available = db::plan::on_day(member.available_days, d);
+    c.can_role = role_ids.empty() ||
+                 std::any_of(role_ids.begin(), role_ids.end(), [&](std::int64_t role) { return staff.has_role(role); });
     const auto wish = std::find_if(wishes.begin(), wishes.end(),
                                    [&](const db::DayWish& w) { return w.staff_id == staff.id && w.date == date; });
     if (wish != wishes.end()) c.wish = wish->kind;
@@ -93,7 +84,8 @@ Result<std::vector<Candidate>> rank_replacements(const db::plan::PlanInput& plan
     out.push_back(std::move(c));
   }
 
-  std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return penalty(a) < penalty(b); });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Candidate& a, const Candidate& b) { return penalty(a) < penalty(b); });
   return out;
 }
 
