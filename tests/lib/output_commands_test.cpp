@@ -114,6 +114,22 @@ TEST(OutputCommands, ThePagePreviewAndFiles) {
       << "no temporary file is left behind";
 }
 
+TEST(OutputCommands, AWorkbookTheWriterRefusesIsReportedInJapanese) {
+  OutputFixture f;
+  f.make_october();
+  // A name longer than a workbook cell may hold: the writer refuses it in English.
+  std::string name;
+  for (int i = 0; i < 33000; ++i) name += "a";
+  {
+    auto lock = f.shared.db->lock();
+    ASSERT_TRUE(lock.conn().run("UPDATE staff SET name = ?1 WHERE id = 7", name).has_value());
+  }
+  test_support::TempDir dir;
+  const std::string answer = f.export_to("excel", dir.path() / "roster.xlsx");
+  EXPECT_EQ(answer, std::string(lib::GENERIC));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "roster.xlsx"));
+}
+
 TEST(OutputCommands, TheStoresOwnFilesAreNeverOverwritten) {
   OutputFixture f;
   f.make_october();

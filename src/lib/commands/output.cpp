@@ -96,7 +96,9 @@ Result<std::uint64_t> export_shift(Db& db, platform::Services& services, std::in
   } else if (kind == "pdf") {
     bytes = output::render::to_pdf(fonts(services), page(*m, false));
   }
-  if (!bytes) return util::fail(std::move(bytes.error()));
+  // The renderer's sentences pass the mapper as they are; the workbook writer describes its
+  // refusals in its own English words, which the user must not be shown.
+  if (!bytes) return util::fail(err(bytes.error()));
 
   // A roster written over the store's own database would destroy it.
   if (is_store_file(lock.conn(), lock.base(), path)) return util::fail(std::string(SAVE_HERE));
