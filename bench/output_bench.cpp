@@ -35,7 +35,7 @@ std::filesystem::path resources;
 template <class Make>
 void output_of(benchmark::State& state, Make make) {
   const auto [plan, rows] = roster_months::roster_month(static_cast<std::size_t>(state.range(0)));
-  const output::render::Fonts fonts = output::render::Fonts::in(resources);
+  const output::render::Renderer fonts = output::render::Renderer::in(resources);
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto out = make(fonts, plan, rows);

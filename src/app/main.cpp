@@ -128,5 +128,5 @@ int main(int argc, char** argv) {
   if (options.call) return run_call(data_dir, *options.call, options.call_args);
   if (options.serve) return platform::serve_browser(data_dir, options.port);
   if (options.port) return bad_usage("--port は --serve と一緒に使います");
-  return platform::run_window(data_dir);
+  return platform::open_window(data_dir);
 }

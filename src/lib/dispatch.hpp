@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "lib/state.hpp"
-#include "platform/services.hpp"
+#include "lib/services.hpp"
 #include "util/json.hpp"
 
 namespace lib {
@@ -21,7 +21,7 @@ struct App {
   Db& db;
   const DataRoot& root;
   const Startup& startup;
-  platform::Services& services;
+  lib::Services& services;
 };
 
 // One answer: the result as JSON, or the error text.

@@ -65,7 +65,7 @@ struct param<UseStartup> {
 };
 template <>
 struct param<UseApp> {
-  using type = std::reference_wrapper<platform::Services>;
+  using type = std::reference_wrapper<lib::Services>;
 };
 template <class T>
 struct param<Arg<T>> {
@@ -96,7 +96,7 @@ inline std::optional<std::string> take(App& app, UseStartup, std::string_view, c
   return std::nullopt;
 }
 inline std::optional<std::string> take(App& app, UseApp, std::string_view, const util::json::Json&,
-                                       std::optional<std::reference_wrapper<platform::Services>>& out) {
+                                       std::optional<std::reference_wrapper<lib::Services>>& out) {
   out = std::ref(app.services);
   return std::nullopt;
 }

@@ -134,7 +134,7 @@ class CommandQueue {
 }  // namespace
 
 struct BrowserServer::Impl {
-  Impl(lib::Shared& shared, Services& services) : app{*shared.db, shared.root, shared.startup, services} {}
+  Impl(lib::Shared& shared, lib::Services& services) : app{*shared.db, shared.root, shared.startup, services} {}
 
   lib::App app;
   std::string token;
@@ -271,7 +271,7 @@ struct BrowserServer::Impl {
   }
 };
 
-BrowserServer::BrowserServer(lib::Shared& shared, Services& services)
+BrowserServer::BrowserServer(lib::Shared& shared, lib::Services& services)
     : impl_(std::make_unique<Impl>(shared, services)) {}
 
 BrowserServer::~BrowserServer() { stop(); }

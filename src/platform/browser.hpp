@@ -16,7 +16,7 @@
 #include <string>
 
 #include "lib/startup.hpp"
-#include "platform/services.hpp"
+#include "lib/services.hpp"
 #include "util/result.hpp"
 
 namespace platform {
@@ -25,7 +25,7 @@ class BrowserServer {
  public:
   // Serves commands over state that start-up has already published. The state and the services
   // must outlive the server. A fresh random token is made here.
-  BrowserServer(lib::Shared& shared, Services& services);
+  BrowserServer(lib::Shared& shared, lib::Services& services);
   ~BrowserServer();  // stops
   BrowserServer(const BrowserServer&) = delete;
   BrowserServer& operator=(const BrowserServer&) = delete;

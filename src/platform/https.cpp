@@ -48,7 +48,7 @@ struct ListDeleter {
 }  // namespace
 
 Result<std::string> https_get(const std::string& url, const std::vector<std::string>& headers,
-                              const FetchLimits& limits, const std::optional<std::filesystem::path>& ca_file) {
+                              const lib::FetchLimits& limits, const std::optional<std::filesystem::path>& ca_file) {
   if (!starts_with_https(url)) return util::fail("refused: not an https address");
 
   static std::once_flag global;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.hpp"
+#include "lib/services.hpp"
 #include "util/result.hpp"
 
 namespace platform {
@@ -20,7 +20,7 @@ namespace platform {
 // connection, time or speed limit, a body cut short, more than `limits.max_bytes`) and on any
 // status outside 200–299. Safe to call from several threads at once.
 [[nodiscard]] Result<std::string> https_get(const std::string& url, const std::vector<std::string>& headers,
-                                            const FetchLimits& limits,
+                                            const lib::FetchLimits& limits,
                                             const std::optional<std::filesystem::path>& ca_file = std::nullopt);
 
 }  // namespace platform

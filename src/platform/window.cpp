@@ -399,10 +399,7 @@ WebKitWebContext* make_context() {
 }  // namespace
 
 int run_window(const std::filesystem::path& data_dir) {
-  if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "nemorika: cannot open a window: no display\n");
-    return 1;
-  }
+  if (!gtk_init_check(nullptr, nullptr)) return window_failed("cannot open a window: no display");
   // GTK takes the user's locale; numbers the core writes keep their decimal point whatever it is.
   std::setlocale(LC_NUMERIC, "C");
 
@@ -469,3 +466,7 @@ int run_window(const std::filesystem::path& data_dir) {
 }
 
 }  // namespace platform
+
+extern "C" [[gnu::visibility("default")]] int nemorika_run_window(const char* data_dir) {
+  return platform::run_window(data_dir);
+}

@@ -49,4 +49,37 @@ TEST(CommandLine, TheScriptFaceRunsStartUpAndOneCommand) {
   std::filesystem::remove_all(folder);
 }
 
+// What the dynamic loader reports on standard error while the program runs `args`.
+std::string loader_report(const std::string& variable, const std::string& args) {
+  const std::string command = "env " + variable + " " + std::string(NEMORIKA_BINARY) + " " + args + " 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (const auto n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// The window's and the renderer's libraries, and the modules that bring them.
+constexpr const char* face_only[] = {"libgtk-3", "libwebkit2gtk", "libjavascriptcoregtk", "librsvg", "libcairo",
+                                      "libpango", "modules/window.so", "modules/render.so"};
+
+TEST(CommandLine, TheScriptFaceNeverLoadsTheWindowNorTheRenderer) {
+  // Everything the program needs before main(), its needs' needs included (what ldd shows).
+  const std::string linked = loader_report("LD_TRACE_LOADED_OBJECTS=1", "");
+  ASSERT_NE(linked.find("libsqlite3"), std::string::npos) << linked;
+  for (const char* library : face_only) EXPECT_EQ(linked.find(library), std::string::npos) << library << "\n" << linked;
+
+  // And nothing of them is loaded later on the way through a command.
+  char folder[] = "/tmp/nemorika-cli-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  for (const std::string& args : {std::string("--version"), std::string("--data-dir ") + folder + " call storage_info"}) {
+    const std::string loaded = loader_report("LD_DEBUG=files", args);
+    ASSERT_NE(loaded.find("libsqlite3"), std::string::npos) << loaded;
+    for (const char* library : face_only) EXPECT_EQ(loaded.find(library), std::string::npos) << args << ": " << library;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace

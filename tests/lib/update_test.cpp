@@ -56,6 +56,8 @@ void lay_out_install(const fs::path& folder, std::string_view program_text) {
   write_file(folder / "nemorika", program_text);
   fs::permissions(folder / "nemorika", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   write_file(folder / "resources" / "manual" / "index.html", "<p>manual</p>");
+  write_file(folder / "resources" / "modules" / "window.so", "window");
+  write_file(folder / "resources" / "modules" / "render.so", "render");
   write_file(folder / std::string(update::install_marker), "nemorika\n");
 }
 
@@ -692,10 +694,19 @@ TEST(UpdatePackage, TheScriptsPackageIsVerifiedAndInstalled) {
   const auto swap = update::install(installed, "nemorika", archive);
   ASSERT_TRUE(swap) << swap.error();
   EXPECT_EQ(read_file(installed / "nemorika"), "#!/bin/sh\necho 9.9.9\n");
+  EXPECT_EQ(read_file(installed / "resources" / "modules" / "window.so"), "window");
   EXPECT_EQ(read_file(installed / "resources" / std::string(update::settings_file)),
             read_file(from / "resources" / std::string(update::settings_file)));
   ASSERT_TRUE(update::undo(*swap));
   EXPECT_EQ(read_file(installed / "nemorika"), "old program");
+
+  // A folder without the window's module would be a program that cannot open its window.
+  fs::rename(from / "resources" / "modules" / "window.so", dir.path() / "window.so");
+  EXPECT_NE(std::system(("'" + script.string() + "' --from '" + from.string() + "' --secret-key '" + sec.string() +
+                         "' --out '" + out.string() + "'" + quiet)
+                            .c_str()),
+            0);
+  fs::rename(dir.path() / "window.so", from / "resources" / "modules" / "window.so");
 
   // A folder whose program would trust another key is not packed.
   write_file(from / "resources" / std::string(update::settings_file), R"({"server": "", "publicKey": ""})");

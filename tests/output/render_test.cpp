@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "lib/error_mapper.hpp"
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace {
 
-using output::render::Fonts;
+using output::render::Renderer;
 
-// The fonts as the build lays them out beside the program.
-Fonts shipped_fonts() { return Fonts::in(std::filesystem::path(NEMORIKA_BINARY).parent_path() / "resources"); }
+// The fonts and the drawing module as the build lays them out beside the program.
+Renderer shipped_fonts() { return Renderer::in(std::filesystem::path(NEMORIKA_BINARY).parent_path() / "resources"); }
 
 // A page like the roster's: white background, Japanese text in the default family and in
 // sans-serif, bold included.
@@ -139,8 +140,32 @@ TEST(Render, UnreadableSvgGivesTheSameSentenceEverywhere) {
     EXPECT_EQ(output::render::pages_to_pdf(shipped_fonts(), pages).error(), parse_failed);
   }
   // Without its fonts the renderer cannot draw a page either.
-  const Fonts missing = Fonts::in("/nonexistent");
+  Renderer missing = shipped_fonts();
+  missing.fonts = Renderer::in("/nonexistent").fonts;
   EXPECT_EQ(output::render::to_png(missing, page(100, 100), 1.0F).error(), parse_failed);
+}
+
+TEST(Render, WithoutItsModuleNothingIsDrawnAndTheMapperHasTheSentence) {
+  test_support::TempDir dir;
+  // Missing, and a file that is no module at all.
+  std::FILE* junk = std::fopen((dir.path() / "junk.so").c_str(), "w");
+  ASSERT_NE(junk, nullptr);
+  std::fputs("not a shared object", junk);
+  std::fclose(junk);
+  for (const auto& module : {dir.path() / "none.so", dir.path() / "junk.so"}) {
+    Renderer renderer = shipped_fonts();
+    renderer.module = module;
+    const std::vector<std::string> pages = {page(100, 100)};
+    for (const auto& result : {output::render::to_png(renderer, page(100, 100), 1.0F),
+                               output::render::to_pdf(renderer, page(100, 100)),
+                               output::render::pages_to_pdf(renderer, pages)}) {
+      ASSERT_FALSE(result.has_value()) << module;
+      EXPECT_EQ(result.error(), output::render::unavailable);
+      EXPECT_EQ(lib::err(result.error()), lib::GENERIC);
+    }
+  }
+  // The shipped module still draws after a failed attempt elsewhere.
+  EXPECT_TRUE(output::render::to_png(shipped_fonts(), page(100, 100), 1.0F).has_value());
 }
 
 }  // namespace

@@ -13,14 +13,14 @@ namespace {
 using test_support::HttpsServer;
 using test_support::TestCa;
 
-platform::FetchLimits quick() {
-  platform::FetchLimits limits;
+lib::FetchLimits quick() {
+  lib::FetchLimits limits;
   limits.connect = std::chrono::milliseconds(2'000);
   limits.total = std::chrono::milliseconds(5'000);
   return limits;
 }
 
-Result<std::string> fetch(const std::string& url, platform::FetchLimits limits = quick()) {
+Result<std::string> fetch(const std::string& url, lib::FetchLimits limits = quick()) {
   return platform::https_get(url, {"Accept: application/octet-stream"}, limits, TestCa::get().ca_file());
 }
 

@@ -48,12 +48,13 @@ class WindowFace : public ::testing::Test {
   // get it; a container without user namespaces would need WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
   // in `environment`. LeakSanitizer stays off for the window: GTK, fontconfig and WebKit keep
   // process-lifetime allocations on purpose, and the core's own leaks are the other tests' business.
-  Outcome run(const std::string& environment, const std::string& args, bool display = true) const {
+  Outcome run(const std::string& environment, const std::string& args, bool display = true,
+              const std::string& program = NEMORIKA_BINARY) const {
     const fs::path err_file = dir_ / "stderr.txt";
     std::string command = "env " + environment + " ASAN_OPTIONS=detect_leaks=0 timeout -k 5 60 ";
     // A screen larger than the window, so that the size it reports is the one it asked for.
     if (display) command += "xvfb-run -a -s '-screen 0 1920x1080x24' ";
-    command += std::string(NEMORIKA_BINARY) + " " + args + " 2>'" + err_file.string() + "'";
+    command += program + " " + args + " 2>'" + err_file.string() + "'";
     Outcome r;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return r;
@@ -75,8 +76,10 @@ bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 
 
 TEST_F(WindowFace, OpensThePageFromTheProgramAndAnswersThroughTheBridge) {
   ASSERT_TRUE(have_xvfb()) << "xvfb-run is missing: scripts/setup installs it";
-  const Outcome r = run("NEMORIKA_SMOKE_TEST=1", "--data-dir '" + (dir_ / "data").string() + "'");
+  const Outcome r = run("NEMORIKA_SMOKE_TEST=1 LD_DEBUG=files", "--data-dir '" + (dir_ / "data").string() + "'");
   ASSERT_EQ(r.status, 0) << "stdout:\n" << r.out << "\nstderr:\n" << r.err;
+  // The window came from its module, loaded when the window was asked for.
+  EXPECT_NE(r.err.find("resources/modules/window.so"), std::string::npos);
 
   auto report = util::json::parse(r.out.substr(0, r.out.find('\n')));
   ASSERT_TRUE(report) << r.out;
@@ -126,9 +129,25 @@ TEST_F(WindowFace, StartUpFailureEndsTheProgramBeforeThePage) {
 
 TEST_F(WindowFace, NoDisplayIsAnErrorNotAHang) {
   const Outcome r = run("-u DISPLAY -u WAYLAND_DISPLAY", "--data-dir '" + (dir_ / "data").string() + "'", false);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_FALSE(r.err.empty());
+  EXPECT_EQ(r.status, 101);
+  EXPECT_TRUE(r.err.starts_with("アプリの起動に失敗しました: ")) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "data")) << "start-up ran without a window";
+}
+
+TEST_F(WindowFace, AMissingOrBrokenModuleIsAnErrorNotACrash) {
+  ASSERT_TRUE(have_xvfb()) << "xvfb-run is missing: scripts/setup installs it";
+  // A copy of the program with a resource folder of its own.
+  const fs::path program = dir_ / "nemorika";
+  fs::copy_file(NEMORIKA_BINARY, program);
+  fs::create_directories(dir_ / "resources" / "modules");
+  for (const char* module : {"", "not a shared object"}) {
+    if (*module != '\0') std::ofstream(dir_ / "resources" / "modules" / "window.so") << module;
+    const Outcome r = run("NEMORIKA_SMOKE_TEST=1", "--data-dir '" + (dir_ / "data").string() + "'", true, program.string());
+    EXPECT_EQ(r.status, 101) << r.err;
+    EXPECT_TRUE(r.err.starts_with("アプリの起動に失敗しました: cannot load the window module: ")) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / "data")) << "start-up ran without a window";
+  }
 }
 
 }  // namespace

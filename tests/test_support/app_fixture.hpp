@@ -10,7 +10,7 @@
 #include "lib/dispatch.hpp"
 #include "lib/startup.hpp"
 #include "platform/https.hpp"
-#include "platform/services.hpp"
+#include "lib/services.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace test_support {
@@ -18,7 +18,7 @@ namespace test_support {
 // Platform services for tests: a resource folder of our choosing, files "opened" by
 // remembering them, free space and the program's path as the test sets them, downloads over
 // the real https client trusting the test's own authority, and restarts only recorded.
-class FakeServices final : public platform::Services {
+class FakeServices final : public lib::Services {
  public:
   std::optional<std::filesystem::path> resources;
   bool refuse_open = false;
@@ -38,7 +38,7 @@ class FakeServices final : public platform::Services {
   std::optional<std::uint64_t> free_space(const std::filesystem::path&) const override { return free_bytes; }
   std::optional<std::filesystem::path> exe_path() const override { return program; }
   Result<std::string> https_get(const std::string& url, const std::vector<std::string>& headers,
-                                const platform::FetchLimits& limits) override {
+                                const lib::FetchLimits& limits) override {
     return platform::https_get(url, headers, limits, ca_file);
   }
   Result<void> restart(const std::filesystem::path& path) override {

@@ -49,8 +49,8 @@ std::string page(const Month& m, bool natural_height) {
 }
 
 // The renderer draws only with the fonts shipped beside the program.
-output::render::Fonts fonts(const platform::Services& services) {
-  return output::render::Fonts::in(services.resource_dir().value_or(std::filesystem::path()));
+output::render::Renderer renderer(const lib::Services& services) {
+  return output::render::Renderer::in(services.resource_dir().value_or(std::filesystem::path()));
 }
 
 std::string base64(std::string_view bytes) {
@@ -71,17 +71,17 @@ Result<std::string> shift_svg(Db& db, std::int32_t year, std::uint32_t month) {
   return page(*m, false);
 }
 
-Result<std::string> preview_shift(Db& db, platform::Services& services, std::int32_t year, std::uint32_t month) {
+Result<std::string> preview_shift(Db& db, lib::Services& services, std::int32_t year, std::uint32_t month) {
   if (auto ok = month_guard(year, month); !ok) return util::fail(std::move(ok.error()));
   auto lock = db.lock();
   auto m = read_month(lock.conn(), year, month);
   if (!m) return util::fail(std::move(m.error()));
-  auto png = output::render::to_png(fonts(services), page(*m, false), preview_scale);
-  if (!png) return util::fail(std::move(png.error()));
+  auto png = output::render::to_png(renderer(services), page(*m, false), preview_scale);
+  if (!png) return util::fail(err(png.error()));
   return "data:image/png;base64," + base64(*png);
 }
 
-Result<std::uint64_t> export_shift(Db& db, platform::Services& services, std::int32_t year, std::uint32_t month, const std::string& kind,
+Result<std::uint64_t> export_shift(Db& db, lib::Services& services, std::int32_t year, std::uint32_t month, const std::string& kind,
                                    const std::string& path) {
   if (auto ok = month_guard(year, month); !ok) return util::fail(std::move(ok.error()));
   auto lock = db.lock();
@@ -92,9 +92,9 @@ Result<std::uint64_t> export_shift(Db& db, platform::Services& services, std::in
   if (kind == "excel") {
     bytes = output::excel::build_with(m->plan, m->rows, m->store_name);
   } else if (kind == "png") {
-    bytes = output::render::to_png(fonts(services), page(*m, true), export_scale);
+    bytes = output::render::to_png(renderer(services), page(*m, true), export_scale);
   } else if (kind == "pdf") {
-    bytes = output::render::to_pdf(fonts(services), page(*m, false));
+    bytes = output::render::to_pdf(renderer(services), page(*m, false));
   }
   // The renderer's sentences pass the mapper as they are; the workbook writer describes its
   // refusals in its own English words, which the user must not be shown.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "lib/state.hpp"
-#include "platform/services.hpp"
+#include "lib/services.hpp"
 #include "util/result.hpp"
 
 namespace lib::commands {
@@ -17,12 +17,12 @@ namespace lib::commands {
 [[nodiscard]] Result<std::string> shift_svg(Db& db, std::int32_t year, std::uint32_t month);
 
 // The page as a PNG at 0.8 of its size, as a "data:image/png;base64,…" address.
-[[nodiscard]] Result<std::string> preview_shift(Db& db, platform::Services& services, std::int32_t year, std::uint32_t month);
+[[nodiscard]] Result<std::string> preview_shift(Db& db, lib::Services& services, std::int32_t year, std::uint32_t month);
 
 // Writes the month as "excel", "png" (the page as high as its content, at twice the size) or
 // "pdf" to `path` and answers the bytes written. The file appears whole or not at all: a
 // failed export leaves what was there before. The store's own files are refused.
-[[nodiscard]] Result<std::uint64_t> export_shift(Db& db, platform::Services& services, std::int32_t year, std::uint32_t month,
+[[nodiscard]] Result<std::uint64_t> export_shift(Db& db, lib::Services& services, std::int32_t year, std::uint32_t month,
                                                  const std::string& kind, const std::string& path);
 
 }  // namespace lib::commands

@@ -8,7 +8,7 @@ namespace lib::commands {
 
 Result<std::optional<std::string>> startup_trouble(const Startup& startup) { return startup.trouble; }
 
-Result<void> open_manual(platform::Services& services, const std::optional<std::string>& mode) {
+Result<void> open_manual(lib::Services& services, const std::optional<std::string>& mode) {
   std::string_view page;
   if (!mode) {
     page = "manual/index.html";

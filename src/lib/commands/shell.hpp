@@ -6,7 +6,7 @@
 #include <string>
 
 #include "lib/state.hpp"
-#include "platform/services.hpp"
+#include "lib/services.hpp"
 #include "util/result.hpp"
 
 namespace lib::commands {
@@ -20,7 +20,7 @@ inline constexpr std::string_view manual_unopened = "使い方の紙を開けま
 
 // Opens a manual page shipped beside the program: the store manual, or with "company" the
 // manual of company mode.
-[[nodiscard]] Result<void> open_manual(platform::Services& services, const std::optional<std::string>& mode);
+[[nodiscard]] Result<void> open_manual(lib::Services& services, const std::optional<std::string>& mode);
 
 // "v{schema version} / staff {count}".
 [[nodiscard]] Result<std::string> storage_info(Db& db);

@@ -7,7 +7,7 @@
 
 namespace lib::commands {
 
-Result<update::UpdateState> update_state(Db& db, platform::Services& services) {
+Result<update::UpdateState> update_state(Db& db, lib::Services& services) {
   auto lock = db.lock();
   const auto program = update::exe_path(services);
   return update::state(lock.conn(), app::version, update::today(), services, program, update::program_folder(program));
@@ -34,7 +34,7 @@ Result<void> set_update_check(Db& db, bool on) {
   return {};
 }
 
-Result<std::string> apply_update(Db& db, platform::Services& services) {
+Result<std::string> apply_update(Db& db, lib::Services& services) {
   return update::apply(db, services, app::version);
 }
 

@@ -7,13 +7,13 @@
 
 #include "lib/state.hpp"
 #include "lib/update/state.hpp"
-#include "platform/services.hpp"
+#include "lib/services.hpp"
 #include "util/result.hpp"
 
 namespace lib::commands {
 
 // The remembered state of updates and what blocks an installation. Never fails.
-[[nodiscard]] Result<update::UpdateState> update_state(Db& db, platform::Services& services);
+[[nodiscard]] Result<update::UpdateState> update_state(Db& db, lib::Services& services);
 
 // Records a completed check: today as the last check, and the version it found (none clears).
 [[nodiscard]] Result<void> update_checked(Db& db, const std::optional<std::string>& found);
@@ -22,6 +22,6 @@ namespace lib::commands {
 [[nodiscard]] Result<void> set_update_check(Db& db, bool on);
 
 // Installs the newest version and restarts; answers with a code when it stops short.
-[[nodiscard]] Result<std::string> apply_update(Db& db, platform::Services& services);
+[[nodiscard]] Result<std::string> apply_update(Db& db, lib::Services& services);
 
 }  // namespace lib::commands

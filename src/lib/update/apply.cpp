@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-platform::FetchLimits manifest_limits(std::optional<std::chrono::milliseconds> total) {
-  platform::FetchLimits limits;
+lib::FetchLimits manifest_limits(std::optional<std::chrono::milliseconds> total) {
+  lib::FetchLimits limits;
   limits.max_bytes = manifest_max_bytes;
   if (total) {
     limits.total = total;
@@ -37,16 +37,16 @@ std::string stopped(std::string_view code, std::string_view why) {
 
 }  // namespace
 
-Result<std::optional<Release>> check(platform::Services& services, const Config& config, std::string_view current,
+Result<std::optional<Release>> check(lib::Services& services, const Config& config, std::string_view current,
                                      std::optional<std::chrono::milliseconds> total) {
   auto text = services.https_get(config.endpoint, {"Accept: application/json"}, manifest_limits(total));
   if (!text) return util::fail(text.error());
   return read_manifest(*text, current, platform_name());
 }
 
-Result<std::string> download(platform::Services& services, const Config& config, const Release& release) {
+Result<std::string> download(lib::Services& services, const Config& config, const Release& release) {
   if (!is_https(release.url)) return util::fail("refused: the package address is not https");
-  platform::FetchLimits limits;
+  lib::FetchLimits limits;
   limits.max_bytes = package_max_bytes;
   auto package = services.https_get(release.url, {"Accept: application/octet-stream"}, limits);
   if (!package) return util::fail(package.error());
@@ -61,7 +61,7 @@ std::string before_update_name(std::string_view stamp) {
          std::string(db::backup::extension);
 }
 
-std::string apply(Db& db, platform::Services& services, std::string_view current) {
+std::string apply(Db& db, lib::Services& services, std::string_view current) {
   static std::mutex one_at_a_time;
   std::lock_guard installing(one_at_a_time);
 
@@ -103,7 +103,7 @@ std::string apply(Db& db, platform::Services& services, std::string_view current
   return std::string(code_ok);
 }
 
-Answer check_for_interface(platform::Services& services, std::string_view current) {
+Answer check_for_interface(lib::Services& services, std::string_view current) {
   const auto config = load_config(services);
   if (!config) return Answer::failure(std::string(code_not_ready));
   const auto release = check(services, *config, current, interface_check_limit);
@@ -152,7 +152,7 @@ void start_apply_update(Background& background, App& app, std::function<void(Ans
   });
 }
 
-void start_update_check(Background& background, platform::Services& services, std::function<void(Answer)> reply) {
+void start_update_check(Background& background, lib::Services& services, std::function<void(Answer)> reply) {
   background.run([&services, reply = std::move(reply)] {
     std::optional<Answer> answer;
     try {

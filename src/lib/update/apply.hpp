@@ -18,7 +18,7 @@
 #include "lib/state.hpp"
 #include "lib/update/config.hpp"
 #include "lib/update/manifest.hpp"
-#include "platform/services.hpp"
+#include "lib/services.hpp"
 #include "util/result.hpp"
 
 namespace lib::update {
@@ -43,13 +43,13 @@ inline constexpr std::size_t package_max_bytes = std::size_t{256} << 20;
 // The release the server offers over `current`, or none. `total` bounds the whole exchange;
 // without it only the connection and a stalled transfer are timed. Fails when the server
 // cannot be reached, answers with an error status, or sends no readable manifest.
-[[nodiscard]] Result<std::optional<Release>> check(platform::Services& services, const Config& config,
+[[nodiscard]] Result<std::optional<Release>> check(lib::Services& services, const Config& config,
                                                    std::string_view current,
                                                    std::optional<std::chrono::milliseconds> total);
 
 // The release's package, whole, once its signature has been verified against the configured
 // key. Refuses an address that is not https without asking anyone.
-[[nodiscard]] Result<std::string> download(platform::Services& services, const Config& config,
+[[nodiscard]] Result<std::string> download(lib::Services& services, const Config& config,
                                            const Release& release);
 
 // The name of the copy of the store's database made before an update, for the stamp `stamp`:
@@ -62,12 +62,12 @@ inline constexpr std::size_t package_max_bytes = std::size_t{256} << 20;
 // download with its verification, the swap and the restart. Returns the code of the step that
 // stopped it; the program's folder is as it was after every failure. One installation runs at
 // a time; a second call waits for the first.
-[[nodiscard]] std::string apply(Db& db, platform::Services& services, std::string_view current);
+[[nodiscard]] std::string apply(Db& db, lib::Services& services, std::string_view current);
 
 // The interface's check, within `interface_check_limit`: null when there is nothing newer,
 // {"version", "notes", "pubDate"} of a newer release; the failure "not_ready" when this build
 // has no update settings and "offline" when the check fails. Takes no lock.
-[[nodiscard]] Answer check_for_interface(platform::Services& services, std::string_view current);
+[[nodiscard]] Answer check_for_interface(lib::Services& services, std::string_view current);
 
 // Jobs that must not hold up the command executor: `apply_update` and the interface's check.
 // Each job gets a thread of its own; the destructor waits for the jobs still running.
@@ -96,6 +96,6 @@ class Background {
 void start_apply_update(Background& background, App& app, std::function<void(Answer)> reply);
 
 // Starts the interface's check the same way.
-void start_update_check(Background& background, platform::Services& services, std::function<void(Answer)> reply);
+void start_update_check(Background& background, lib::Services& services, std::function<void(Answer)> reply);
 
 }  // namespace lib::update

@@ -50,7 +50,7 @@ Result<Config> read_config(std::string_view text) {
   return Config{origin + std::string(manifest_path), *public_key};
 }
 
-Result<Config> load_config(const platform::Services& services) {
+Result<Config> load_config(const lib::Services& services) {
   const auto resources = services.resource_dir();
   if (!resources) return util::fail("no resource folder");
   std::ifstream in(*resources / settings_file, std::ios::binary);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "lib/update/minisign.hpp"
-#include "platform/services.hpp"
+#include "lib/services.hpp"
 #include "util/result.hpp"
 
 namespace lib::update {
@@ -31,7 +31,7 @@ struct Config {
 [[nodiscard]] Result<Config> read_config(std::string_view text);
 
 // read_config() of the settings file in the services' resource folder.
-[[nodiscard]] Result<Config> load_config(const platform::Services& services);
+[[nodiscard]] Result<Config> load_config(const lib::Services& services);
 
 // Whether a text is an https address (the scheme in any case, and something after it).
 [[nodiscard]] bool is_https(std::string_view url);

@@ -18,7 +18,7 @@ std::string today() {
   return stamp.substr(0, stamp.find('_'));
 }
 
-fs::path exe_path(const platform::Services& services) {
+fs::path exe_path(const lib::Services& services) {
   auto path = services.exe_path();
   if (!path || path->empty()) return "/";
   return *path;
@@ -47,7 +47,7 @@ bool ours_to_replace(const fs::path& folder) {
 
 }  // namespace
 
-std::optional<std::string> blocked(const platform::Services& services, const fs::path& program, const fs::path& folder) {
+std::optional<std::string> blocked(const lib::Services& services, const fs::path& program, const fs::path& folder) {
   // The prefixes are plain ASCII, so bytes that are not valid UTF-8 cannot change the answer.
   const std::string& text = program.native();
   if (text.starts_with("/Volumes/") || text.starts_with("/private/var/folders/")) {
@@ -62,7 +62,7 @@ std::optional<std::string> blocked(const platform::Services& services, const fs:
 }
 
 UpdateState state(db::Connection& conn, std::string_view current, std::string_view today,
-                  const platform::Services& services, const fs::path& program, const fs::path& folder) {
+                  const lib::Services& services, const fs::path& program, const fs::path& folder) {
   UpdateState out;
   const auto block = blocked(services, program, folder);
   out.current = std::string(current);

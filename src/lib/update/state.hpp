@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "db/sqlite.hpp"
-#include "platform/services.hpp"
+#include "lib/services.hpp"
 #include "util/json.hpp"
 
 namespace lib::update {
@@ -57,7 +57,7 @@ inline constexpr auto json_fields(std::type_identity<UpdateState>) {
 [[nodiscard]] std::string today();
 
 // The running program's file; "/" when the platform cannot tell.
-[[nodiscard]] std::filesystem::path exe_path(const platform::Services& services);
+[[nodiscard]] std::filesystem::path exe_path(const lib::Services& services);
 
 // The program's folder: the parent of `program`, or "/" when it has none.
 [[nodiscard]] std::filesystem::path program_folder(const std::filesystem::path& program);
@@ -68,14 +68,14 @@ inline constexpr auto json_fields(std::type_identity<UpdateState>) {
 // write (a system-wide install: the package is unpacked beside the folder and swapped in by
 // rename); "no_space" when the volume of `folder` has less than 500 MiB free or the free space
 // cannot be read. None when nothing blocks.
-[[nodiscard]] std::optional<std::string> blocked(const platform::Services& services,
+[[nodiscard]] std::optional<std::string> blocked(const lib::Services& services,
                                                  const std::filesystem::path& program,
                                                  const std::filesystem::path& folder);
 
 // The state for `update_state`, from the settings on `conn` (unreadable ones count as their
 // defaults), the running version `current`, `today` and what `blocked` says of the program.
 [[nodiscard]] UpdateState state(db::Connection& conn, std::string_view current, std::string_view today,
-                                const platform::Services& services, const std::filesystem::path& program,
+                                const lib::Services& services, const std::filesystem::path& program,
                                 const std::filesystem::path& folder);
 
 }  // namespace lib::update

@@ -13,7 +13,7 @@
 
 #include "util/result.hpp"
 
-namespace platform {
+namespace lib {
 
 // How long a download may take and how much it may bring. A transfer that breaks a limit fails.
 struct FetchLimits {
@@ -56,4 +56,4 @@ class Services {
   [[nodiscard]] virtual Result<void> restart(const std::filesystem::path& program) = 0;
 };
 
-}  // namespace platform
+}  // namespace lib
