@@ -3,13 +3,12 @@
 
 #include "output/render.hpp"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <map>
 #include <mutex>
 
 #include "output/render_module.hpp"
+#include "util/shared_library.hpp"
 
 namespace output::render {
 
@@ -23,16 +22,14 @@ Result<const Module*> load(const std::filesystem::path& file) {
   std::lock_guard guard(mutex);
   if (const auto found = loaded.find(file); found != loaded.end()) return found->second;
 
-  // Every symbol bound now, so that a module that does not fit fails here and not mid-page.
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto library = util::SharedLibrary::open(file);
   const Module* module = nullptr;
-  if (handle != nullptr) {
-    if (auto entry = reinterpret_cast<ModuleEntry>(dlsym(handle, module_entry))) module = entry();
+  if (library) {
+    if (auto entry = library->function<ModuleEntry>(module_entry)) module = entry();
   }
   if (module == nullptr) {
-    const char* why = handle == nullptr ? dlerror() : "no entry point";
-    std::fprintf(stderr, "renderer unavailable: %s: %s\n", file.c_str(), why != nullptr ? why : "unknown");
-    if (handle != nullptr) dlclose(handle);
+    const std::string why = library ? "no entry point" : library.error();
+    std::fprintf(stderr, "renderer unavailable: %s: %s\n", file.c_str(), why.c_str());
     return util::fail(std::string(unavailable));
   }
   loaded.emplace(file, module);

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/https.hpp"
+#include "util/shared_library.hpp"
 
 namespace platform {
 
@@ -35,19 +36,49 @@ std::optional<fs::path> DesktopServices::resource_dir() const {
   return dir;
 }
 
+namespace {
+
+// GIO, bound when a file is first opened rather than linked: it and the libraries behind it cost
+// every start of the program, and the script and browser faces seldom open anything.
+struct Gio {
+  decltype(&::g_filename_to_uri) filename_to_uri = nullptr;
+  decltype(&::g_app_info_launch_default_for_uri) launch_default_for_uri = nullptr;
+  decltype(&::g_clear_error) clear_error = nullptr;
+  decltype(&::g_free) free = nullptr;
+};
+
+const Result<Gio>& gio() {
+  static const Result<Gio> bound = []() -> Result<Gio> {
+    auto library = util::SharedLibrary::open("libgio-2.0.so.0");
+    if (!library) return util::fail(std::move(library.error()));
+    Gio g;
+    const bool all = library->bind(g.filename_to_uri, "g_filename_to_uri") &&
+                     library->bind(g.launch_default_for_uri, "g_app_info_launch_default_for_uri") &&
+                     library->bind(g.clear_error, "g_clear_error") && library->bind(g.free, "g_free");
+    if (!all) return util::fail("GIO lacks a function this program needs");
+    return g;
+  }();
+  return bound;
+}
+
+}  // namespace
+
 Result<void> DesktopServices::open_with_default(const fs::path& file) {
+  const auto& bound = gio();
+  if (!bound) return util::fail(bound.error());
+  const Gio& g = *bound;
   GError* error = nullptr;
-  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, &error);
+  gchar* uri = g.filename_to_uri(file.c_str(), nullptr, &error);
   if (uri == nullptr) {
     std::string message = error != nullptr ? error->message : "not a local path";
-    g_clear_error(&error);
+    g.clear_error(&error);
     return util::fail(std::move(message));
   }
-  const gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
-  g_free(uri);
+  const gboolean launched = g.launch_default_for_uri(uri, nullptr, &error);
+  g.free(uri);
   if (!launched) {
     std::string message = error != nullptr ? error->message : "no application";
-    g_clear_error(&error);
+    g.clear_error(&error);
     return util::fail(std::move(message));
   }
   return {};

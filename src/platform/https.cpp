@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
+#include "util/shared_library.hpp"
 #include "version.hpp"
 
 namespace platform {
@@ -38,11 +38,46 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+// libcurl, bound on the first download rather than linked: it and the ~25 libraries behind it
+// cost every start of the program several milliseconds, and only the updater needs them.
+struct Curl {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) init = nullptr;
+  decltype(&::curl_easy_setopt) setopt = nullptr;
+  decltype(&::curl_easy_perform) perform = nullptr;
+  decltype(&::curl_easy_getinfo) getinfo = nullptr;
+  decltype(&::curl_easy_strerror) strerror = nullptr;
+  decltype(&::curl_easy_cleanup) cleanup = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+// The library once bound and initialised for the life of the process, or why it cannot be.
+const Result<Curl>& curl() {
+  static const Result<Curl> bound = []() -> Result<Curl> {
+    auto library = util::SharedLibrary::open("libcurl.so.4");
+    if (!library) return util::fail("curl: cannot load libcurl: " + library.error());
+    Curl c;
+    const bool all =
+        library->bind(c.global_init, "curl_global_init") && library->bind(c.init, "curl_easy_init") &&
+        library->bind(c.setopt, "curl_easy_setopt") && library->bind(c.perform, "curl_easy_perform") &&
+        library->bind(c.getinfo, "curl_easy_getinfo") && library->bind(c.strerror, "curl_easy_strerror") &&
+        library->bind(c.cleanup, "curl_easy_cleanup") && library->bind(c.slist_append, "curl_slist_append") &&
+        library->bind(c.slist_free_all, "curl_slist_free_all");
+    if (!all) return util::fail("curl: libcurl lacks a function this program needs");
+    if (const CURLcode code = c.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+      return util::fail(std::string("curl: ") + c.strerror(code));
+    }
+    return c;
+  }();
+  return bound;
+}
+
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl()->cleanup(easy); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl()->slist_free_all(list); }
 };
 
 }  // namespace
@@ -51,18 +86,17 @@ Result<std::string> https_get(const std::string& url, const std::vector<std::str
                               const lib::FetchLimits& limits, const std::optional<std::filesystem::path>& ca_file) {
   if (!starts_with_https(url)) return util::fail("refused: not an https address");
 
-  static std::once_flag global;
-  static CURLcode global_code = CURLE_OK;
-  std::call_once(global, [] { global_code = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (global_code != CURLE_OK) return util::fail(std::string("curl: ") + curl_easy_strerror(global_code));
+  const auto& bound = curl();
+  if (!bound) return util::fail(bound.error());
+  const Curl& lib = *bound;
 
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURL, EasyDeleter> easy(lib.init());
   if (!easy) return util::fail("curl: cannot make a transfer");
   CURL* h = easy.get();
 
   std::unique_ptr<curl_slist, ListDeleter> list;
   for (const std::string& header : headers) {
-    curl_slist* next = curl_slist_append(list.get(), header.c_str());
+    curl_slist* next = lib.slist_append(list.get(), header.c_str());
     if (next == nullptr) return util::fail("curl: out of memory");
     (void)list.release();
     list.reset(next);
@@ -77,7 +111,7 @@ Result<std::string> https_get(const std::string& url, const std::vector<std::str
   // settings would be a worse failure than no update at all.
   CURLcode set = CURLE_OK;
   auto opt = [&](CURLoption option, auto value) {
-    if (set == CURLE_OK) set = curl_easy_setopt(h, option, value);
+    if (set == CURLE_OK) set = lib.setopt(h, option, value);
   };
   opt(CURLOPT_URL, url.c_str());
   opt(CURLOPT_PROTOCOLS_STR, "https");
@@ -98,17 +132,17 @@ Result<std::string> https_get(const std::string& url, const std::vector<std::str
   opt(CURLOPT_WRITEFUNCTION, &collect);
   opt(CURLOPT_WRITEDATA, static_cast<void*>(&body));
   opt(CURLOPT_ERRORBUFFER, static_cast<char*>(error));
-  if (set != CURLE_OK) return util::fail(std::string("curl: ") + curl_easy_strerror(set));
+  if (set != CURLE_OK) return util::fail(std::string("curl: ") + lib.strerror(set));
 
-  const CURLcode done = curl_easy_perform(h);
+  const CURLcode done = lib.perform(h);
   if (body.too_large || done == CURLE_FILESIZE_EXCEEDED) return util::fail("refused: the answer is too large");
   if (done != CURLE_OK) {
-    std::string text = std::string("curl: ") + curl_easy_strerror(done);
+    std::string text = std::string("curl: ") + lib.strerror(done);
     if (error[0] != '\0') text += std::string(": ") + error;
     return util::fail(std::move(text));
   }
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  lib.getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) return util::fail("http status " + std::to_string(status));
   return std::move(body.bytes);
 }

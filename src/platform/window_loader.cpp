@@ -1,13 +1,12 @@
 // The program's half of the window face: finds the window module in the resource folder and
 // hands it the window. Nothing here touches GTK.
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <string>
 
 #include "platform/desktop_services.hpp"
 #include "platform/window.hpp"
+#include "util/shared_library.hpp"
 
 namespace platform {
 
@@ -20,15 +19,10 @@ int open_window(const std::filesystem::path& data_dir) {
   const auto resources = DesktopServices().resource_dir();
   if (!resources) return window_failed("the program's resource folder is missing");
   const std::filesystem::path module = *resources / "modules" / "window.so";
-  // Every symbol bound now: a module that does not fit this program fails here, with a reason,
-  // instead of halfway through a command. It stays loaded for the life of the process; GTK
-  // cannot be unloaded.
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    return window_failed(std::string("cannot load the window module: ") + (why != nullptr ? why : module.string()));
-  }
-  auto entry = reinterpret_cast<WindowEntry>(dlsym(handle, window_entry));
+  // It stays loaded for the life of the process: GTK cannot be unloaded.
+  auto library = util::SharedLibrary::open(module);
+  if (!library) return window_failed("cannot load the window module: " + library.error());
+  auto entry = library->function<WindowEntry>(window_entry);
   if (entry == nullptr) return window_failed("the window module has no entry point: " + module.string());
   return entry(data_dir.c_str());
 }

@@ -61,11 +61,13 @@ std::string loader_report(const std::string& variable, const std::string& args) 
   return out;
 }
 
-// The window's and the renderer's libraries, and the modules that bring them.
-constexpr const char* face_only[] = {"libgtk-3", "libwebkit2gtk", "libjavascriptcoregtk", "librsvg", "libcairo",
-                                      "libpango", "modules/window.so", "modules/render.so"};
+// The window's and the renderer's libraries and the modules that bring them, and the libraries
+// bound only when a download starts or a file is opened.
+constexpr const char* face_only[] = {"libgtk-3", "libwebkit2gtk", "libjavascriptcoregtk", "librsvg",
+                                      "libcairo",  "libpango",      "modules/window.so",    "modules/render.so",
+                                      "libcurl",   "libgio"};
 
-TEST(CommandLine, TheScriptFaceNeverLoadsTheWindowNorTheRenderer) {
+TEST(CommandLine, TheScriptFaceLoadsOnlyWhatACommandNeeds) {
   // Everything the program needs before main(), its needs' needs included (what ldd shows).
   const std::string linked = loader_report("LD_TRACE_LOADED_OBJECTS=1", "");
   ASSERT_NE(linked.find("libsqlite3"), std::string::npos) << linked;
