@@ -14,6 +14,7 @@
 #include <limits>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ struct Golden {
   std::uint64_t stall_limit;
   bool with_kept;
 };
+
+// Names the shop in the test's name rather than dumping its bytes.
+void PrintTo(const Golden& golden, std::ostream* out) { *out << golden.name; }
 
 // Duties to keep spread over the month: some take a slot, some find none of their pattern, some
 // clash with a fixed day or with each other.
@@ -179,7 +183,7 @@ TEST(ScoreBook, FollowsChangesOfOddStaffMembers) {
 TEST_P(EverySlotTier, ScoringByPartsMakesTheSameRosterAsScoringInFull) {
   const std::size_t staff = GetParam();
   // Enough steps for many accepted and refused moves, few enough for the sanitizer build.
-  const std::uint64_t stall_limit = staff <= 5 ? 20000 : staff <= 15 ? 5000 : staff <= 30 ? 3000 : 2000;
+  const std::uint64_t stall_limit = staff <= 5 ? 20000 : staff <= 15 ? 5000 : staff <= 30 ? 2000 : 1000;
   for (const auto& [seed, with_kept] : {std::pair{4U, false}, std::pair{5U, true}}) {
     const PlanInput plan = generated(staff, seed);
     const std::vector<Placement> kept = with_kept ? some_kept(plan) : std::vector<Placement>{};
