@@ -151,19 +151,21 @@ TEST(ScoreBook, FollowsChangesOfOddStaffMembers) {
     for (std::size_t day = id; day < plan.days.size(); day += 5) member.fixed_days[day] = true;
     for (std::size_t day = id + 2; day < plan.days.size(); day += 7) member.prefer_rest_days[day] = true;
   }
-  plan.staff[0].staff.desired_days = kMax;
-  plan.staff[1].staff.desired_hours = kMin;
   plan.staff[1].staff.max_consecutive = -3;
   plan.staff[2].staff.desired_hours = 60;
   plan.staff[2].staff.max_consecutive = 2;
   plan.staff[3].staff.desired_days = 9;
   plan.staff[4].available_days.assign(plan.days.size(), false);  // never on weekends, nor anywhere
 
+  // Staff members 1 and 2 work only at the month's end and member 5 only at its start, so that
+  // their runs into the months beside are their longest.
   engine::heuristic::Work work;
   for (std::uint32_t day = 0; day < plan.days.size(); ++day) {
     for (const std::int64_t pattern : {1, 2, 99}) {
       work.slots.push_back({.day = day, .role_id = 1, .pattern_id = pattern});
-      work.candidates.push_back({0, 1, 2, 3, 4, 5});
+      work.candidates.push_back({0, 3, 4});
+      if (day >= 26) work.candidates.back().insert(work.candidates.back().end(), {1, 2});
+      if (day <= 4) work.candidates.back().push_back(5);
     }
   }
   work.pattern_hours = {7.5, 4.0};
@@ -173,9 +175,14 @@ TEST(ScoreBook, FollowsChangesOfOddStaffMembers) {
   for (std::size_t s = 0; s < plan.staff.size(); ++s) {
     for (std::size_t day = s; day < plan.days.size(); day += 4) work.kept[s][day] = 1 + static_cast<std::int64_t>(day % 2);
   }
-  work.boundary = {{kMax, kMax}, {-4, -3}, {3, -1}, {2, 5}, {0, 0}, {kMin, 7}};
+  work.boundary = {{kMax, kMax}, {-4, -3}, {3, -2}, {2, 5}, {0, 0}, {kMin, 7}};
   work.default_target = 4;
   walk(plan, work, 99, 4000);
+
+  // A member whose terms leave the int64 range holds the score at its top, whatever the others do.
+  plan.staff[0].staff.desired_days = kMax;
+  plan.staff[0].staff.desired_hours = kMin;
+  walk(plan, work, 98, 500);
 }
 
 // Whole searches scored both ways take the same steps to the same roster: with kept duties and
