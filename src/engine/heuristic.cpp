@@ -154,7 +154,8 @@ std::size_t Search::nth_slot(std::size_t n, bool filled) const {
   for (std::size_t w = 0; w < held_.size(); ++w) {
     std::uint64_t bits = filled ? held_[w] : ~held_[w];
     // The bits past the last slot are never filled, so the empty reading must not count them.
-    if (w + 1 == held_.size() && work_.slots.size() % 64 != 0) bits &= (std::uint64_t{1} << (work_.slots.size() % 64)) - 1;
+    const std::size_t tail = work_.slots.size() % 64;
+    if (w + 1 == held_.size() && tail != 0) bits &= (std::uint64_t{1} << tail) - 1;
     const auto here = static_cast<std::size_t>(std::popcount(bits));
     if (n >= here) {
       n -= here;

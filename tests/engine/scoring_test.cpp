@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -144,8 +144,8 @@ TEST(ScoreBook, FollowsChangesOfOddStaffMembers) {
                    {.id = 2, .name = "朝", .start_min = 480, .end_min = 720, .break_min = 0, .sort_order = 2}};
   plan.days[3].kind = "busy";
   plan.days[10].open = false;
-  plan.coverage.push_back(db::CoverageGroup{
-      .id = 1, .name = "g", .sort_order = 1, .role_ids = {2}, .normal = 1, .busy = 2, .quiet = 0});
+  plan.coverage.push_back(
+      db::CoverageGroup{.id = 1, .name = "g", .sort_order = 1, .role_ids = {2}, .normal = 1, .busy = 2, .quiet = 0});
   for (std::int64_t id = 1; id <= 6; ++id) {
     db::plan::PlanStaff& member = test_support::add_free_staff(plan, id, {1, id % 2 == 0 ? 2 : 3});
     for (std::size_t day = id; day < plan.days.size(); day += 5) member.fixed_days[day] = true;
@@ -173,7 +173,9 @@ TEST(ScoreBook, FollowsChangesOfOddStaffMembers) {
   work.staff_days.assign(plan.staff.size(), std::vector<std::optional<std::size_t>>(plan.days.size()));
   work.kept.assign(plan.staff.size(), std::vector<std::optional<std::int64_t>>(plan.days.size()));
   for (std::size_t s = 0; s < plan.staff.size(); ++s) {
-    for (std::size_t day = s; day < plan.days.size(); day += 4) work.kept[s][day] = 1 + static_cast<std::int64_t>(day % 2);
+    for (std::size_t day = s; day < plan.days.size(); day += 4) {
+      work.kept[s][day] = 1 + static_cast<std::int64_t>(day % 2);
+    }
   }
   work.boundary = {{kMax, kMax}, {-4, -3}, {3, -2}, {2, 5}, {0, 0}, {kMin, 7}};
   work.default_target = 4;
@@ -271,8 +273,7 @@ TEST_P(SearchGolden, MakesTheRosterItAlwaysMade) {
     const bool more_want = static_cast<bool>(std::getline(want_lines, w));
     if (!more_got && !more_want) break;
     if (g != w || more_got != more_want) {
-      ADD_FAILURE() << golden.name << " differs at line " << line << ": got \"" << g << "\", expected \"" << w
-                    << '"';
+      ADD_FAILURE() << golden.name << " differs at line " << line << ": got \"" << g << "\", expected \"" << w << '"';
       break;
     }
   }
