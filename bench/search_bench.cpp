@@ -2,14 +2,20 @@
 // command uses. Each run reports, beside its time: the local search's steps per second, the
 // search's own elapsed milliseconds, what ended it (1 = the clock, 0 = its own stopping
 // rule), how much of the month it staffed and its score, and the process's peak memory.
+// Beside them, the "make" command itself on the same shops written into a store: reading the
+// month, the diagnoses, the search and writing the roster back.
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "db/constraints.hpp"
@@ -18,6 +24,8 @@
 #include "engine/heuristic.hpp"
 #include "engine/state.hpp"
 #include "engine/timeline.hpp"
+#include "lib/commands/making.hpp"
+#include "lib/startup.hpp"
 #include "shops.hpp"
 
 namespace {
@@ -116,6 +124,52 @@ void search(benchmark::State& state, shops::Needs needs) {
   report(state, outcomes);
 }
 
+// The "make" command as a face calls it, once per shop of the tier, each in a store of its own
+// in a fresh data folder: the wall-clock time of the command, and the search's share of it.
+void make_shift(benchmark::State& state) {
+  const auto staff = static_cast<std::size_t>(state.range(0));
+  double command_ms = 0;
+  double search_ms = 0;
+  double runs = 0;
+  for (auto _ : state) {
+    for (const std::uint64_t seed : kShopSeeds) {
+      std::string folder = (std::filesystem::temp_directory_path() / "nemorika-bench-XXXXXX").string();
+      if (mkdtemp(folder.data()) == nullptr) std::abort();
+      {
+        auto shared = lib::setup_app(folder);
+        if (!shared) {
+          std::cerr << "start-up: " << shared.error() << '\n';
+          std::abort();
+        }
+        shops::Month month;
+        {
+          auto lock = shared->db->lock();
+          auto written = shops::write_shop(lock.conn(), {.staff = staff, .needs = shops::Needs::slots, .seed = seed});
+          if (!written) {
+            std::cerr << "shop generator: " << written.error() << '\n';
+            std::abort();
+          }
+          month = *written;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const auto made = lib::commands::make_shift(*shared->db, month.year, month.month);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (!made) {
+          std::cerr << "make_shift: " << made.error() << '\n';
+          std::abort();
+        }
+        command_ms += took.count();
+        search_ms += static_cast<double>(made->elapsed_ms);
+        runs += 1;
+      }
+      std::filesystem::remove_all(folder);
+    }
+  }
+  state.counters["command_ms"] = command_ms / runs;
+  state.counters["search_ms"] = search_ms / runs;
+  state.counters["peak_mb"] = peak_memory_mb();
+}
+
 void slot_search(benchmark::State& state) { search(state, shops::Needs::slots); }
 void time_band_search(benchmark::State& state) { search(state, shops::Needs::time_bands); }
 
@@ -126,6 +180,7 @@ void tiers(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(slot_search)->Apply(tiers);
 BENCHMARK(time_band_search)->Apply(tiers);
+BENCHMARK(make_shift)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

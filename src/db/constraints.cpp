@@ -306,6 +306,23 @@ Constraints::Constraints(const plan::PlanInput& plan) : plan_(plan) {
   for (const Assignment& a : plan.adjacent_assignments) {
     if (auto entry = entry_of(a)) adjacent_[a.staff_id].push_back(*entry);
   }
+
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> positions;
+  for (std::size_t i = 0; i < plan.staff.size(); ++i) positions[plan.staff[i].staff.id].push_back(i);
+  related_.resize(plan.staff.size());
+  for (std::size_t i = 0; i < plan.staff.size(); ++i) {
+    const std::int64_t id = plan.staff[i].staff.id;
+    std::vector<std::size_t>& list = related_[i];
+    list = positions[id];
+    if (const Partners* mates = partners(id)) {
+      for (const auto& [other, same_day] : *mates) {
+        if (const auto found = positions.find(other); found != positions.end()) {
+          list.insert(list.end(), found->second.begin(), found->second.end());
+        }
+      }
+    }
+    std::sort(list.begin(), list.end());
+  }
 }
 
 std::optional<Entry> Constraints::entry_of(const Assignment& a) const {

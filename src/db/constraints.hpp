@@ -117,6 +117,12 @@ class Constraints {
   [[nodiscard]] std::optional<std::string_view> conflict(const Assignment& a, const Assignment& b) const;
   [[nodiscard]] bool can_place(const Placement& placement, std::span<const Placement> others) const;
 
+  // The positions in the input's staff whose placements can change `can_place`'s answer for a
+  // placement of the staff member at `position` (a valid position): everyone with his id and
+  // with the id of a partner of his in a pair, in staff order. `can_place` passes over all
+  // other placements, so a search may leave them out of the question.
+  [[nodiscard]] const std::vector<std::size_t>& related(std::size_t position) const { return related_[position]; }
+
  private:
   using Partners = std::vector<std::pair<std::int64_t, bool>>;  // (other staff id, sameDay)
 
@@ -133,6 +139,7 @@ class Constraints {
   std::unordered_map<std::int64_t, Partners> partners_;                       // both ways, first pair wins
   std::unordered_map<std::int64_t, std::vector<detail::Wish>> wishes_;        // by staff, by day number
   std::unordered_map<std::int64_t, std::vector<detail::Entry>> adjacent_;     // by staff, spans only
+  std::vector<std::vector<std::size_t>> related_;                             // per staff position
 };
 
 }  // namespace db::constraints

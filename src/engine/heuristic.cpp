@@ -1,6 +1,8 @@
 #include "engine/heuristic.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -54,8 +56,14 @@ std::optional<std::size_t> staff_index(const PlanInput& plan, std::int64_t staff
 // member functions so that each reads as its own step.
 class Search {
  public:
-  Search(const PlanInput& plan, std::span<const Placement> kept, std::uint64_t seed)
-      : plan_(plan), rules_(plan), random_(seed), work_(prepare(rules_, kept)) {}
+  Search(const PlanInput& plan, std::span<const Placement> kept, std::uint64_t seed, Scoring scoring)
+      : plan_(plan),
+        rules_(plan),
+        random_(seed),
+        work_(prepare(rules_, kept)),
+        scoring_(scoring),
+        worked_(plan.staff.size(), 0),
+        held_((work_.slots.size() + 63) / 64, 0) {}
 
   void keep(std::span<const Placement> kept);
   void place_fixed_days();
@@ -68,10 +76,7 @@ class Search {
   [[nodiscard]] std::int64_t target(std::size_t staff) const {
     return std::max<std::int64_t>(plan_.staff[staff].staff.desired_days.value_or(work_.default_target), 1);
   }
-  [[nodiscard]] std::int64_t days_worked(std::size_t staff) const {
-    const auto& row = work_.staff_days[staff];
-    return std::count_if(row.begin(), row.end(), [](const std::optional<std::size_t>& t) { return t.has_value(); });
-  }
+  [[nodiscard]] std::int64_t days_worked(std::size_t staff) const { return worked_[staff]; }
   [[nodiscard]] bool works(std::size_t staff, std::size_t day) const {
     return work_.staff_days[staff][day].has_value();
   }
@@ -79,6 +84,18 @@ class Search {
   [[nodiscard]] bool can_place(std::size_t slot, std::size_t staff) const {
     return work_.can_place(rules_, slot, staff);
   }
+  // `prepare` lists every slot's candidates in staff order.
+  [[nodiscard]] bool candidate(std::size_t slot, std::size_t staff) const {
+    return std::binary_search(work_.candidates[slot].begin(), work_.candidates[slot].end(), staff);
+  }
+  // `Work::place` and `Work::remove`, keeping the day counts and the set of filled slots.
+  void place(std::size_t slot, std::size_t staff);
+  void remove(std::size_t slot);
+  // The slot at position `n` (from 0) among the filled slots, or among the empty ones, in slot
+  // order; there must be that many.
+  [[nodiscard]] std::size_t nth_slot(std::size_t n, bool filled) const;
+  [[nodiscard]] std::size_t filled_count() const { return filled_; }
+  [[nodiscard]] std::size_t empty_count() const { return work_.slots.size() - filled_; }
   // The first slot in slot order that is empty, lies on `day` (with `pattern` when given), has
   // `staff` among its candidates and takes him.
   [[nodiscard]] std::optional<std::size_t> first_open_slot(std::size_t staff, std::size_t day,
@@ -103,20 +120,59 @@ class Search {
   bool swap(Undo& undo);
   bool rebalance(Undo& undo);
   void revert(const Undo& undo);
+  // Tells the book of every staff member whose slots the move behind `undo` changed.
+  void refresh(ScoreBook& book, const Undo& undo) const;
 
   const PlanInput& plan_;
   const db::constraints::Constraints rules_;
   Random random_;
   Work work_;
+  Scoring scoring_;
+  std::vector<std::int64_t> worked_;  // per staff member: the days he holds a slot
+  std::vector<std::uint64_t> held_;   // a bit per filled slot
+  std::size_t filled_ = 0;
   std::vector<std::size_t> scratch_;
 };
+
+void Search::place(std::size_t slot, std::size_t staff) {
+  work_.place(slot, staff);
+  ++worked_[staff];
+  held_[slot / 64] |= std::uint64_t{1} << (slot % 64);
+  ++filled_;
+}
+
+void Search::remove(std::size_t slot) {
+  if (const auto holder = work_.slot_staff[slot]) {
+    --worked_[*holder];
+    held_[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
+    --filled_;
+  }
+  work_.remove(slot);
+}
+
+std::size_t Search::nth_slot(std::size_t n, bool filled) const {
+  for (std::size_t w = 0; w < held_.size(); ++w) {
+    std::uint64_t bits = filled ? held_[w] : ~held_[w];
+    // The bits past the last slot are never filled, so the empty reading must not count them.
+    const std::size_t tail = work_.slots.size() % 64;
+    if (w + 1 == held_.size() && tail != 0) bits &= (std::uint64_t{1} << tail) - 1;
+    const auto here = static_cast<std::size_t>(std::popcount(bits));
+    if (n >= here) {
+      n -= here;
+      continue;
+    }
+    for (; n > 0; --n) bits &= bits - 1;
+    return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+  return work_.slots.size();  // not reached while there are that many
+}
 
 std::optional<std::size_t> Search::first_open_slot(std::size_t staff, std::size_t day,
                                                    std::optional<std::int64_t> pattern) const {
   for (std::size_t t = 0; t < work_.slots.size(); ++t) {
     const Slot& slot = work_.slots[t];
     if (work_.slot_staff[t] || slot.day != day || (pattern && slot.pattern_id != *pattern)) continue;
-    if (contains(work_.candidates[t], staff) && can_place(t, staff)) return t;
+    if (candidate(t, staff) && can_place(t, staff)) return t;
   }
   return std::nullopt;
 }
@@ -125,7 +181,7 @@ void Search::keep(std::span<const Placement> kept) {
   for (const Placement& duty : kept) {
     const auto s = staff_index(plan_, duty.staff_id);
     if (!s || duty.day >= plan_.days.size() || works(*s, duty.day)) continue;
-    if (const auto t = first_open_slot(*s, duty.day, duty.pattern_id)) work_.place(*t, *s);
+    if (const auto t = first_open_slot(*s, duty.day, duty.pattern_id)) place(*t, *s);
   }
 }
 
@@ -133,7 +189,7 @@ void Search::place_fixed_days() {
   for (std::size_t s = 0; s < plan_.staff.size(); ++s) {
     for (std::size_t day = 0; day < plan_.days.size(); ++day) {
       if (!db::plan::on_day(plan_.staff[s].fixed_days, day) || works(s, day)) continue;
-      if (const auto t = first_open_slot(s, day, std::nullopt)) work_.place(*t, s);
+      if (const auto t = first_open_slot(s, day, std::nullopt)) place(*t, s);
     }
   }
 }
@@ -208,17 +264,13 @@ void Search::fill_greedily() {
         cheapest = cost;
       }
     }
-    if (chosen) work_.place(t, *chosen);
+    if (chosen) place(t, *chosen);
   }
 }
 
 bool Search::fill(Undo& undo) {
-  scratch_.clear();
-  for (std::size_t t = 0; t < work_.slots.size(); ++t) {
-    if (!work_.slot_staff[t]) scratch_.push_back(t);
-  }
-  if (scratch_.empty()) return false;
-  const std::size_t t = scratch_[random_.below(scratch_.size())];
+  if (empty_count() == 0) return false;
+  const std::size_t t = nth_slot(random_.below(empty_count()), false);
 
   scratch_.clear();
   for (const std::size_t s : work_.candidates[t]) {
@@ -226,18 +278,14 @@ bool Search::fill(Undo& undo) {
   }
   if (scratch_.empty()) return false;
   const std::size_t s = scratch_[random_.below(scratch_.size())];
-  work_.place(t, s);
+  place(t, s);
   undo = Undo::one(t, std::nullopt);
   return true;
 }
 
 bool Search::reassign(Undo& undo) {
-  scratch_.clear();
-  for (std::size_t t = 0; t < work_.slots.size(); ++t) {
-    if (work_.slot_staff[t]) scratch_.push_back(t);
-  }
-  if (scratch_.empty()) return false;
-  const std::size_t t = scratch_[random_.below(scratch_.size())];
+  if (filled_count() == 0) return false;
+  const std::size_t t = nth_slot(random_.below(filled_count()), true);
   const std::size_t holder = *work_.slot_staff[t];
 
   scratch_.clear();
@@ -247,45 +295,41 @@ bool Search::reassign(Undo& undo) {
   if (scratch_.empty()) return false;
   const std::size_t s = scratch_[random_.below(scratch_.size())];
 
-  work_.remove(t);
+  remove(t);
   if (!can_place(t, s)) {
-    work_.place(t, holder);
+    place(t, holder);
     return false;
   }
-  work_.place(t, s);
+  place(t, s);
   undo = Undo::one(t, holder);
   return true;
 }
 
 bool Search::swap(Undo& undo) {
-  scratch_.clear();
-  for (std::size_t t = 0; t < work_.slots.size(); ++t) {
-    if (work_.slot_staff[t]) scratch_.push_back(t);
-  }
-  if (scratch_.size() < 2) return false;
-  const std::size_t i = scratch_[random_.below(scratch_.size())];
-  const std::size_t j = scratch_[random_.below(scratch_.size())];
+  if (filled_count() < 2) return false;
+  const std::size_t i = nth_slot(random_.below(filled_count()), true);
+  const std::size_t j = nth_slot(random_.below(filled_count()), true);
   if (i == j || work_.slots[i].day == work_.slots[j].day) return false;
 
   const std::size_t a = *work_.slot_staff[i];
   const std::size_t b = *work_.slot_staff[j];
-  if (!contains(work_.candidates[i], b) || !contains(work_.candidates[j], a) || holds_on(a, j) || holds_on(b, i)) {
+  if (!candidate(i, b) || !candidate(j, a) || holds_on(a, j) || holds_on(b, i)) {
     return false;
   }
 
-  work_.remove(i);
-  work_.remove(j);
+  remove(i);
+  remove(j);
   if (can_place(i, b)) {
-    work_.place(i, b);
+    place(i, b);
     if (can_place(j, a)) {
-      work_.place(j, a);
+      place(j, a);
       undo = Undo{.slot_a = i, .holder_a = a, .slot_b = j, .holder_b = b, .two = true};
       return true;
     }
-    work_.remove(i);
+    remove(i);
   }
-  work_.place(i, a);
-  work_.place(j, b);
+  place(i, a);
+  place(j, b);
   return false;
 }
 
@@ -309,36 +353,54 @@ bool Search::rebalance(Undo& undo) {
   }
   if (over == under || util::sat_sub(most, least) < 2) return false;
 
+  // His slots are one a day: reading them off his days and sorting beats a walk over all slots.
   scratch_.clear();
-  for (std::size_t t = 0; t < work_.slots.size(); ++t) {
-    if (work_.slot_staff[t] == over && contains(work_.candidates[t], under) && !holds_on(under, t)) {
-      scratch_.push_back(t);
-    }
+  for (const auto& t : work_.staff_days[over]) {
+    if (t && candidate(*t, under) && !holds_on(under, *t)) scratch_.push_back(*t);
   }
   if (scratch_.empty()) return false;
+  std::sort(scratch_.begin(), scratch_.end());
   const std::size_t t = scratch_[random_.below(scratch_.size())];
 
-  work_.remove(t);
+  remove(t);
   if (!can_place(t, under)) {
-    work_.place(t, over);
+    place(t, over);
     return false;
   }
-  work_.place(t, under);
+  place(t, under);
   undo = Undo::one(t, over);
   return true;
 }
 
 void Search::revert(const Undo& undo) {
-  work_.remove(undo.slot_a);
-  if (undo.two) work_.remove(undo.slot_b);
-  if (undo.holder_a) work_.place(undo.slot_a, *undo.holder_a);
-  if (undo.two && undo.holder_b) work_.place(undo.slot_b, *undo.holder_b);
+  remove(undo.slot_a);
+  if (undo.two) remove(undo.slot_b);
+  if (undo.holder_a) place(undo.slot_a, *undo.holder_a);
+  if (undo.two && undo.holder_b) place(undo.slot_b, *undo.holder_b);
+}
+
+void Search::refresh(ScoreBook& book, const Undo& undo) const {
+  // The holders before the move and after it; a staff member named twice is refreshed once.
+  std::array<std::optional<std::size_t>, 4> touched = {undo.holder_a, work_.slot_staff[undo.slot_a]};
+  if (undo.two) {
+    touched[2] = undo.holder_b;
+    touched[3] = work_.slot_staff[undo.slot_b];
+  }
+  for (std::size_t k = 0; k < touched.size(); ++k) {
+    if (!touched[k] || std::find(touched.begin(), touched.begin() + static_cast<std::ptrdiff_t>(k), touched[k]) !=
+                           touched.begin() + static_cast<std::ptrdiff_t>(k)) {
+      continue;
+    }
+    book.refresh(work_, *touched[k]);
+  }
 }
 
 std::uint64_t Search::improve(std::chrono::steady_clock::time_point start, std::uint64_t budget_ms,
                               std::uint64_t stall_limit) {
   if (work_.slots.empty()) return 0;
-  std::int64_t current = score(plan_, work_);
+  std::optional<ScoreBook> book;
+  if (scoring_ == Scoring::by_parts && ScoreBook::fits(plan_)) book.emplace(plan_, work_);
+  std::int64_t current = book ? book->total() : score(plan_, work_);
   std::uint64_t steps = 0;
   std::uint64_t stalled = 0;
   for (;;) {
@@ -368,10 +430,13 @@ std::uint64_t Search::improve(std::chrono::steady_clock::time_point start, std::
     }
     if (!changed) continue;
 
-    const std::int64_t next = score(plan_, work_);
+    if (book) refresh(*book, undo);
+    const std::int64_t next = book ? book->total() : score(plan_, work_);
     if (next > current) {
       revert(undo);
+      if (book) book->undo();
     } else {
+      if (book) book->keep();
       // Equal scores are accepted so that the search can walk across plateaus; only a
       // strict improvement counts as progress.
       if (next < current) stalled = 0;
@@ -470,12 +535,17 @@ void occupy(const db::constraints::Constraints& rules, Work& work, std::span<con
 
 Solution Heuristic::solve_keeping(const PlanInput& plan, std::span<const Placement> kept, std::uint64_t budget_ms,
                                   std::uint64_t stall_limit, std::uint64_t seed) const {
+  return solve_scoring(plan, kept, budget_ms, stall_limit, seed, Scoring::by_parts);
+}
+
+Solution solve_scoring(const PlanInput& plan, std::span<const Placement> kept, std::uint64_t budget_ms,
+                       std::uint64_t stall_limit, std::uint64_t seed, Scoring scoring) {
   for (std::size_t day = 0; day < plan.days.size(); ++day) {
     if (plan.has_time_needs(day)) return timeline::solve(plan, kept, budget_ms, stall_limit, seed);
   }
 
   const auto start = std::chrono::steady_clock::now();
-  Search search(plan, kept, seed);
+  Search search(plan, kept, seed, scoring);
   search.keep(kept);
   search.place_fixed_days();
   search.fill_greedily();

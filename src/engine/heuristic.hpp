@@ -26,6 +26,17 @@ class Heuristic final : public ScheduleEngine {
                                        std::uint64_t seed) const override;
 };
 
+// How the local search judges a move: by the parts of the score the move touched (`ScoreBook`),
+// or by the whole month's `score` anew, the reference. Both give every score bit for bit alike,
+// so the same steps and the same roster; only the time differs.
+enum class Scoring : std::uint8_t { by_parts, in_full };
+
+// What `Heuristic::solve_keeping` does, with the local search scoring as asked. The heuristic
+// scores by parts; a month longer than a `ScoreBook` takes is scored in full either way.
+[[nodiscard]] Solution solve_scoring(const db::plan::PlanInput& plan, std::span<const db::Placement> kept,
+                                     std::uint64_t budget_ms, std::uint64_t stall_limit, std::uint64_t seed,
+                                     Scoring scoring);
+
 // The search's state for the input of `rules` before anything is placed: the needs expanded
 // into slots with their candidates, the patterns' hours, the kept duties' patterns by staff
 // member and day (a later duty of the same day wins; duties of staff not in the month or of

@@ -21,7 +21,7 @@ namespace {
 using db::Placement;
 using db::plan::PlanInput;
 using db::plan::PlanStaff;
-using engine::heuristic::score;
+using engine::heuristic::ScoreBook;
 using engine::heuristic::Slot;
 using engine::heuristic::Work;
 
@@ -227,22 +227,30 @@ TEST_F(RulesFixture, CanPlaceAgreesWithTheWholeMonth) {
 // ---------------------------------------------------------------------------------------------
 // The score, term by term
 
+// The score of the work, which the book made from scratch for it must give too: every case
+// below, the absurd ones included, is a case of the book as well.
+std::int64_t scored(const PlanInput& plan, const Work& work) {
+  const std::int64_t full = engine::heuristic::score(plan, work);
+  EXPECT_EQ(ScoreBook(plan, work).total(), full);
+  return full;
+}
+
 TEST(Score, EmptyMonthAndEmptySlots) {
   PlanInput plan = march();
   Work work = empty_work(plan);
-  EXPECT_EQ(score(plan, work), 0);
+  EXPECT_EQ(scored(plan, work), 0);
 
   add_slot(work, 4);
-  EXPECT_EQ(score(plan, work), 10000);
+  EXPECT_EQ(scored(plan, work), 10000);
   add_slot(work, 4);
   add_slot(work, 9);
-  EXPECT_EQ(score(plan, work), 30000);
+  EXPECT_EQ(scored(plan, work), 30000);
 
   // A month with staff who work nothing and wish nothing costs nothing either.
   PlanInput staffed = march();
   add_staff(staffed);
   add_staff(staffed);
-  EXPECT_EQ(score(staffed, empty_work(staffed)), 0);
+  EXPECT_EQ(scored(staffed, empty_work(staffed)), 0);
 }
 
 // One staff member alone: the fairness passes see nobody to compare him with, so each case
@@ -301,7 +309,7 @@ TEST(Score, OwnTermsOfOneStaffMember) {
     Work work = empty_work(plan);
     work.boundary[0] = c.boundary;
     for (const std::uint32_t day : c.days) work.place(add_slot(work, day), 0);
-    EXPECT_EQ(score(plan, work), c.want) << c.name;
+    EXPECT_EQ(scored(plan, work), c.want) << c.name;
   }
 }
 
@@ -311,9 +319,9 @@ TEST(Score, HoursOfEachPatternAndOfUnknownOnes) {
   Work work = empty_work(plan);
   works(work, 0, {0, 2}, 1);  // 15 hours
   works(work, 0, {4}, 2);     // 4 hours
-  EXPECT_EQ(score(plan, work), 2);
+  EXPECT_EQ(scored(plan, work), 2);
   works(work, 0, {6}, 99);  // a pattern the month does not know adds no hours
-  EXPECT_EQ(score(plan, work), 2);
+  EXPECT_EQ(scored(plan, work), 2);
 }
 
 TEST(Score, RestWishesFixedDaysAndKeptDuties) {
@@ -330,12 +338,12 @@ TEST(Score, RestWishesFixedDaysAndKeptDuties) {
   works(work, 0, {16}, 2);
   works(work, 0, {18}, 1);
   // 2 rest wishes broken: 120; 2 fixed days missed: 240.
-  EXPECT_EQ(score(plan, work), 360);
+  EXPECT_EQ(scored(plan, work), 360);
 
   work.kept[0][16] = 2;  // worked with that pattern: 0
   work.kept[0][18] = 2;  // worked with another: 30
   work.kept[0][20] = 1;  // not worked: 45
-  EXPECT_EQ(score(plan, work), 360 + 30 + 45);
+  EXPECT_EQ(scored(plan, work), 360 + 30 + 45);
 }
 
 TEST(Score, CoverageGroupsCountOpenDaysOnly) {
@@ -356,16 +364,16 @@ TEST(Score, CoverageGroupsCountOpenDaysOnly) {
   works(work, 0, {0});
   works(work, 1, {0});
   // Busy day 0 needs 2 of the group and has 1: 3000.
-  EXPECT_EQ(score(plan, work), 3000);
+  EXPECT_EQ(scored(plan, work), 3000);
 
   // A normal open day asks for 1 and gets nobody: another 3000.
   plan.days[2].kind = "normal";
-  EXPECT_EQ(score(plan, work), 6000);
+  EXPECT_EQ(scored(plan, work), 6000);
 
   // Without staff every such need counts in full: 2 + 0 (closed) + 1.
   PlanInput nobody = plan;
   nobody.staff.clear();
-  EXPECT_EQ(score(nobody, empty_work(nobody)), 9000);
+  EXPECT_EQ(scored(nobody, empty_work(nobody)), 9000);
 }
 
 TEST(Score, WeekendFairnessAmongThoseWhoCanWorkWeekends) {
@@ -382,7 +390,7 @@ TEST(Score, WeekendFairnessAmongThoseWhoCanWorkWeekends) {
   works(work, 1, {0, 2, 4, 6});    // 2 weekend days
   works(work, 2, {1, 3, 8, 10});   // none, and not available on weekends: left out
   // Mean 3: 1 × 12 + 1 × 12. Everybody works 4 days, so workload is even.
-  EXPECT_EQ(score(plan, work), 24);
+  EXPECT_EQ(scored(plan, work), 24);
 }
 
 TEST(Score, WorkloadFairnessTruncatesMemberByMember) {
@@ -396,12 +404,12 @@ TEST(Score, WorkloadFairnessTruncatesMemberByMember) {
   // Staff 3 works nothing and stays out of both passes. Mean 1/3: (2/3)² × 12 = 5.33 → 5 and
   // (1/3)² × 12 = 1.33 → 1 twice; 7, not the 8 a truncation of the sum would give. Nobody
   // works a weekend day, so the weekend pass sees three zeros.
-  EXPECT_EQ(score(plan, work), 7);
+  EXPECT_EQ(scored(plan, work), 7);
 
   // Desired days move a member's target: staff 0 wants 2, so his diff is 2 and he pays 25 × 2.
   // Diffs 2, 0, 0: mean 2/3; (4/3)² × 12 = 21.33 → 21, (2/3)² × 12 = 5.33 → 5 twice.
   plan.staff[0].staff.desired_days = 2;
-  EXPECT_EQ(score(plan, work), 50 + 21 + 5 + 5);
+  EXPECT_EQ(scored(plan, work), 50 + 21 + 5 + 5);
 }
 
 // Desired days and hours are only checked to be at least 0 when saved, and the target comes
@@ -417,21 +425,21 @@ TEST(Score, AbsurdWishesSaturateInsteadOfOverflowing) {
   {
     PlanInput days = plan;
     days.staff[0].staff.desired_days = kMax;  // 25 × (kMax − 2)
-    EXPECT_EQ(score(days, work), kMax);
+    EXPECT_EQ(scored(days, work), kMax);
   }
   {
     PlanInput hours = plan;
     hours.staff[1].staff.desired_hours = kMax;  // 2 × 9.2e18 hours does not fit an int64
-    EXPECT_EQ(score(hours, work), kMax);
+    EXPECT_EQ(scored(hours, work), kMax);
     hours.staff[1].staff.desired_hours = std::numeric_limits<std::int64_t>::min();
-    EXPECT_EQ(score(hours, work), kMax);
+    EXPECT_EQ(scored(hours, work), kMax);
   }
   {
     // No desired days, but a huge default target: the diffs are near −kMax, their sum leaves
     // the int64 range and the squared deviations leave it too.
     Work huge = work;
     huge.default_target = kMax;
-    EXPECT_EQ(score(plan, huge), kMax);
+    EXPECT_EQ(scored(plan, huge), kMax);
   }
   {
     // A huge run before the month and a negative limit.
@@ -440,18 +448,18 @@ TEST(Score, AbsurdWishesSaturateInsteadOfOverflowing) {
     Work edge = empty_work(runs);
     edge.boundary[0] = {kMax, kMax};
     works(edge, 0, {0});
-    EXPECT_EQ(score(runs, edge), kMax);
+    EXPECT_EQ(scored(runs, edge), kMax);
   }
   {
     // Absurd coverage needs, including one that 3000 × need overflows.
     PlanInput cover = plan;
     cover.coverage.push_back(db::CoverageGroup{
         .id = 1, .name = "g", .sort_order = 1, .role_ids = {1}, .normal = kMax / 1000, .busy = 0, .quiet = 0});
-    EXPECT_EQ(score(cover, work), kMax);
+    EXPECT_EQ(scored(cover, work), kMax);
   }
   // Normal values beside them are untouched: the same month scores as the hand count says.
   // Diffs 1 and 0 with target 1: mean 0.5, 0.25 × 12 = 3 each.
-  EXPECT_EQ(score(plan, work), 6);
+  EXPECT_EQ(scored(plan, work), 6);
 }
 
 }  // namespace
