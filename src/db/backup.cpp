@@ -1,7 +1,7 @@
 #include "db/backup.hpp"
 
 #include <fcntl.h>
-#include <sqlite3.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +63,55 @@ bool is_utf8(std::string_view text) {
   return valid;
 }
 
+// ---- copies on their way ----
+
+// A copy being written is "{target name}.nemorika-{process}.partial" beside its target (SQLite
+// adds "-journal" to that while it writes). The name tells a user who finds one what it is,
+// and the process number tells the next backup into the folder whether its writer still lives.
+constexpr std::string_view partial_marker = ".nemorika-";
+constexpr std::string_view partial_suffix = ".partial";
+constexpr std::string_view journal_suffix = "-journal";
+
+fs::path partial_path(const fs::path& target) {
+  return target.parent_path() / (target.filename().native() + std::string(partial_marker) +
+                                 std::to_string(::getpid()) + std::string(partial_suffix));
+}
+
+// The writer's process number of a copy of ours on its way (or of its journal); none for any
+// other name.
+std::optional<long> partial_writer(std::string_view name) {
+  if (name.ends_with(journal_suffix)) name.remove_suffix(journal_suffix.size());
+  if (!name.ends_with(partial_suffix)) return std::nullopt;
+  name.remove_suffix(partial_suffix.size());
+  const auto marker = name.rfind(partial_marker);
+  if (marker == std::string_view::npos) return std::nullopt;
+  const std::string_view digits = name.substr(marker + partial_marker.size());
+  if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::stol(std::string(digits));
+}
+
+// Removes what a killed backup left in `folder`: copies of ours, and their journals, whose
+// writing process is gone. Our own process writes one copy at a time, under the application
+// lock, so its name is left to the copy about to be written.
+void remove_stale_partials(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  const long self = ::getpid();
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const auto writer = partial_writer(it->path().filename().native());
+    if (!writer || *writer == self) continue;
+    if (*writer > 0 && *writer <= INT32_MAX && (::kill(static_cast<pid_t>(*writer), 0) == 0 || errno == EPERM)) continue;
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec) || type_ec) continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
+  }
+}
+
 // ---- check ----
 
 // The first 100 bytes of a database file are its header; bytes 18 and 19 are 2 for a file in
@@ -84,33 +133,6 @@ bool would_touch_neighbours(const fs::path& path) {
   return header[18] == 2 || header[19] == 2;
 }
 
-// The file's bytes as a private, read-only in-memory database. A write-ahead-log header is
-// turned into a rollback one, which the in-memory database needs and which changes nothing of
-// the content; journal files beside the file are ignored, as a restore copies the file alone.
-Result<Connection> open_image(const fs::path& path) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (ec) return util::fail(util::os_error_text(ec));
-  if (size < header_size) return util::fail("file is not a database");
-  auto conn = Connection::open_memory();
-  if (!conn) return conn;
-  auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(size));
-  if (bytes == nullptr) return util::fail("out of memory");
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(size))) {
-    sqlite3_free(bytes);
-    return util::fail("unable to read the file");
-  }
-  if (bytes[18] == 2) bytes[18] = 1;
-  if (bytes[19] == 2) bytes[19] = 1;
-  const auto length = static_cast<sqlite3_int64>(size);
-  // SQLite owns the buffer from here on, also when it refuses it.
-  const int rc = sqlite3_deserialize(conn->handle(), "main", bytes, length, length,
-                                     SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
-  if (rc != SQLITE_OK) return util::fail(conn->errmsg());
-  return conn;
-}
-
 // Read-only by absolute path (never a URI, whatever the name looks like), unless SQLite would
 // then write beside the user's file.
 Result<Connection> open_for_check(const fs::path& path) {
@@ -118,7 +140,11 @@ Result<Connection> open_for_check(const fs::path& path) {
   const fs::path absolute = fs::absolute(path, ec);
   if (ec) return util::fail(util::os_error_text(ec));
   if (!fs::is_regular_file(absolute, ec)) return util::fail("not a regular file");
-  if (would_touch_neighbours(absolute)) return open_image(absolute);
+  // Whatever file the user picks, the check never holds more than a store could weigh.
+  if (const auto size = fs::file_size(absolute, ec); ec || size > largest_store_bytes) {
+    return util::fail("too large to be a store");
+  }
+  if (would_touch_neighbours(absolute)) return Connection::open_image(absolute, largest_store_bytes);
   return Connection::open(absolute, Access::read_only);
 }
 
@@ -153,9 +179,11 @@ Result<void> make(Connection& conn, const fs::path& target) {
   if (ec) return util::fail(util::os_error_text(ec));
   // A folder that cannot be made shows up as the copy's own error.
   fs::create_directories(absolute.parent_path(), ec);
-  const fs::path temp = with_extension(absolute, std::string(extension) + ".tmp");
+  remove_stale_partials(absolute.parent_path());
+  const fs::path temp = partial_path(absolute);
   // VACUUM INTO refuses to write over a file that is not empty: clear a leftover of a crash.
   fs::remove(temp, ec);
+  fs::remove(with_suffix(temp, journal_suffix), ec);
   // Bound, not spliced into the SQL: the name's bytes reach the file system as they are.
   if (auto copied = conn.run("VACUUM INTO ?1", std::string_view(temp.native())); !copied) {
     fs::remove(temp, ec);

@@ -36,8 +36,10 @@ inline constexpr std::string_view unknown_stamp = "unknown";
 
 // Writes a complete copy of the connection's main database to `target` (made absolute first).
 // The target's folder is created when missing. The copy goes to a temporary file beside the
-// target ("{name without extension}.nmrbk.tmp") and is renamed into place only when complete,
-// so an existing target is never left half-written and no temporary file survives a failure.
+// target ("{target name}.nemorika-{process id}.partial") and is renamed into place only when
+// complete, so an existing target is never left half-written and no temporary file survives a
+// failure. Such files that a killed program left in the target's folder, and their journals,
+// are removed first when the process that wrote them is gone.
 // The path's bytes reach the file system unchanged. Returns SQLite's error of the copy or the
 // file-system error of the rename. The live database is only read; the caller must not hold an
 // open transaction on the connection.
@@ -76,6 +78,10 @@ inline constexpr auto json_fields(std::type_identity<BackupFile>) {
   return std::tuple{field("path", &BackupFile::path), field("madeAt", &BackupFile::made_at),
                     field("bytes", &BackupFile::bytes), field("auto", &BackupFile::auto_)};
 }
+
+// No store comes near this size (a large shop's years of rosters weigh tens of megabytes):
+// `check` refuses a bigger file as not ours without reading it.
+inline constexpr std::uint64_t largest_store_bytes = std::uint64_t{256} << 20;
 
 // The verdicts of `check`.
 inline constexpr std::string_view check_ok = "ok";

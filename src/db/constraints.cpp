@@ -16,7 +16,6 @@ using detail::Rest;
 using detail::Wish;
 using detail::WishKind;
 
-constexpr std::int64_t kDay = 1440;
 
 // Days since 1970-01-01 of a date text "Y-M-D" (ASCII digits, a real day of that month), or 0
 // for a text that cannot be read that way. Stored dates are always of this form; the fallback
@@ -45,7 +44,7 @@ std::int64_t day_number(std::string_view text) {
 
 // Minute m of the day with day number n, on the time line. Minutes come from user data of any
 // size; clamping keeps the comparisons defined.
-std::int64_t on_line(std::int64_t n, std::int64_t m) { return util::sat_add(util::sat_mul(n, kDay), m); }
+std::int64_t on_line(std::int64_t n, std::int64_t m) { return util::sat_add(util::sat_mul(n, minutes_per_day), m); }
 
 // The staff member's hours of weekday w, or nullptr when his weekly hours say nothing of it.
 const std::vector<TimeRange>* weekly_entry(const Staff& staff, std::int64_t w) {
@@ -85,8 +84,8 @@ bool available(const Staff& staff, std::int64_t weekday, std::int64_t a, std::in
   if (!staff.weekly_hours) return simple();
 
   // The calendar days the window touches, as offsets from its own day.
-  const std::int64_t first = util::floor_div(a, kDay);
-  const std::int64_t last = util::floor_div(b > a ? b - 1 : a, kDay);
+  const std::int64_t first = util::floor_div(a, minutes_per_day);
+  const std::int64_t last = util::floor_div(b > a ? b - 1 : a, minutes_per_day);
   const auto weekday_at = [&](std::int64_t k) { return util::floor_mod(util::floor_mod(weekday, 7) + util::floor_mod(k, 7), 7); };
   bool piecewise = false;
   // Weekdays repeat after seven days, so no more need looking at.
@@ -100,15 +99,15 @@ bool available(const Staff& staff, std::int64_t weekday, std::int64_t a, std::in
   if (a >= b) return true;
 
   const auto piece_ok = [&](std::int64_t k) {
-    const std::int64_t base = util::sat_mul(k, kDay);
+    const std::int64_t base = util::sat_mul(k, minutes_per_day);
     const std::int64_t p = k == first ? a : base;
-    const std::int64_t q = std::min(util::sat_add(base, kDay), b);
+    const std::int64_t q = std::min(util::sat_add(base, minutes_per_day), b);
     const std::int64_t from = p - base;
     const std::int64_t to = q - base;
     const std::int64_t w = weekday_at(k);
     if (const auto* hours = weekly_entry(staff, w)) return covers(*hours, from, to);
     if (!bit_set(staff.available_weekdays, w)) return false;
-    const bool past_midnight = staff.available_to && *staff.available_to > kDay;
+    const bool past_midnight = staff.available_to && *staff.available_to > minutes_per_day;
     if (staff.available_from && (past_midnight ? p : from) < *staff.available_from) return false;
     if (staff.available_to && (past_midnight ? q : to) > *staff.available_to) return false;
     return true;
@@ -139,9 +138,9 @@ std::optional<Wish> wish_of(const DayWish& wish) {
 // Whether one wish lets the window [a, b) of the day with day number `n` and date `date` stand.
 bool wish_ok(const Wish& wish, std::int64_t n, std::string_view date, std::int64_t a, std::int64_t b,
              bool override_must_rest) {
-  const std::int64_t start = util::sat_mul(util::sat_add(wish.day_number, -n), kDay);
+  const std::int64_t start = util::sat_mul(util::sat_add(wish.day_number, -n), minutes_per_day);
   const std::int64_t lo = std::max(a, start);
-  const std::int64_t hi = std::min(util::sat_add(start, kDay), b);
+  const std::int64_t hi = std::min(util::sat_add(start, minutes_per_day), b);
   if (lo >= hi) return true;  // the window does not touch the wish's date
   if (wish.kind == WishKind::time) {
     if (wish.from_min && lo < util::sat_add(start, *wish.from_min)) return false;
@@ -185,10 +184,10 @@ std::optional<std::string_view> entries_conflict(const Entry& a, const Entry& b,
         break;
       case Rest::after_end:
         // A duty ending exactly at midnight ends on its own day.
-        free_days = util::sat_add(util::floor_div(std::max<std::int64_t>(util::sat_add(earlier.own_end, -1), 0), kDay), 2);
+        free_days = util::sat_add(util::floor_div(std::max<std::int64_t>(util::sat_add(earlier.own_end, -1), 0), minutes_per_day), 2);
         break;
     }
-    const std::int64_t limit = util::sat_mul(util::sat_add(earlier.day_number, free_days), kDay);
+    const std::int64_t limit = util::sat_mul(util::sat_add(earlier.day_number, free_days), minutes_per_day);
     if (later_start < limit) return rest_after_shift;
     return std::nullopt;
   }
@@ -372,8 +371,8 @@ bool Constraints::time_ok_with_override(const Staff& staff, std::size_t day, std
   if (found == wishes_.end()) return true;
   // Only the dates from the window's first to its last touched day can refuse it.
   const std::int64_t n = day_numbers_[day];
-  const std::int64_t first = util::sat_add(n, util::floor_div(start, kDay));
-  const std::int64_t last = util::sat_add(n, util::floor_div(end - 1, kDay));
+  const std::int64_t first = util::sat_add(n, util::floor_div(start, minutes_per_day));
+  const std::int64_t last = util::sat_add(n, util::floor_div(end - 1, minutes_per_day));
   const auto& list = found->second;
   auto it = std::lower_bound(list.begin(), list.end(), first,
                              [](const Wish& w, std::int64_t value) { return w.day_number < value; });

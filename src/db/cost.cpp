@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "db/dates.hpp"
 #include "db/legal_settings.hpp"
 #include "util/numeric.hpp"
 
@@ -12,7 +13,6 @@ namespace db::cost {
 
 namespace {
 
-constexpr std::int64_t kDay = 1440;
 
 std::int64_t overlap(std::int64_t start, std::int64_t end, std::int64_t from, std::int64_t to) {
   return std::max<std::int64_t>(0, util::sat_sub(std::min(end, to), std::max(start, from)));
@@ -23,7 +23,7 @@ std::int64_t overlap(std::int64_t start, std::int64_t end, std::int64_t from, st
 std::int64_t night_minutes(std::int64_t start, std::int64_t end, std::int64_t night_from, std::int64_t night_to,
                            std::int64_t work_min) {
   std::int64_t sum = 0;
-  for (const std::int64_t shift : {-kDay, std::int64_t{0}, kDay}) {
+  for (const std::int64_t shift : {-minutes_per_day, std::int64_t{0}, minutes_per_day}) {
     sum = util::sat_add(sum, overlap(start, end, util::sat_add(night_from, shift), util::sat_add(night_to, shift)));
   }
   return std::min(sum, work_min);

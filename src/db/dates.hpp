@@ -10,6 +10,9 @@
 // proleptic Gregorian calendar; no time zones, no clock.
 namespace db {
 
+// Times of day are minutes from midnight; a duty that ends after midnight ends past this.
+inline constexpr std::int64_t minutes_per_day = 1440;
+
 // One calendar date. Fields are not checked: a Date may be out of range unless it came from
 // `parse_date` or `civil_from_days`.
 struct Date {

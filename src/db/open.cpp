@@ -9,6 +9,7 @@
 
 #include "db/backup.hpp"
 #include "db/schema.hpp"
+#include "util/os_error.hpp"
 
 namespace db {
 
@@ -16,9 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view set_aside_prefix = "shift-よめませんでした-";
+constexpr std::string_view set_aside_infix = "-よめませんでした-";
 constexpr std::string_view wal_suffix = "-wal";
 constexpr std::string_view shm_suffix = "-shm";
+constexpr std::string_view journal_suffix = "-journal";
 
 fs::path with_suffix(const fs::path& path, std::string_view suffix) {
   fs::path out = path;
@@ -38,9 +40,10 @@ Connection memory_or_die() {
   return std::move(*mem);
 }
 
-// The journal companions of a store file. The -wal file can hold committed changes that never
-// reached the main file.
-constexpr std::string_view companions[] = {wal_suffix, shm_suffix};
+// The journal companions of a database file: "-wal" can hold committed changes that never
+// reached the main file, and a "-journal" left by a crash is rolled back into whatever file
+// bears the name next. "-shm" holds nothing that is not in the other two.
+constexpr std::string_view companions[] = {wal_suffix, journal_suffix, shm_suffix};
 
 // Opening an unreadable file for writing makes SQLite delete its -wal on the way out, so
 // before that attempt the companions of a file that could not even tell its version are
@@ -66,23 +69,37 @@ class KeptCompanions {
   }
 
   // Moves the companions beside the set-aside file under its name, preferring the copies
-  // taken before SQLite could touch them. None may stay beside "shift.db", where the fresh
-  // database would replay a foreign journal.
-  void move_beside(const fs::path& aside) {
+  // taken before SQLite could touch them. A journal that cannot be moved is never deleted: it
+  // stays where it is, reported on the standard error stream, and the answer is false, since a
+  // fresh database made beside it would replay it.
+  [[nodiscard]] bool move_beside(const fs::path& aside) {
+    bool clear = true;
     std::error_code ec;
     for (auto suffix : companions) {
       const fs::path live = with_suffix(db_path_, suffix);
       const fs::path target = with_suffix(aside, suffix);
-      const bool copied = std::find(copies_.begin(), copies_.end(), suffix) != copies_.end();
-      if (copied) {
+      const bool holds_data = suffix != shm_suffix;
+      if (std::find(copies_.begin(), copies_.end(), suffix) != copies_.end()) {
+        std::erase(copies_, suffix);  // from here on the copy is never deleted
         fs::rename(kept_name(suffix), target, ec);
-        if (!ec) std::erase(copies_, suffix);
+        if (!ec) {
+          // The copy beside the set-aside file is the journal as it was; this one SQLite had.
+          fs::remove(live, ec);
+          continue;
+        }
+        report_kept(kept_name(suffix), ec);
+      }
+      if (!fs::exists(fs::symlink_status(live, ec))) continue;
+      fs::rename(live, target, ec);
+      if (!ec) continue;
+      if (holds_data) {
+        report_kept(live, ec);
+        clear = false;
+      } else {
         fs::remove(live, ec);
-      } else if (fs::exists(fs::symlink_status(live, ec))) {
-        fs::rename(live, target, ec);
-        if (ec) fs::remove(live, ec);
       }
     }
+    return clear;
   }
 
   // The file stays where it is: give it its journal back as it was.
@@ -95,9 +112,25 @@ class KeptCompanions {
  private:
   fs::path kept_name(std::string_view suffix) const { return with_suffix(db_path_, std::string(suffix) + ".kept"); }
 
+  static void report_kept(const fs::path& where, const std::error_code& why) {
+    std::fprintf(stderr, "journal left in place: %s: %s\n", where.c_str(), util::os_error_text(why).c_str());
+  }
+
   fs::path db_path_;
   std::vector<std::string_view> copies_;
 };
+
+// Sets the damaged file at `path` aside under `aside` with its companions. False when the
+// file or one of its journals had to stay where it is.
+bool set_aside(const fs::path& path, const fs::path& aside, KeptCompanions& kept) {
+  std::error_code ec;
+  fs::rename(path, aside, ec);
+  if (ec) {
+    kept.restore();
+    return false;
+  }
+  return kept.move_beside(aside);
+}
 
 }  // namespace
 
@@ -133,35 +166,59 @@ void backup_before_update(const fs::path& store_folder, const fs::path& db_path,
   }
 }
 
-fs::path set_aside_path(const fs::path& store_folder, std::string_view stamp) {
-  const std::string base = std::string(set_aside_prefix) + std::string(stamp);
-  fs::path candidate = store_folder / (base + ".db");
+fs::path set_aside_path(const fs::path& folder, std::string_view stamp) {
+  return set_aside_path(folder, store_file_name, stamp);
+}
+
+fs::path set_aside_path(const fs::path& folder, std::string_view file_name, std::string_view stamp) {
+  const fs::path name(file_name);
+  const std::string base = name.stem().native() + std::string(set_aside_infix) + std::string(stamp);
+  const std::string ext = name.extension().native();
+  fs::path candidate = folder / (base + ext);
   std::error_code ec;
   for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n) {
-    candidate = store_folder / (base + "-" + std::to_string(n) + ".db");
+    candidate = folder / (base + "-" + std::to_string(n) + ext);
   }
   return candidate;
+}
+
+bool found_damaged(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  // Read-only: a writable connection would fold a foreign journal into the file for good on
+  // closing, or delete the journal of a file it cannot read.
+  auto conn = Connection::open(path, Access::read_only);
+  if (!conn) return false;
+  auto sound = conn->quick_check();
+  return sound && !*sound;
+}
+
+bool set_aside_damaged(const fs::path& path, const fs::path& aside) {
+  KeptCompanions kept(path);
+  return set_aside(path, aside, kept);
 }
 
 Opened open_or_recover(const fs::path& store_folder) {
   const fs::path path = store_folder / store_file_name;
   const auto version = peek_version(path);
   if (version && *version > current_version) return {memory_or_die(), OpenOutcome::TooNew};
-  if (version && *version >= 1 && *version < current_version) backup_before_update(store_folder, path, *version);
+  // Looked at before anything opens the file for writing: a journal of another database
+  // replays into this one as pages out of place, and a writable connection would make that
+  // permanent. Such a file is damaged even though it opens.
+  const bool damaged = found_damaged(path);
 
-  std::error_code ec;
   KeptCompanions kept(path);
-  // A readable file's journal is folded into it by the peek; only an unreadable one needs this.
-  if (!version && fs::exists(fs::symlink_status(path, ec))) kept.take_copies();
+  if (!damaged) {
+    if (version && *version >= 1 && *version < current_version) backup_before_update(store_folder, path, *version);
+    std::error_code ec;
+    // A readable file's journal is folded into it by the peek; only an unreadable one needs this.
+    if (!version && fs::exists(fs::symlink_status(path, ec))) kept.take_copies();
+    if (auto conn = open(path)) return {std::move(*conn), OpenOutcome::Ok};
+  }
 
-  if (auto conn = open(path)) return {std::move(*conn), OpenOutcome::Ok};
-
-  const fs::path aside = set_aside_path(store_folder, backup::file_stamp());
-  fs::rename(path, aside, ec);
-  if (ec) {
-    kept.restore();
-  } else {
-    kept.move_beside(aside);
+  // A fresh database is made only where nothing of the old one is left to be replayed into it.
+  if (!set_aside(path, set_aside_path(store_folder, backup::file_stamp()), kept)) {
+    return {memory_or_die(), OpenOutcome::ReadOnly};
   }
   if (auto fresh = open(path)) return {std::move(*fresh), OpenOutcome::Broken};
   return {memory_or_die(), OpenOutcome::ReadOnly};

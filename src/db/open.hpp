@@ -43,9 +43,23 @@ struct Opened {
 // The name a damaged database is set aside under: "shift-よめませんでした-{stamp}.db", with
 // "-2", "-3", … before the extension when an earlier file of that minute is already there.
 std::filesystem::path set_aside_path(const std::filesystem::path& store_folder, std::string_view stamp);
+// The same for another database file of the folder: "{stem}-よめませんでした-{stamp}{extension}".
+std::filesystem::path set_aside_path(const std::filesystem::path& folder, std::string_view file_name,
+                                     std::string_view stamp);
+
+// Whether SQLite, asked read-only, finds the file damaged: not a database at all, or pages
+// that its quick check rejects (as a journal of another database replayed into it leaves them).
+// A missing file, or one that cannot be asked (unreadable, busy), is not called damaged.
+[[nodiscard]] bool found_damaged(const std::filesystem::path& path);
+
+// Moves a damaged database file to `aside` and its journals beside it under that name. A
+// journal that cannot be moved is never deleted: it stays, reported on the standard error
+// stream. False when the file or a journal stayed, so that no fresh database may be made there.
+[[nodiscard]] bool set_aside_damaged(const std::filesystem::path& path, const std::filesystem::path& aside);
 
 // Opens the first store's database whatever state it is in. Always gives a usable
-// connection; when not even an in-memory database can be made the process ends.
+// connection; when not even an in-memory database can be made the process ends. A file that
+// opens but is found damaged counts as unreadable.
 Opened open_or_recover(const std::filesystem::path& store_folder);
 
 }  // namespace db

@@ -219,13 +219,13 @@ bool PlanInput::boundary_time_ok(std::int64_t staff_id, std::size_t day, std::in
   if (day == 0) {
     if (const auto before = boundary_assignment(staff_id, true)) {
       // The previous evening's duty, counted in this day's minutes, ends 1440 earlier.
-      if (const auto span = assignment_span(*before); span && start < span->second - 1440) return false;
+      if (const auto span = assignment_span(*before); span && start < span->second - minutes_per_day) return false;
     }
   }
   if (!days.empty() && day == days.size() - 1) {
     if (const auto after = boundary_assignment(staff_id, false)) {
       // The window's end, counted in the next day's minutes, must not pass the next duty's start.
-      if (const auto span = assignment_span(*after)) return span->first >= end - 1440;
+      if (const auto span = assignment_span(*after)) return span->first >= end - minutes_per_day;
     }
   }
   return true;

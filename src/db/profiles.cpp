@@ -1,7 +1,9 @@
 #include "db/profiles.hpp"
 
+#include <cstdio>
 #include <system_error>
 
+#include "db/backup.hpp"
 #include "db/open.hpp"
 #include "db/schema.hpp"
 #include "db/setting.hpp"
@@ -55,6 +57,33 @@ Result<Connection> registry(const fs::path& base) {
   if (!reg) return reg;
   if (auto r = reg->exec(registry_script); !r) return util::fail(std::move(r.error()));
   return reg;
+}
+
+bool recover_registry(const fs::path& base) {
+  const fs::path path = base / registry_file_name;
+  if (!found_damaged(path)) return false;
+  const fs::path aside = set_aside_path(base, registry_file_name, backup::file_stamp());
+  if (!set_aside_damaged(path, aside)) return false;
+  std::fprintf(stderr, "store registry set aside: %s\n", aside.c_str());
+  auto reg = registry(base);
+  if (!reg) return true;
+  // The stores themselves are untouched: list their folders again, so that they can still be
+  // chosen and no new store is given the number of one that exists.
+  std::error_code ec;
+  fs::directory_iterator it(base / "stores", ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string number = it->path().filename().native();
+    if (number.empty() || number.size() > 18 || number.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::int64_t id = std::stoll(number);
+    std::error_code type_ec;
+    if (id < 2 || dir(base, id) != it->path() || !fs::is_regular_file(it->path() / store_file_name, type_ec)) continue;
+    std::string name;
+    if (auto store = Connection::open(it->path() / store_file_name, Access::read_only)) {
+      name = store->one<std::string>("SELECT name FROM store WHERE id = 1").value_or("");
+    }
+    (void)reg->run("INSERT OR IGNORE INTO profiles(id,name) VALUES(?1,?2)", id, name);
+  }
+  return true;
 }
 
 fs::path dir(const fs::path& base, std::int64_t id) {
@@ -117,7 +146,8 @@ Result<Connection> open_existing(const fs::path& base, std::int64_t id) {
   const fs::path folder = dir(base, id);
   const fs::path path = folder / store_file_name;
   const auto version = peek_version(path);
-  if (!version) return util::fail(std::string(unreadable));
+  // A damaged store never replaces the current one; it is left as it is, journals included.
+  if (!version || found_damaged(path)) return util::fail(std::string(unreadable));
   if (*version > current_version) return util::fail(std::string(too_new));
   if (*version < current_version) backup_before_update(folder, path, *version);
   return db::open(path);

@@ -47,6 +47,12 @@ inline constexpr auto json_fields(std::type_identity<Profiles>) {
 // Opens the registry, creating the file, its tables and the first store as needed.
 [[nodiscard]] Result<Connection> registry(const std::filesystem::path& base);
 
+// Start-up's look at the registry before anything else uses it: one that SQLite finds damaged
+// is set aside as "stores-よめませんでした-{stamp}.sqlite" with its journals and a fresh one is
+// made, holding the first store as on a first start and every store folder found under
+// base/stores (named by its store), with the first store selected. True when it was set aside.
+[[nodiscard]] bool recover_registry(const std::filesystem::path& base);
+
 // Profile 1 lives in the base folder itself; profile N in base/stores/N.
 std::filesystem::path dir(const std::filesystem::path& base, std::int64_t id);
 

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <fstream>
 #include <system_error>
+
+#include "util/os_error.hpp"
 
 namespace db {
 
@@ -56,6 +59,34 @@ Result<Connection> Connection::open_memory() {
   return configured(Connection(raw));
 }
 
+Result<Connection> Connection::open_image(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  // The first 100 bytes of a database file are its header; bytes 18 and 19 (write and read
+  // format) are 2 for a file in write-ahead-log mode.
+  constexpr std::uint64_t header_size = 100;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return util::fail(util::os_error_text(ec));
+  if (size < header_size) return util::fail(sqlite3_errstr(SQLITE_NOTADB));
+  if (size > max_bytes) return util::fail(sqlite3_errstr(SQLITE_TOOBIG));
+  auto conn = open_memory();
+  if (!conn) return conn;
+  auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(size));
+  if (bytes == nullptr) return util::fail(sqlite3_errstr(SQLITE_NOMEM));
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(size))) {
+    sqlite3_free(bytes);
+    return util::fail(sqlite3_errstr(SQLITE_IOERR));
+  }
+  if (bytes[18] == 2) bytes[18] = 1;
+  if (bytes[19] == 2) bytes[19] = 1;
+  const auto length = static_cast<sqlite3_int64>(size);
+  // SQLite owns the buffer from here on, also when it refuses it.
+  const int rc = sqlite3_deserialize(conn->handle(), "main", bytes, length, length,
+                                     SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  if (rc != SQLITE_OK) return util::fail(conn->errmsg());
+  return conn;
+}
+
 Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -81,6 +112,34 @@ Result<void> Connection::exec(std::string_view sql) {
     return util::fail(std::move(out));
   }
   return {};
+}
+
+Result<bool> Connection::quick_check() {
+  const auto damage = [this](int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  };
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    if (damage(rc)) return false;
+    return util::fail(message_of(db_, rc));
+  }
+  // One row "ok" when all is well; otherwise one row per problem found.
+  bool sound = true;
+  int rows = 0;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const auto* text = sqlite3_column_text(stmt, 0);
+    if (++rows > 1 || text == nullptr || std::string_view(reinterpret_cast<const char*>(text)) != "ok") sound = false;
+  }
+  const std::string message = rc == SQLITE_DONE ? std::string() : message_of(db_, rc);
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) {
+    if (damage(rc)) return false;
+    return util::fail(message);
+  }
+  return sound && rows == 1;
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {

@@ -41,12 +41,22 @@ class Connection {
                                                Access access = Access::read_write_create);
   // A private in-memory database, with foreign keys on like every file connection.
   [[nodiscard]] static Result<Connection> open_memory();
+  // The file's bytes as a private, read-only in-memory database: SQLite never opens the file
+  // itself, so nothing beside it is created, replayed or deleted. A write-ahead-log header is
+  // turned into a rollback one, which an in-memory database needs and which changes nothing
+  // of the content. A file larger than `max_bytes` is refused before anything is read.
+  [[nodiscard]] static Result<Connection> open_image(const std::filesystem::path& path, std::uint64_t max_bytes);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection();
+
+  // SQLite's quick structural check of the main database: true when it finds nothing wrong,
+  // false when it reports damage or finds no database at all (a file of other bytes). Other
+  // failures (busy, unreadable) are errors: they say nothing about the file's state.
+  [[nodiscard]] Result<bool> quick_check();
 
   // Runs a batch of statements without parameters (schema steps, pragmas).
   [[nodiscard]] Result<void> exec(std::string_view sql);

@@ -23,6 +23,9 @@ namespace db {
 // weekday mask and the from/to hours for that weekday; a null entry leaves the day to them.
 using WeeklyHours = std::vector<std::optional<std::vector<TimeRange>>>;
 
+// The longest run of working days for a staff member who has no limit of their own.
+inline constexpr std::int64_t default_max_consecutive = 6;
+
 // One staff member as read from the store (or from the company document). Defaults follow
 // the columns' defaults, so a fresh record looks like a freshly inserted row.
 struct Staff {
@@ -39,7 +42,7 @@ struct Staff {
   std::int64_t fixed_weekdays = 0;
   std::optional<std::int64_t> desired_days;
   std::optional<std::int64_t> desired_hours;
-  std::optional<std::int64_t> max_consecutive;
+  std::optional<std::int64_t> max_consecutive;  // none: default_max_consecutive
   std::optional<std::int64_t> hourly_wage;
   std::optional<std::int64_t> monthly_wage;
   std::optional<std::int64_t> commute_fee;

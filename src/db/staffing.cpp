@@ -10,7 +10,6 @@ namespace db::staffing {
 
 namespace {
 
-constexpr std::int64_t minutes_per_day = 1440;
 
 bool working(const Assignment& entry) { return entry.kind != "rest"; }
 

@@ -9,11 +9,10 @@ namespace db::scheduling {
 namespace {
 
 constexpr std::size_t kMaxBandsPerDay = 12;
-constexpr std::int64_t kDayMinutes = 1440;
 constexpr std::int64_t kStepMinutes = 15;
 
 bool band_ok(const TimeRange& r) {
-  return r.start_min >= 0 && r.end_min <= kDayMinutes && r.start_min < r.end_min &&
+  return r.start_min >= 0 && r.end_min <= minutes_per_day && r.start_min < r.end_min &&
          r.start_min % kStepMinutes == 0 && r.end_min % kStepMinutes == 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include "db/constraints.hpp"
 #include "db/dates.hpp"
+#include "db/staff.hpp"
 #include "util/numeric.hpp"
 
 namespace diagnose::post {
@@ -23,9 +24,6 @@ using db::Assignment;
 using db::plan::PlanInput;
 using db::plan::PlanStaff;
 using db::plan::Span;
-
-constexpr std::int64_t kDayMinutes = 1440;
-constexpr std::int64_t kDefaultMaxRun = 6;
 
 bool is_duty(const Assignment& a) { return a.kind != "rest"; }
 
@@ -193,7 +191,7 @@ void long_run(const PlanInput& plan, const PlanStaff& member, const std::vector<
               std::vector<Finding>& out) {
   const std::size_t n = row.size();
   if (n == 0) return;
-  const std::int64_t limit = std::max<std::int64_t>(member.staff.max_consecutive.value_or(kDefaultMaxRun), 1);
+  const std::int64_t limit = std::max<std::int64_t>(member.staff.max_consecutive.value_or(db::default_max_consecutive), 1);
   const auto [before, after] = plan.boundary_runs(member.staff.id);
   std::int64_t best = 0;
   std::size_t best_start = 0;
@@ -241,7 +239,7 @@ void overlap_prev_day(const PlanInput& plan, const PlanStaff& member, const std:
     const auto a = plan.assignment_span(*before);
     const auto b = plan.assignment_span(*current);
     if (!a || !b) continue;
-    const std::int64_t end_in_day = util::sat_sub(a->second, kDayMinutes);
+    const std::int64_t end_in_day = util::sat_sub(a->second, db::minutes_per_day);
     if (end_in_day <= b->first) continue;
     Finding f = j == n ? Finding::make(severity::blocking, kind::overlap_prev_day).on(current->date)
                        : about(severity::blocking, kind::overlap_prev_day, plan, j);

@@ -36,7 +36,7 @@ constexpr std::int64_t kWeekendLoad = 8;
 constexpr std::int64_t kFixedDay = -200;
 constexpr std::int64_t kCoverageShort = -300;
 constexpr std::uint64_t kJitter = 5;
-constexpr std::int64_t kDefaultMaxConsecutive = 6;
+constexpr std::int64_t kDefaultMaxConsecutive = db::default_max_consecutive;
 // The clock is read once every this many local-search steps: reading it costs more than a
 // step that finds nothing to do.
 constexpr std::uint64_t kClockEvery = 64;

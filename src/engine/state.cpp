@@ -31,7 +31,7 @@ constexpr std::int64_t kNoTwoDaysOff = 40;
 constexpr std::int64_t kDesiredDay = 25;
 constexpr double kDesiredHour = 2.0;
 constexpr double kFairness = 12.0;
-constexpr std::int64_t kDefaultMaxConsecutive = 6;
+constexpr std::int64_t kDefaultMaxConsecutive = db::default_max_consecutive;
 
 constexpr std::int64_t sat_abs(std::int64_t v) { return v < 0 ? util::sat_sub(0, v) : v; }
 

@@ -35,7 +35,7 @@ constexpr std::int64_t kDesiredDay = 10;
 constexpr std::int64_t kRunExcess = 100;
 constexpr std::int64_t kRestBroken = 60;
 constexpr std::int64_t kFixedMissed = 120;
-constexpr std::int64_t kDefaultMaxConsecutive = 6;
+constexpr std::int64_t kDefaultMaxConsecutive = db::default_max_consecutive;
 // The weights of a candidate's value in the construction; the gain dominates, the rest only
 // ranks candidates that help the day equally.
 constexpr std::int64_t kGainWeight = 100000;

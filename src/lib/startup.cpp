@@ -65,6 +65,10 @@ Result<Shared> setup_app(const fs::path& requested) {
   const std::string stem = db::backup::daily_stem(db::backup::stamp(first));
   if (!trouble) daily_backup(first, base, stem, "auto");
 
+  // A registry that had to be set aside has lost the choice of store: the first store is used,
+  // and the user is told as for a chosen store that would not open.
+  if (db::profiles::recover_registry(base) && !trouble) trouble = "store_unavailable";
+
   std::optional<db::Connection> other;
   if (trouble) {
     (void)db::profiles::select(base, 1);

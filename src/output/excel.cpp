@@ -31,8 +31,6 @@ using db::plan::PlanInput;
 
 constexpr std::string_view save_failed = "Excelを作れませんでした。もう一度お試しください。";
 
-constexpr std::array<std::string_view, 7> weekday_names = {"日", "月", "火", "水", "木", "金", "土"};
-
 // Fills, as the writer takes them (0xRRGGBB).
 constexpr lxw_color_t closed_fill = 0xE2E8F0;
 constexpr lxw_color_t rest_fill = 0xF1F5F9;
@@ -323,7 +321,7 @@ Result<void> fill_sheet(lxw_workbook* book, const PlanInput& plan, std::span<con
   for (std::size_t i = 0; i < nd; ++i) {
     const PlanDay& day = plan.days[i];
     lxw_format* format = day.weekday == 0 ? f.sunday_header : day.weekday == 6 ? f.saturday_header : f.header;
-    const std::string_view weekday = day.weekday < weekday_names.size() ? weekday_names[day.weekday] : "";
+    const std::string_view weekday = day.weekday < layout::weekday_names.size() ? layout::weekday_names[day.weekday] : "";
     out.text(2, i + 1, fmt::format("{}({})", i + 1, weekday), format);
   }
   out.text(2, nd + 1, "日数", f.header);

@@ -14,6 +14,7 @@
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
+#include "db/dates.hpp"
 #include "util/numeric.hpp"
 #include "util/text.hpp"
 
@@ -63,7 +64,6 @@ constexpr std::array<Colours, 6> palette{{{"#fef3c7", "#78350f"},
                                           {"#fae8ff", "#701a75"},
                                           {"#ffedd5", "#7c2d12"},
                                           {"#e0f2fe", "#075985"}}};
-constexpr std::array<std::string_view, 7> weekday_names{"日", "月", "火", "水", "木", "金", "土"};
 
 // Page geometry in px (A4 landscape at 96 px per inch).
 constexpr float page_width = 1123.0f;
@@ -191,9 +191,8 @@ std::string esc(std::string_view text) {
 }
 
 std::string min_text(std::int64_t minutes) {
-  constexpr std::int64_t day = 1440;
-  const bool next_day = minutes >= day;
-  const std::int64_t m = next_day ? minutes - day : minutes;
+  const bool next_day = minutes >= db::minutes_per_day;
+  const std::int64_t m = next_day ? minutes - db::minutes_per_day : minutes;
   return fmt::format("{}{}:{:02}", next_day ? "翌" : "", m / 60, m % 60);
 }
 

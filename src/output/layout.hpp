@@ -4,6 +4,7 @@
 // member with a coloured mark per day and his month's totals, the people at work and needed
 // per day, and a legend. The same page is printed, previewed and converted to PDF.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,6 +14,9 @@
 #include "db/shift.hpp"
 
 namespace output::layout {
+
+// The weekday's one-character name as the page and the workbook head a day, Sunday first.
+inline constexpr std::array<std::string_view, 7> weekday_names{"日", "月", "火", "水", "木", "金", "土"};
 
 // Escapes text from the data for an SVG text node: "&", "<" and ">" and nothing else. Data
 // text is never written inside an attribute, so quotes need no escaping.

@@ -1,20 +1,30 @@
 #include "platform/browser.hpp"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sodium.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <future>
+#include <limits>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -75,6 +85,242 @@ std::string lowercase(std::string text) {
 std::optional<std::string> single_header(const httplib::Request& req, const char* name) {
   if (req.get_header_value_count(name) != 1) return std::nullopt;
   return req.get_header_value(name);
+}
+
+// ---- connections ----
+//
+// Every connection gets a thread of its own and carries one request. A request must arrive
+// whole (request line, headers and body) within a few seconds of the connection's opening,
+// however slowly its bytes trickle in: a local process that opens connections and stalls them
+// holds nothing for long, and never the threads that the page's own requests need. The
+// command's own time is not bounded here; only the arrival is.
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto arrival_limit = std::chrono::seconds(5);
+// The request line and headers of our page's requests are a few hundred bytes.
+constexpr std::size_t max_head_bytes = 64 * 1024;
+// Above any real argument (the largest are a document or a file's text given whole).
+constexpr std::size_t max_body_bytes = 16 * 1024 * 1024;
+// Connections served at once; more wait for a thread, each for its own arrival time.
+constexpr std::size_t max_connection_threads = 256;
+// After the answer, the rest of a refused body is read and dropped for at most this long, so
+// that the client reads the refusal instead of a reset connection.
+constexpr auto drain_limit = std::chrono::seconds(1);
+
+// A connection's socket as the library reads and writes it. Reading ends at the arrival
+// deadline and after a byte budget: the head's until the headers are in, then the body's.
+// Writing waits at most the transfer time-out for room, like the library's own stream.
+class ArrivalStream final : public httplib::Stream {
+ public:
+  ArrivalStream(socket_t sock, Clock::time_point deadline, std::function<bool()> stopping)
+      : sock_(sock), deadline_(deadline), stopping_(std::move(stopping)) {}
+
+  // The headers are in: from here on the body may come, up to its limit.
+  void allow_body() { budget_ = max_body_bytes; }
+
+  bool is_readable() const override {
+    if (buffered_ < filled_) return true;
+    // In short waits, so that a stopping server does not wait out a silent client.
+    for (;;) {
+      if (stopping_()) return false;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+      if (left <= 0) return false;
+      const int ready = wait_for(POLLIN, static_cast<int>(std::min<long long>(left, 100)));
+      if (ready != 0) return ready > 0;
+    }
+  }
+
+  bool is_writable() const override { return wait_for(POLLOUT, static_cast<int>(io_timeout_seconds * 1000)) > 0; }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (buffered_ == filled_) {
+      const std::size_t want = std::min(buffer_.size(), budget_);
+      if (want == 0 || !is_readable()) return -1;
+      const ssize_t n = retry([&] { return ::recv(sock_, buffer_.data(), want, 0); });
+      if (n <= 0) return n;
+      budget_ -= static_cast<std::size_t>(n);
+      buffered_ = 0;
+      filled_ = static_cast<std::size_t>(n);
+    }
+    const std::size_t n = std::min(size, filled_ - buffered_);
+    std::memcpy(ptr, buffer_.data() + buffered_, n);
+    buffered_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    return retry([&] { return ::send(sock_, ptr, size, MSG_NOSIGNAL); });
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { name_of(::getpeername, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { name_of(::getsockname, ip, port); }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  int wait_for(short events, int timeout_ms) const {
+    pollfd fd{sock_, events, 0};
+    for (;;) {
+      const int n = ::poll(&fd, 1, timeout_ms);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  }
+
+  template <class Call>
+  static ssize_t retry(Call call) {
+    for (;;) {
+      const ssize_t n = call();
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  }
+
+  template <class Query>
+  void name_of(Query query, std::string& ip, int& port) const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    char text[INET_ADDRSTRLEN] = {};
+    if (query(sock_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET ||
+        ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) == nullptr) {
+      return;
+    }
+    ip = text;
+    port = ntohs(address.sin_port);
+  }
+
+  socket_t sock_;
+  Clock::time_point deadline_;
+  std::function<bool()> stopping_;
+  std::size_t budget_ = max_head_bytes;
+  std::array<char, 4096> buffer_{};
+  std::size_t buffered_ = 0;  // handed out so far of what is in the buffer
+  std::size_t filled_ = 0;
+};
+
+// A thread per connection, up to a limit; the library's fixed pool would let a handful of
+// stalled connections keep every other request waiting.
+class ConnectionThreads final : public httplib::TaskQueue {
+ public:
+  ConnectionThreads() = default;
+  ConnectionThreads(const ConnectionThreads&) = delete;
+  ConnectionThreads& operator=(const ConnectionThreads&) = delete;
+  ~ConnectionThreads() override { shutdown(); }
+
+  void enqueue(std::function<void()> fn) override {
+    std::lock_guard lock(mutex_);
+    reap();
+    if (running_ >= max_connection_threads) {
+      waiting_.push_back(std::move(fn));
+      return;
+    }
+    ++running_;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    threads_.push_back({std::thread([this, fn = std::move(fn), done]() mutable { work(std::move(fn), *done); }), done});
+  }
+
+  // Waits for every connection, the waiting ones included, to be served.
+  void shutdown() override {
+    std::list<Worker> all;
+    {
+      std::unique_lock lock(mutex_);
+      idle_.wait(lock, [this] { return running_ == 0; });
+      all.swap(threads_);
+    }
+    for (Worker& worker : all) worker.thread.join();
+  }
+
+ private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
+  void work(std::function<void()> fn, std::atomic<bool>& done) {
+    for (;;) {
+      fn();
+      std::lock_guard lock(mutex_);
+      if (waiting_.empty()) {
+        --running_;
+        done = true;
+        idle_.notify_all();
+        return;
+      }
+      fn = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+  }
+
+  // Joins the threads that have finished; called with the mutex held.
+  void reap() {
+    for (auto it = threads_.begin(); it != threads_.end();) {
+      if (*it->done) {
+        it->thread.join();
+        it = threads_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::list<Worker> threads_;
+  std::deque<std::function<void()>> waiting_;
+  std::size_t running_ = 0;
+};
+
+// The library's server with our own handling of a connection: one request, read through an
+// ArrivalStream, answered with "Connection: close".
+class GuardedServer final : public httplib::Server {
+ public:
+  GuardedServer() {
+    new_task_queue = [] { return new ConnectionThreads; };
+  }
+
+  // The library listens with a backlog of 5: a burst of connections beyond that has the
+  // page's next one wait a second for the system to retry it. Linux takes a second listen()
+  // on the bound socket as a new backlog.
+  bool widen_backlog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    ArrivalStream stream(sock, Clock::now() + arrival_limit, [this] { return svr_sock_ == INVALID_SOCKET; });
+    bool connection_closed = false;
+    const bool answered =
+        process_request(stream, true, connection_closed, [&](httplib::Request&) { stream.allow_body(); });
+    drain_and_close(sock);
+    return answered;
+  }
+
+  static void drain_and_close(socket_t sock) {
+    ::shutdown(sock, SHUT_WR);
+    const auto until = Clock::now() + drain_limit;
+    std::array<char, 4096> sink{};
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0) break;
+      pollfd fd{sock, POLLIN, 0};
+      const int ready = ::poll(&fd, 1, static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      const ssize_t n = ::recv(sock, sink.data(), sink.size(), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+    }
+    ::close(sock);
+  }
+};
+
+// The declared length of a request's body; none when it has no body or says nothing.
+std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  const std::string value = req.get_header_value("Content-Length");
+  std::uint64_t length = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+  if (error != std::errc() || end != value.data() + value.size()) return std::numeric_limits<std::uint64_t>::max();
+  return length;
 }
 
 // Commands run here, one at a time, in the order they arrive.
@@ -143,7 +389,7 @@ struct BrowserServer::Impl {
   // Installing an update and the interface's check talk to the network for long: they run
   // beside the queue, so that other commands keep their answers coming.
   std::optional<lib::update::Background> background;
-  httplib::Server server;
+  GuardedServer server;
   std::thread listener;
   std::atomic<bool> listen_ended{false};
   bool started = false;
@@ -194,9 +440,12 @@ struct BrowserServer::Impl {
     res.set_content(file->bytes.data(), file->bytes.size(), std::string(file->content_type));
   }
 
-  void invoke(const httplib::Request& req, httplib::Response& res) {
+  bool trusted_caller(const httplib::Request& req) const {
     const auto given = single_header(req, token_header);
-    if (!given || !same_secret(*given, token)) return refuse(res, 403, "refused: missing or wrong token");
+    return given && same_secret(*given, token);
+  }
+
+  void invoke(const httplib::Request& req, httplib::Response& res) {
     auto args = util::json::parse(req.body);
     if (!args) return refuse(res, 400, "the request body is not JSON: " + args.error());
     if (!args->is_object()) return refuse(res, 400, "the request body must be a JSON object");
@@ -220,9 +469,7 @@ struct BrowserServer::Impl {
   }
 
   // The interface's check for a newer version: a service of the bridge, not a command.
-  void check_update(const httplib::Request& req, httplib::Response& res) {
-    const auto given = single_header(req, token_header);
-    if (!given || !same_secret(*given, token)) return refuse(res, 403, "refused: missing or wrong token");
+  void check_update(const httplib::Request&, httplib::Response& res) {
     const lib::Answer answer =
         off_queue([&](auto reply) { lib::update::start_update_check(*background, app.services, reply); });
     res.status = 200;
@@ -247,6 +494,16 @@ struct BrowserServer::Impl {
         refuse(res, 403, "refused: foreign Origin");
         return httplib::Server::HandlerResponse::Handled;
       }
+      // Before a byte of the body is read: a caller without the token, or with more than any
+      // real argument, costs us nothing but the headers.
+      if (req.method != "GET" && req.method != "HEAD" && !trusted_caller(req)) {
+        refuse(res, 403, "refused: missing or wrong token");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (const auto length = declared_length(req); length && *length > max_body_bytes) {
+        refuse(res, 413, "refused: the request is too large");
+        return httplib::Server::HandlerResponse::Handled;
+      }
       return httplib::Server::HandlerResponse::Unhandled;
     });
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_file(req, res); });
@@ -263,10 +520,8 @@ struct BrowserServer::Impl {
       const int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    // An idle connection holds its thread until this runs out, and stopping waits for it: keep it
-    // short, since a new connection over loopback costs next to nothing.
-    server.set_keep_alive_timeout(1);
-    server.set_read_timeout(io_timeout_seconds);
+    // Belt and braces: the library's own reading of a body refuses what it would not hold.
+    server.set_payload_max_length(max_body_bytes);
     server.set_write_timeout(io_timeout_seconds);
   }
 };
@@ -295,6 +550,7 @@ Result<void> BrowserServer::start(std::optional<int> port) {
     s.port = wanted;
   }
 
+  if (!s.server.widen_backlog()) return util::fail(std::string("cannot listen on ") + loopback);
   s.queue.emplace(s.app);
   s.background.emplace();
   s.started = true;

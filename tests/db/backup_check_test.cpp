@@ -147,6 +147,25 @@ TEST(BackupCheck, JudgesTheOfferedFileWithoutTouchingItsFolder) {
   }
 }
 
+TEST(BackupCheck, AFileFarLargerThanAnyStoreIsNotOursAndNeverRead) {
+  // A sound store, padded with empty space past the bound: read or not, it would pass.
+  for (const bool log_mode : {false, true}) {
+    SCOPED_TRACE(log_mode ? "write-ahead-log header" : "rollback header");
+    test_support::TempDir dir;
+    const fs::path offered = dir.path() / "huge.nmrbk";
+    {
+      auto conn = store_at(offered, 14, 1, 2);
+      if (log_mode) {
+        EXPECT_TRUE(conn.exec("PRAGMA journal_mode=WAL;").has_value());
+      }
+    }
+    fs::resize_file(offered, db::backup::largest_store_bytes);
+    EXPECT_EQ(db::backup::check(offered), (BackupCheck{"ok", 14, 1, 2}));
+    fs::resize_file(offered, db::backup::largest_store_bytes + 1);
+    EXPECT_EQ(db::backup::check(offered), not_ours);
+  }
+}
+
 TEST(CompanyStorage, LoadsTheDocumentWithTheStoredRevision) {
   test_support::TempDir dir;
   auto conn = store_at(dir.path() / "shift.db", 14);

@@ -1,8 +1,6 @@
 #include "db/backup.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "db/schema.hpp"
+#include "test_support/file_size_limit.hpp"
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -46,11 +45,14 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-// Every file below `root` whose name ends with ".tmp".
+// Every copy on its way below `root`, or its journal: "{name}.nemorika-{process}.partial…".
 std::vector<fs::path> temp_files_below(const fs::path& root) {
   std::vector<fs::path> found;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.path().filename().string().ends_with(".tmp")) found.push_back(entry.path());
+    const std::string name = entry.path().filename().string();
+    if (name.find(".nemorika-") != std::string::npos && name.find(".partial") != std::string::npos) {
+      found.push_back(entry.path());
+    }
   }
   return found;
 }
@@ -157,8 +159,19 @@ TEST(BackupMake, ReplacesAnExistingTargetAndALeftoverTemporaryFile) {
   const fs::path target = dir.path() / "backups" / "manual.nmrbk";
   fs::create_directories(target.parent_path());
   test_support::write_bytes(target, "an older file the user chose to overwrite");
-  // Left by a crash in the middle of an earlier copy.
-  test_support::write_bytes(dir.path() / "backups" / "manual.nmrbk.tmp", "half a copy");
+  // Left by a program killed in the middle of earlier copies (no process has that number), and
+  // a copy that a living instance is writing right now, which stays.
+  const std::string dead = "99999999";
+  const std::string living = std::to_string(getppid());
+  const std::set<std::string> left_alone = {"other.nmrbk.nemorika-" + living + ".partial",
+                                            "other.nmrbk.nemorika-" + living + ".partial-journal",
+                                            "notes.partial", "manual.nmrbk.tmp"};
+  for (const std::string& name : {"manual.nmrbk.nemorika-" + dead + ".partial",
+                                 "manual.nmrbk.nemorika-" + dead + ".partial-journal",
+                                 "older.nmrbk.nemorika-" + dead + ".partial"}) {
+    test_support::write_bytes(target.parent_path() / name, "half a copy");
+  }
+  for (const auto& name : left_alone) test_support::write_bytes(target.parent_path() / name, "not ours to take");
 
   ASSERT_TRUE(db::backup::make(conn, target).has_value());
   expect_copy_of(target, {"一人目"});
@@ -166,30 +179,10 @@ TEST(BackupMake, ReplacesAnExistingTargetAndALeftoverTemporaryFile) {
   ASSERT_TRUE(conn.run("INSERT INTO staff (name) VALUES ('二人目')").has_value());
   ASSERT_TRUE(db::backup::make(conn, target).has_value());
   expect_copy_of(target, {"一人目", "二人目"});
-  EXPECT_EQ(names_in(target.parent_path()), std::set<std::string>{"manual.nmrbk"});
+  std::set<std::string> expected = left_alone;
+  expected.insert("manual.nmrbk");
+  EXPECT_EQ(names_in(target.parent_path()), expected);
 }
-
-// RLIMIT_FSIZE stands in for a full disk: writes past the limit fail with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit lowered = old_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_{};
-};
 
 TEST(BackupMake, AFailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
   test_support::TempDir dir;
@@ -212,7 +205,7 @@ TEST(BackupMake, AFailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
     SCOPED_TRACE("disk full while copying over an existing backup");
     Result<void> made;
     {
-      FileSizeLimit limit(64 * 1024);
+      test_support::FileSizeLimit limit(64 * 1024);
       made = db::backup::make(conn, dir.path() / "existing.nmrbk");
     }
     ASSERT_FALSE(made.has_value());
@@ -244,7 +237,8 @@ TEST(BackupTrim, KeepsTheNewestOfEachGroupAndLeavesOtherEntriesAlone) {
   for (int d = 12; d >= 1; --d) (d <= 2 ? dropped : kept).insert("auto-" + day(d) + "_0000.nmrbk");
   for (int d = 6; d >= 1; --d) (d <= 1 ? dropped : kept).insert("auto-" + day(d) + "_0930-before-update-v13.nmrbk");
   for (int d = 4; d >= 1; --d) (d <= 1 ? dropped : kept).insert("auto-" + day(d) + "_1015-before-restore.nmrbk");
-  const std::set<std::string> others = {"auto-x.nmrbk.tmp", "manual.nmrbk", "auto-\xff.nmrbk"};
+  const std::set<std::string> others = {"auto-x.nmrbk.tmp", "auto-x.nmrbk.nemorika-1.partial", "manual.nmrbk",
+                                        "auto-\xff.nmrbk"};
   for (const auto& name : kept) test_support::write_bytes(folder / name, "k");
   for (const auto& name : dropped) test_support::write_bytes(folder / name, "d");
   for (const auto& name : others) test_support::write_bytes(folder / name, "o");

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "db/backup.hpp"
 #include "db/schema.hpp"
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
@@ -102,6 +103,103 @@ TEST(OpenOrRecover, ADamagedFileIsSetAsideWithItsJournalAndAFreshStoreBegun) {
   // The -shm is only an index that SQLite rebuilds; it goes along but its bytes do not matter.
   EXPECT_TRUE(fs::exists(fs::path(mains[0].string() + "-shm")));
   EXPECT_FALSE(fs::exists(dir.path() / "shift.db-wal.kept"));
+}
+
+TEST(OpenOrRecover, AJournalOfAnotherStoreIsSetAsideWithTheStoreNotReplayedIntoIt) {
+  test_support::TempDir dir;
+  const fs::path mine = dir.path() / "mine";
+  const fs::path other = dir.path() / "other";
+  fs::create_directories(mine);
+  fs::create_directories(other);
+  {
+    auto conn = db::open(mine / "shift.db").value();
+    for (int i = 0; i < 300; ++i) {
+      ASSERT_TRUE(conn.run("INSERT INTO staff (name) VALUES (?1)", "自店" + std::to_string(i)).has_value());
+    }
+  }
+  const std::string store_bytes = read_bytes(mine / "shift.db");
+  std::string journal;
+  {
+    // The other store has a history of its own; its latest changes are still in its journal.
+    {
+      auto conn = db::open(other / "shift.db").value();
+      ASSERT_TRUE(conn.exec("CREATE TABLE filler (x TEXT);").has_value());
+      for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(conn.run("INSERT INTO filler (x) VALUES (?1)", std::string(700, 'f')).has_value());
+        ASSERT_TRUE(conn.run("INSERT INTO staff (name) VALUES (?1)", "他店" + std::string(300, 'x')).has_value());
+      }
+    }
+    auto conn = db::open(other / "shift.db").value();
+    ASSERT_TRUE(conn.exec("PRAGMA wal_autocheckpoint = 0;").has_value());
+    ASSERT_TRUE(conn.exec("UPDATE staff SET name = name || '改' WHERE id % 3 = 0;"
+                          "DELETE FROM staff WHERE id % 7 = 0; DELETE FROM filler WHERE rowid % 5 = 0;")
+                    .has_value());
+    journal = read_bytes(other / "shift.db-wal");
+    ASSERT_FALSE(journal.empty());
+    write_bytes(mine / "shift.db-wal", journal);
+  }
+
+  auto opened = db::open_or_recover(mine);
+  EXPECT_EQ(opened.outcome, OpenOutcome::Broken);
+  EXPECT_EQ(opened.conn.one<std::string>("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(opened.conn.one<std::int64_t>("SELECT COUNT(*) FROM staff"), 0);
+  // The store and the journal are kept side by side exactly as they were.
+  const auto aside = files_starting(mine, "shift-よめませんでした-");
+  ASSERT_FALSE(aside.empty());
+  EXPECT_EQ(aside[0].extension(), ".db");
+  EXPECT_TRUE(read_bytes(aside[0]) == store_bytes);
+  EXPECT_TRUE(read_bytes(aside[0].string() + "-wal") == journal);
+  EXPECT_FALSE(fs::exists(mine / "shift.db-wal.kept"));
+}
+
+TEST(OpenOrRecover, AJournalThatCannotBeMovedIsNeverDeleted) {
+  // Whether SQLite could read the file or not: the journal stays where it was, the copy kept of
+  // it too, and no fresh store is begun beside it.
+  struct Case {
+    const char* name;
+    std::string store;
+    OpenOutcome outcome;  // a fresh store only where no journal is left to replay into it
+  };
+  const Case cases[] = {{"unreadable", "this is not a database", OpenOutcome::ReadOnly},
+                        {"not ours", "", OpenOutcome::Broken}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    if (c.store.empty()) {
+      // Someone else's database in WAL mode, its last change still in the journal; its table
+      // "store" makes the first step of our schema fail.
+      auto conn = db::Connection::open(dir.path() / "shift.db").value();
+      ASSERT_TRUE(conn.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                            "CREATE TABLE store (x); INSERT INTO store VALUES ('in the journal');")
+                      .has_value());
+      write_bytes(dir.path() / "kept-db", read_bytes(dir.path() / "shift.db"));
+      write_bytes(dir.path() / "kept-wal", read_bytes(dir.path() / "shift.db-wal"));
+    } else {
+      write_bytes(dir.path() / "kept-db", c.store);
+      write_bytes(dir.path() / "kept-wal", "committed changes");
+    }
+    write_bytes(dir.path() / "shift.db", read_bytes(dir.path() / "kept-db"));
+    fs::remove(dir.path() / "shift.db-shm");
+    const std::string journal = read_bytes(dir.path() / "kept-wal");
+    write_bytes(dir.path() / "shift.db-wal", journal);
+    fs::remove(dir.path() / "kept-wal");
+
+    // A folder where the journal would go beside the set-aside file makes that move fail.
+    const std::string stamp = db::backup::file_stamp();
+    fs::create_directories(db::set_aside_path(dir.path(), stamp).string() + "-wal");
+    testing::internal::CaptureStderr();
+    auto opened = db::open_or_recover(dir.path());
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (db::backup::file_stamp() != stamp) GTEST_SKIP() << "the minute changed under the test";
+
+    EXPECT_EQ(opened.outcome, c.outcome);
+    EXPECT_NE(err.find("journal left in place: "), std::string::npos) << err;
+    std::size_t copies = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      if (entry.is_regular_file() && read_bytes(entry.path()) == journal) ++copies;
+    }
+    EXPECT_GE(copies, 1u) << "the journal is gone";
+  }
 }
 
 TEST(OpenOrRecover, SetAsideFilesOfOneMinuteNeverOverwriteEachOther) {

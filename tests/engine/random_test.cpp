@@ -26,28 +26,37 @@ TEST(Random, SeedSetsTheLowBitAndTheStateIsExposed) {
   Random odd(1);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(even.next(), odd.next());
 
-  // The state after a step is the xorshift of the one before (worked out by hand for state 1:
-  // 1 → 1 ^ (1 << 25) = 33554433 → ^ (33554433 >> 27 = 0)), and the output is that state
-  // times the multiplier.
+  // The state after a step from state 1, worked out by hand: 1 → 1 ^ (1 << 25) = 33554433 →
+  // ^ (33554433 >> 27 = 0); the output is the same as seed 0's first.
   Random one(1);
-  const std::uint64_t out = one.next();
+  EXPECT_EQ(one.next(), 5180492295206395165ULL);
   EXPECT_EQ(one.state(), 33554433U);
-  EXPECT_EQ(out, 33554433ULL * 0x2545F4914F6CDD1DULL);
 }
 
-TEST(Random, DrawBelowIsOneStepModN) {
+TEST(Random, DrawsBelowAreKnownNumbers) {
+  // One step per draw, its output mod n: seed 20260901's draws and the states they leave.
+  struct Case {
+    std::uint64_t n;
+    std::uint64_t draw;
+    std::uint64_t state;
+  };
+  const Case cases[] = {
+      {1ULL, 0ULL, 680009009755562ULL},
+      {2ULL, 1ULL, 11570388732877891759ULL},
+      {5ULL, 4ULL, 7525781831845690005ULL},
+      {90ULL, 35ULL, 1292683467669087915ULL},
+      {7ULL, 2ULL, 9748941597486409006ULL},
+      {1ULL << 40, 17785851363ULL, 10896544055752926975ULL},
+      {~0ULL, 5728600479871933599ULL, 12873229029728141291ULL},
+      // Nothing to choose from still consumes a step instead of dividing by zero.
+      {0ULL, 0ULL, 6905338899898910993ULL},
+  };
   Random draws(20260901);
-  Random steps(20260901);
-  for (const std::uint64_t n : {1ULL, 2ULL, 5ULL, 90ULL, 7ULL, 1ULL << 40, ~0ULL}) {
-    const std::uint64_t got = draws.below(n);
-    EXPECT_EQ(got, steps.next() % n) << "n = " << n;
-    EXPECT_LT(got, n);
-    EXPECT_EQ(draws.state(), steps.state());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(draws.below(c.n), c.draw);
+    EXPECT_EQ(draws.state(), c.state);
   }
-  // Nothing to choose from still consumes a step instead of dividing by zero.
-  const std::uint64_t before = draws.state();
-  EXPECT_EQ(draws.below(0), 0U);
-  EXPECT_NE(draws.state(), before);
 }
 
 }  // namespace

@@ -108,11 +108,21 @@ TEST(BackupCommands, RestoreBringsBackTheCopyAfterABeforeRestoreCopy) {
   // The copy's store had no name yet: the label follows it.
   EXPECT_EQ(db::profiles::list(f.base())->stores[0].name, "");
   EXPECT_EQ(f.text("restore_backup", path_arg(copy)), "null");
-  const auto copies = before_restore_copies(f.base());
+  auto copies = before_restore_copies(f.base());
   ASSERT_EQ(copies.size(), 2u);
-  // The first before-restore copy holds the two staff members of the moment before.
-  const auto first = db::backup::check(f.base() / "backup" / copies[0]);
-  EXPECT_TRUE(first.staff == 2 || db::backup::check(f.base() / "backup" / copies[1]).staff == 2);
+  // In the order they were made: by stamp, then by the number after it, which the first copy
+  // of a minute goes without ("…-before-restore.nmrbk" sorts after "…-before-restore-2.nmrbk").
+  const auto made = [](const std::string& name) {
+    const std::string marker = "-before-restore";
+    const auto at = name.find(marker);
+    const std::string rest = name.substr(at + marker.size());
+    const int number = rest.starts_with("-") ? std::stoi(rest.substr(1)) : 1;
+    return std::pair{name.substr(0, at), number};
+  };
+  std::sort(copies.begin(), copies.end(), [&](const auto& a, const auto& b) { return made(a) < made(b); });
+  // The first holds the two staff members of the moment before it, the second the one restored.
+  EXPECT_EQ(db::backup::check(f.base() / "backup" / copies[0]).staff, 2) << copies[0];
+  EXPECT_EQ(db::backup::check(f.base() / "backup" / copies[1]).staff, 1) << copies[1];
 }
 
 TEST(BackupCommands, RestoringAnOlderCopyMigratesIt) {

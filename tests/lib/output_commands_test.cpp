@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "lib/error_mapper.hpp"
 #include "lib/guards.hpp"
 #include "test_support/app_fixture.hpp"
+#include "test_support/file_size_limit.hpp"
 #include "test_support/store_fixture.hpp"
 
 namespace {
@@ -112,6 +114,32 @@ TEST(OutputCommands, ThePagePreviewAndFiles) {
   EXPECT_EQ(test_support::read_bytes(dir.path() / "keep.pdf"), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 4)
       << "no temporary file is left behind";
+}
+
+TEST(OutputCommands, AnExportThatFailsHalfWayLeavesTheEarlierFileWhole) {
+  OutputFixture f;
+  f.make_october();
+  test_support::TempDir dir;
+  std::set<std::string> written;
+  for (const auto& [kind, name] : {std::pair{"pdf", "roster.pdf"}, std::pair{"excel", "roster.xlsx"},
+                                   std::pair{"png", "roster.png"}}) {
+    SCOPED_TRACE(kind);
+    const auto path = dir.path() / name;
+    ASSERT_EQ(f.export_to(kind, path).find_first_not_of("0123456789"), std::string::npos);
+    written.insert(name);
+    const std::string good = test_support::read_bytes(path);
+    ASSERT_GT(good.size(), 4096u);
+    {
+      // The disk fills up a few kilobytes into the new file.
+      test_support::FileSizeLimit limit(4096);
+      const std::string answer = f.export_to(kind, path);
+      EXPECT_EQ(answer.find_first_not_of("0123456789"), 0u) << "reported as written: " << answer;
+    }
+    EXPECT_TRUE(test_support::read_bytes(path) == good);
+    std::set<std::string> present;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) present.insert(entry.path().filename());
+    EXPECT_EQ(present, written) << "no temporary file is left behind";
+  }
 }
 
 TEST(OutputCommands, AWorkbookTheWriterRefusesIsReportedInJapanese) {

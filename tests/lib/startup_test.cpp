@@ -111,6 +111,51 @@ TEST(Startup, AnUnavailableChosenStoreFallsBackToTheFirst) {
   expect_one_daily_copy(base);
 }
 
+TEST(Startup, ADamagedRegistryIsSetAsideAndItsStoresListedAgain) {
+  test_support::TempDir dir;
+  const fs::path base = dir.path();
+  {
+    AppFixture f(base);
+    ASSERT_EQ(f.text("create_store_profile", R"({"name":"二号店"})"), "2");
+    ASSERT_EQ(f.text("switch_store_profile", R"({"id":2})"), "null");
+  }
+  const std::string garbage(3000, '\x5a');
+  test_support::write_bytes(base / "stores.sqlite", garbage);
+
+  testing::internal::CaptureStderr();
+  auto shared = lib::setup_app(base);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(shared.has_value());
+  EXPECT_TRUE(err.starts_with("store registry set aside: ")) << err;
+  EXPECT_EQ(shared->startup.trouble, "store_unavailable");
+
+  std::vector<std::string> aside;
+  for (const auto& name : names_in(base)) {
+    if (name.starts_with("stores-よめませんでした-") && name.ends_with(".sqlite")) aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(test_support::read_bytes(base / aside[0]) == garbage);
+
+  // The first store is in use and selected; the other is still there to choose, and a new
+  // store does not collide with it.
+  const auto profiles = db::profiles::list(base);
+  ASSERT_TRUE(profiles.has_value()) << profiles.error();
+  EXPECT_EQ(profiles->active_id, 1);
+  ASSERT_EQ(profiles->stores.size(), 2u);
+  EXPECT_EQ(profiles->stores[1].id, 2);
+  EXPECT_EQ(profiles->stores[1].name, "二号店");
+  {
+    auto lock = shared->db->lock();
+    EXPECT_EQ(db::profiles::active_dir(lock.conn(), base), base);
+    EXPECT_EQ(db::profiles::create(base, lock.conn(), "三号店"), 3);
+  }
+
+  // The next start finds nothing wrong.
+  auto again = lib::setup_app(base);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_FALSE(again->startup.trouble.has_value());
+}
+
 TEST(Startup, TheChosenStoreIsOpenedCopiedAndLabelled) {
   test_support::TempDir dir;
   const fs::path base = dir.path();

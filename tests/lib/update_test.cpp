@@ -622,6 +622,7 @@ TEST_F(UpdateInstall, RunsOffTheExecutorWhileOtherCommandsGoOn) {
     update::start_apply_update(background, f.app, [&](lib::Answer a) { answered.set_value(std::move(a)); });
     // While the package is on its way, the lock is free for other commands.
     for (int i = 0; i < 1000 && server.requests.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(server.requests.load(), 2) << "the package download never began";
     auto other = std::async(std::launch::async, [&] { return f.text("set_update_check", R"({"on":false})"); });
     ASSERT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the installation held the lock";
     EXPECT_EQ(other.get(), "null");

@@ -1,8 +1,15 @@
 #include "platform/browser.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +28,52 @@ struct Reply {
     const auto it = headers.find(name);
     return it == headers.end() ? std::string() : it->second;
   }
+};
+
+// A client connection driven byte by byte, as a stalling or hostile local process would.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+  ~RawConnection() { ::close(fd_); }
+
+  bool connected() const { return connected_; }
+  bool send(std::string_view bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+
+  // What the server sends until it closes the connection or `limit` passes.
+  std::string receive(std::chrono::milliseconds limit) {
+    std::string out;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      timeval tv{static_cast<time_t>(left.count() / 1000000), static_cast<suseconds_t>(left.count() % 1000000)};
+      setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      char buffer[4096];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        closed_ = n == 0 || errno == ECONNRESET;
+        break;
+      }
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  bool closed_ = false;
 };
 
 // A server over a freshly started data folder, and a browser's worth of requests to it.
@@ -200,6 +253,67 @@ TEST_F(BrowserServerTest, ConcurrentRequestsAreAllAnswered) {
     EXPECT_EQ(replies[i].body,
               i % 2 == 0 ? R"({"ok":true,"value":"v14 / staff 0"})" : R"({"ok":true,"value":null})");
   }
+}
+
+TEST_F(BrowserServerTest, StalledClientsNeverKeepThePageWaiting) {
+  const std::string head = "GET / HTTP/1.1\r\nHost: " + here("127.0.0.1") + "\r\n";
+  std::vector<std::unique_ptr<RawConnection>> stalled;
+  for (int i = 0; i < 50; ++i) {
+    stalled.push_back(std::make_unique<RawConnection>(server.port()));
+    ASSERT_TRUE(stalled.back()->connected());
+    ASSERT_TRUE(stalled.back()->send(head));
+  }
+  // The page's own requests are answered at once, each on its own connection.
+  for (int i = 0; i < 3; ++i) {
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_connection_timeout(2);
+    client.set_read_timeout(2);
+    const Reply page = reply_of(client.Get("/"));
+    EXPECT_EQ(page.status, 200);
+    const Reply answer = reply_of(client.Post("/invoke/storage_info", with_token(), "{}", "application/json"));
+    EXPECT_EQ(answer.body, R"({"ok":true,"value":"v14 / staff 0"})");
+  }
+
+  // A request that trickles in, a header line every half second, is cut off after a few
+  // seconds however long it keeps trickling.
+  RawConnection trickle(server.port());
+  ASSERT_TRUE(trickle.send(head));
+  const auto began = std::chrono::steady_clock::now();
+  for (int i = 0; i < 40 && trickle.send("X-Slow-" + std::to_string(i) + ": 1\r\n"); ++i) {
+    if (!trickle.receive(std::chrono::milliseconds(500)).empty() || trickle.closed()) break;
+  }
+  EXPECT_TRUE(trickle.closed());
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(15));
+}
+
+TEST_F(BrowserServerTest, RefusalsComeBeforeTheBodyIsRead) {
+  // Only the headers are sent: the answer comes without waiting for the body they announce.
+  struct Case {
+    const char* what;
+    std::string token;
+    std::uint64_t length;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"no token and a huge body", "", 300ull << 20, "HTTP/1.1 403"},
+      {"a wrong token", std::string(64, '0'), 100, "HTTP/1.1 403"},
+      {"the token and more than any real argument", server.token(), (16ull << 20) + 1, "HTTP/1.1 413"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawConnection connection(server.port());
+    ASSERT_TRUE(connection.connected());
+    std::string head = "POST /invoke/create_store_profile HTTP/1.1\r\nHost: " + here("127.0.0.1") +
+                       "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(c.length) + "\r\n";
+    if (!c.token.empty()) head += "X-Nemorika-Token: " + c.token + "\r\n";
+    ASSERT_TRUE(connection.send(head + "\r\n"));
+    const std::string reply = connection.receive(std::chrono::seconds(3));
+    EXPECT_TRUE(reply.starts_with(c.status)) << reply.substr(0, 200);
+  }
+
+  // A body within the limit is read and answered as usual.
+  const Reply large = invoke("storage_info", R"({"padding":")" + std::string(1 << 20, 'a') + R"("})");
+  EXPECT_EQ(large.status, 200);
 }
 
 TEST_F(BrowserServerTest, StopsCleanlyAndAnswersNoMore) {

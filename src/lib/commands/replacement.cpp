@@ -14,7 +14,6 @@ namespace lib::commands {
 namespace {
 
 constexpr std::string_view no_such_day = "その日が見つかりません";
-constexpr std::int64_t kDefaultMaxConsecutive = 6;
 
 std::int64_t penalty(const Candidate& c) {
   std::int64_t sum = 0;
@@ -80,7 +79,7 @@ Result<std::vector<Candidate>> rank_replacements(const db::plan::PlanInput& plan
     const auto wish = std::find_if(wishes.begin(), wishes.end(),
                                    [&](const db::DayWish& w) { return w.staff_id == staff.id && w.date == date; });
     if (wish != wishes.end()) c.wish = wish->kind;
-    c.max_consecutive = staff.max_consecutive.value_or(kDefaultMaxConsecutive);
+    c.max_consecutive = staff.max_consecutive.value_or(db::default_max_consecutive);
     out.push_back(std::move(c));
   }
 
