@@ -56,14 +56,14 @@ const std::vector<Command>& command_table() {
     add("delete_pattern", commands::delete_pattern, UseDb{}, arg<std::int64_t>("id"));
     add("pattern_in_use", commands::pattern_in_use, UseDb{}, arg<std::int64_t>("id"));
     add("get_needs", commands::get_needs, UseDb{}, arg<std::string>("dayKind"));
-    add("save_needs", commands::save_needs, UseDb{}, arg<std::string>("dayKind"),
+    add("save_needs", commands::save_needs, UseDb{}, arg<std::string>("dayKind", arguments::day_kind),
         arg<std::vector<db::conditions::NeedCell>>("cells"));
     add("get_need_override", commands::get_need_override, UseDb{}, arg<std::string>("date"));
-    add("save_need_override", commands::save_need_override, UseDb{}, arg<std::string>("date"),
+    add("save_need_override", commands::save_need_override, UseDb{}, arg<std::string>("date", arguments::date),
         arg<std::vector<db::conditions::NeedCell>>("cells"));
     add("list_calendar", commands::list_calendar, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
-    add("save_calendar_day", commands::save_calendar_day, UseDb{}, arg<std::string>("date"), arg<std::string>("kind"),
-        arg<std::string>("note"));
+    add("save_calendar_day", commands::save_calendar_day, UseDb{}, arg<std::string>("date", arguments::date),
+        arg<std::string>("kind", arguments::calendar_kind), arg<std::string>("note"));
     add("list_wishes", commands::list_wishes, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"));
     add("set_wish", commands::set_wish, UseDb{}, arg<db::DayWish>("wish"));
     add("clear_wish", commands::clear_wish, UseDb{}, arg<std::int64_t>("staffId"), arg<std::string>("date"));

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "lib/arguments.hpp"
 #include "lib/dispatch.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
@@ -24,25 +25,28 @@ struct UseRoot {};
 struct UseStartup {};
 struct UseApp {};
 
-// A required JSON argument under its camelCase key.
-template <class T>
+// A required JSON argument under its camelCase key, with what its value must be beyond its
+// type (the rules of the records in it always apply; see lib/arguments.hpp).
+template <class T, class Rule = arguments::Any>
 struct Arg {
   std::string_view key;
+  Rule rule{};
 };
 
 // An optional JSON argument: absent or null both give none.
-template <class T>
+template <class T, class Rule = arguments::Any>
 struct Opt {
   std::string_view key;
+  Rule rule{};
 };
 
-template <class T>
-inline constexpr Arg<T> arg(std::string_view key) {
-  return {key};
+template <class T, class Rule = arguments::Any>
+inline constexpr Arg<T, Rule> arg(std::string_view key, Rule rule = {}) {
+  return {key, rule};
 }
-template <class T>
-inline constexpr Opt<T> opt(std::string_view key) {
-  return {key};
+template <class T, class Rule = arguments::Any>
+inline constexpr Opt<T, Rule> opt(std::string_view key, Rule rule = {}) {
+  return {key, rule};
 }
 
 using Handler = std::function<Answer(App&, const util::json::Json&)>;
@@ -67,12 +71,12 @@ template <>
 struct param<UseApp> {
   using type = std::reference_wrapper<lib::Services>;
 };
-template <class T>
-struct param<Arg<T>> {
+template <class T, class Rule>
+struct param<Arg<T, Rule>> {
   using type = T;
 };
-template <class T>
-struct param<Opt<T>> {
+template <class T, class Rule>
+struct param<Opt<T, Rule>> {
   using type = std::optional<T>;
 };
 
@@ -102,38 +106,49 @@ inline std::optional<std::string> take(App& app, UseApp, std::string_view, const
 }
 
 // A record whose wire form is looser than the strict reading (older array forms, say) names
-// its own reader next to it: `Result<T> read_argument(std::type_identity<T>, const Json&)`.
+// its own reader next to it: `Result<T> read_argument(std::type_identity<T>, const Json&)`;
+// one that only commands read loosely has its reader among the argument rules.
 template <class T>
 Result<T> read_argument_value(const util::json::Json& value) {
   if constexpr (requires { read_argument(std::type_identity<T>{}, value); }) {
     return read_argument(std::type_identity<T>{}, value);
+  } else if constexpr (requires { arguments::read_loose(std::type_identity<T>{}, value); }) {
+    return arguments::read_loose(std::type_identity<T>{}, value);
   } else {
     return util::json::read<T>(value);
   }
 }
 
-template <class T>
-std::optional<std::string> take(App&, Arg<T> spec, std::string_view command, const util::json::Json& args,
-                                std::optional<T>& out) {
-  auto it = args.find(spec.key);
-  if (it == args.end()) return refused(spec.key, command, missing(command, spec.key));
-  auto value = read_argument_value<T>(*it);
-  if (!value) return refused(spec.key, command, value.error());
+// Reads the value and holds it to its rules; the refusal names the argument and the field.
+template <class T, class Rule>
+std::optional<std::string> take_value(std::string_view key, const Rule& rule, std::string_view command,
+                                      const util::json::Json& json, std::optional<T>& out) {
+  auto value = read_argument_value<T>(json);
+  if (!value) return refused(key, command, value.error());
+  if (auto fault = arguments::check_argument(*value, rule)) return refused(key, command, fault->text());
   out = std::move(*value);
   return std::nullopt;
 }
 
-template <class T>
-std::optional<std::string> take(App&, Opt<T> spec, std::string_view command, const util::json::Json& args,
+template <class T, class Rule>
+std::optional<std::string> take(App&, Arg<T, Rule> spec, std::string_view command, const util::json::Json& args,
+                                std::optional<T>& out) {
+  auto it = args.find(spec.key);
+  if (it == args.end()) return refused(spec.key, command, missing(command, spec.key));
+  return take_value(spec.key, spec.rule, command, *it, out);
+}
+
+template <class T, class Rule>
+std::optional<std::string> take(App&, Opt<T, Rule> spec, std::string_view command, const util::json::Json& args,
                                 std::optional<std::optional<T>>& out) {
   auto it = args.find(spec.key);
   if (it == args.end() || it->is_null()) {
     out = std::optional<T>{};
     return std::nullopt;
   }
-  auto value = read_argument_value<T>(*it);
-  if (!value) return refused(spec.key, command, value.error());
-  out = std::optional<T>{std::move(*value)};
+  std::optional<T> value;
+  if (auto refusal = take_value(spec.key, spec.rule, command, *it, value)) return refusal;
+  out.emplace(std::move(value));
   return std::nullopt;
 }
 

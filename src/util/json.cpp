@@ -61,6 +61,23 @@ Result<Json> parse(std::string_view text) {
 
 std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+namespace {
+
+// "outer" then the inner path, with a dot before a key (never before an index).
+void nest(std::string& path, std::string outer) {
+  if (!path.empty()) {
+    if (path.front() != '[') outer += '.';
+    outer += path;
+  }
+  path = std::move(outer);
+}
+
+}  // namespace
+
+void Fault::under_key(std::string_view key) { nest(path, std::string(key)); }
+
+void Fault::under_index(std::size_t index) { nest(path, "[" + std::to_string(index) + "]"); }
+
 namespace detail {
 
 std::string describe(const Json& value) {
@@ -77,24 +94,6 @@ std::string describe(const Json& value) {
     case Json::value_t::object: return "map";
     default: return "value";
   }
-}
-
-void prefix_key(Fault& fault, std::string_view key) {
-  std::string path(key);
-  if (!fault.path.empty()) {
-    if (fault.path.front() != '[') path += '.';
-    path += fault.path;
-  }
-  fault.path = std::move(path);
-}
-
-void prefix_index(Fault& fault, std::size_t index) {
-  std::string path = "[" + std::to_string(index) + "]";
-  if (!fault.path.empty()) {
-    if (fault.path.front() != '[') path += '.';
-    path += fault.path;
-  }
-  fault.path = std::move(path);
 }
 
 std::optional<Fault> read_integer(const Json& value, std::int64_t min, std::uint64_t max, const char* expected,

@@ -64,6 +64,10 @@ struct Fault {
   std::string path;  // "weeklyHours[0][1].startMin"
 
   std::string text() const { return path.empty() ? what : what + " at `" + path + "`"; }
+
+  // Puts the fault inside the field `key`, or inside element `index` of a list, of an outer value.
+  void under_key(std::string_view key);
+  void under_index(std::size_t index);
 };
 
 namespace detail {
@@ -82,8 +86,6 @@ template <class T>
 concept described = requires { json_fields(std::type_identity<T>{}); };
 
 std::string describe(const Json& value);
-void prefix_key(Fault& fault, std::string_view key);
-void prefix_index(Fault& fault, std::size_t index);
 std::optional<Fault> read_integer(const Json& value, std::int64_t min, std::uint64_t max, const char* expected,
                                   std::int64_t& signed_out, std::uint64_t& unsigned_out);
 
@@ -107,7 +109,7 @@ std::optional<Fault> read_member(const Json* value, bool present, const Field<R,
     }
   }
   auto fault = read_value(*value, out.*(f.member));
-  if (fault) prefix_key(*fault, f.key);
+  if (fault) fault->under_key(f.key);
   return fault;
 }
 
@@ -194,7 +196,7 @@ std::optional<Fault> read_value(const Json& value, T& out) {
     for (std::size_t i = 0; i < value.size(); ++i) {
       typename T::value_type item{};
       if (auto fault = read_value(value[i], item)) {
-        prefix_index(*fault, i);
+        fault->under_index(i);
         return fault;
       }
       items.push_back(std::move(item));
@@ -231,6 +233,40 @@ Json write_value(const T& value) {
 }
 
 }  // namespace detail
+
+// Walks a value of this layer's types (records, lists and optionals within them, to any depth)
+// and asks `check(record, field)` about every field of every record on the way, where `field`
+// is the record's descriptor entry; a field passes when `check` returns none. The first fault
+// found comes back with its path, named by the descriptors' keys as a reading fault would be.
+template <class T, class Check>
+[[nodiscard]] std::optional<Fault> inspect(const T& value, const Check& check) {
+  if constexpr (detail::is_optional<T>::value) {
+    return value ? inspect(*value, check) : std::nullopt;
+  } else if constexpr (detail::is_vector<T>::value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (auto fault = inspect(value[i], check)) {
+        fault->under_index(i);
+        return fault;
+      }
+    }
+    return std::nullopt;
+  } else if constexpr (detail::described<T>) {
+    std::optional<Fault> fault;
+    std::apply(
+        [&](const auto&... f) {
+          ((fault ? void() : [&] {
+             fault = check(value, f);
+             if (!fault) fault = inspect(value.*(f.member), check);
+             if (fault) fault->under_key(f.key);
+           }()),
+           ...);
+        },
+        json_fields(std::type_identity<T>{}));
+    return fault;
+  } else {
+    return std::nullopt;
+  }
+}
 
 // Reads a value (a record, a list, an integer, …) from parsed JSON.
 template <class T>

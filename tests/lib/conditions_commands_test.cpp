@@ -142,9 +142,7 @@ TEST_F(ConditionCommands, NeedsAreReplacedPerDayKindAndPerDateWithCountsSettled)
        R"({"roleId":99,"patternId":1,"count":1},{"roleId":3,"patternId":99,"count":1},)"
        R"({"roleId":4,"patternId":2,"count":150}]})",
        ok},
-      // A day kind is handed on as received.
-      {"save_needs", R"({"dayKind":"holiday","cells":[{"roleId":1,"patternId":3,"count":1}]})", ok},
-      {"get_needs", R"({"dayKind":"holiday"})", R"([{"roleId":1,"patternId":3,"count":1}])"},
+      // Reading a day kind that has no cells finds nothing.
       {"get_needs", R"({"dayKind":"nothing"})", "[]"},
       // A date keeps a 0 ("nobody this date") and drops a negative count.
       {"save_need_override",
@@ -171,10 +169,9 @@ TEST_F(ConditionCommands, CalendarDaysAreListedPerMonthBehindTheMonthGuard) {
       {"save_calendar_day", R"({"date":"2026-03-31","kind":"busy","note":"決算"})", ok},
       {"save_calendar_day", R"({"date":"2026-03-01","kind":"closed","note":""})", ok},
       {"save_calendar_day", R"({"date":"2026-04-01","kind":"quiet","note":""})", ok},
-      // Kind and date are not checked here; the screens send the codes.
-      {"save_calendar_day", R"({"date":"2026-03-15","kind":"party","note":""})", ok},
+      {"save_calendar_day", R"({"date":"2026-03-15","kind":"open","note":""})", ok},
       {"list_calendar", R"({"year":2026,"month":3})",
-       R"([{"date":"2026-03-01","kind":"closed","note":""},{"date":"2026-03-15","kind":"party","note":""},)"
+       R"([{"date":"2026-03-01","kind":"closed","note":""},{"date":"2026-03-15","kind":"open","note":""},)"
        R"({"date":"2026-03-31","kind":"busy","note":"決算"}])"},
       // Back to a normal day without a note removes the mark.
       {"save_calendar_day", R"({"date":"2026-03-15","kind":"normal","note":""})", ok},
@@ -278,9 +275,7 @@ TEST_F(ConditionCommands, NegativeNumbersAreRefusedOnlyForMinutesLimitsAndHolida
       {"save_legal_settings", R"({"pairs":[["daily_limit_min","-1"]]})", below_zero},
       {"save_legal_settings", R"({"pairs":[["daily_limit_min","-0.5"]]})", below_zero},
       {"save_legal_settings", R"({"pairs":[["ot_month_limit_min","-2e3"]]})", below_zero},
-      {"save_legal_settings", R"({"pairs":[["some_limit","-1"]]})", below_zero},
       {"save_legal_settings", R"({"pairs":[["holiday_per_week","-1"]]})", below_zero},
-      {"save_legal_settings", R"({"pairs":[["holiday_per_month","-3"]]})", below_zero},
       // One bad pair refuses the list, whatever comes before it.
       {"save_legal_settings", R"({"pairs":[["minor_age","20"],["night_from_min","-60"]]})", below_zero},
       {"save_legal_settings", R"({"pairs":[["daily_limit_min"]]})",

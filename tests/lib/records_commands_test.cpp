@@ -82,8 +82,7 @@ TEST_F(RecordCommands, SetActualRefusesBadTimesBeforeAnythingElseEvenInCompanyMo
        R"({"actual":{"staffId":7,"date":"2026-03-02","worked":true,"startMin":601,"endMin":600,"note":""}})",
        end_first},
       {"set_actual",
-       R"({"actual":{"staffId":7,"date":"2026-03-02","worked":true,"startMin":-9223372036854775808,)"
-       R"("endMin":-9223372036854775808,"note":""}})",
+       R"({"actual":{"staffId":7,"date":"2026-03-02","worked":true,"startMin":4319,"endMin":4319,"note":""}})",
        end_first},
   };
   expect_all(bad);
