@@ -351,6 +351,9 @@ void serve_file(WebKitURISchemeRequest* request, gpointer) {
     webkit_uri_scheme_response_set_content_type(response, std::string(file->content_type).c_str());
     soup_message_headers_append(headers, "Content-Security-Policy", std::string(content_security_policy).c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    // The headers given below take the place of the response's own, the type included: without
+    // it, nosniff makes the engine refuse the style sheet.
+    soup_message_headers_append(headers, "Content-Type", std::string(file->content_type).c_str());
   } else {
     static constexpr char body[] = "Not Found";
     GInputStream* stream = g_memory_input_stream_new_from_data(body, sizeof body - 1, nullptr);

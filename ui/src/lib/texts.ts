@@ -178,7 +178,7 @@ export const texts = {
     hint: 'マスをクリックすると、その場で直せます',
   },
   staff: {
-    add: '＋ スタッフを追加する',
+    add: 'スタッフを追加する',
     showRetired: '退職した人も見る',
     hiddenAfterSave: '保存しました。在籍していない方は、上の「やめた方も見る」で見られます。',
     countLabel: (count: number) => `${count}人`,
@@ -645,7 +645,7 @@ export const texts = {
     s4Lead: '働く人を追加してください',
     s4Sub: '名前だけでも追加できます。勤務の条件は、あとから足せます。',
     s4Empty: 'まだ誰も追加していません',
-    s4Add: '＋ スタッフを追加する',
+    s4Add: 'スタッフを追加する',
     needPatternFirst: 'さきに「働きかた（勤務のしかた）」をひとつ以上つくってください。',
     readyTitle: '準備できました',
     readyBody: (month: number) => `さっそく、${month}月のシフトを作ってみましょう。`,
