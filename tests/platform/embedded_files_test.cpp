@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -57,8 +59,11 @@ TEST(EmbeddedFiles, ServesThePagesOwnFilesWhole) {
     ASSERT_TRUE(file);
     EXPECT_EQ(file->media_type, c.media_type);
     EXPECT_NE(file->bytes.find(c.contains), std::string_view::npos);
-    // The embedded copy ends where the file ends: no terminating NUL served with it.
-    EXPECT_NE(file->bytes.back(), '\0');
+    // The embedded copy is the built file, byte for byte: nothing cut, no terminating NUL added.
+    std::ifstream built(std::string(NEMORIKA_UI_DIST) + c.path, std::ios::binary);
+    ASSERT_TRUE(built) << "not in the interface's build";
+    const std::string bytes{std::istreambuf_iterator<char>(built), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(file->bytes == bytes) << file->bytes.size() << " bytes served, " << bytes.size() << " built";
   }
   // Both weights, shown at once in a fallback font until they have arrived.
   const std::string_view css = find_embedded(test_support::page_style_sheet())->bytes;
