@@ -64,6 +64,28 @@ describe('Modal', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
+  it('gives Escape to the innermost dialog only', () => {
+    const outer = vi.fn();
+    const inner = vi.fn();
+    const { rerender } = render(
+      <Modal title="外" onClose={outer}>
+        <Modal title="内" onClose={inner}>
+          <p>確認</p>
+        </Modal>
+      </Modal>,
+    );
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(inner).toHaveBeenCalledTimes(1);
+    expect(outer).not.toHaveBeenCalled();
+    rerender(
+      <Modal title="外" onClose={outer}>
+        <p>フォーム</p>
+      </Modal>,
+    );
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(outer).toHaveBeenCalledTimes(1);
+  });
+
   it('without its head bar (a working view) cannot be closed at all', () => {
     const { onClose } = renderModal({ hideHead: true });
     expect(screen.queryByRole('button', { name: '閉じる' })).toBeNull();

@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import styles from './Modal.module.css';
 
 export interface ModalProps {
@@ -17,10 +17,16 @@ export interface ModalProps {
   footerSpread?: boolean;
 }
 
+// Open dialogs by the order in which they first rendered (a parent renders before what it holds):
+// Escape belongs to the newest one only, so a confirmation over a form closes and the form stays.
+let rendered = 0;
+const openModals = new Set<number>();
+
 // The one dialog shell of the interface: a dimmed backdrop, a centred white panel, a dark head bar
 // with the title and "✕", the content, and a foot bar with the buttons at the right.
 export function Modal({ title, children, footer, onClose, busy = false, width = 480, hideHead = false, footerSpread = false }: ModalProps) {
   const titleId = useId();
+  const [order] = useState(() => ++rendered);
   const panel = useRef<HTMLDivElement>(null);
   const closable = !busy && !hideHead;
   // The latest values, read by the one key listener without re-registering it.
@@ -28,14 +34,17 @@ export function Modal({ title, children, footer, onClose, busy = false, width = 
   latest.current = { closable, onClose };
 
   useEffect(() => {
+    openModals.add(order);
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.stopPropagation();
+      if (event.key !== 'Escape' || order !== Math.max(...openModals)) return;
       if (latest.current.closable) latest.current.onClose();
     };
     window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      openModals.delete(order);
+    };
+  }, [order]);
 
   useEffect(() => {
     // Keyboard users land in the dialog, not behind it.
