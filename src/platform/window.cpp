@@ -3,14 +3,18 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lib/dispatch.hpp"
 #include "lib/startup.hpp"
@@ -31,8 +35,10 @@ constexpr const char* start_page = "nemorika://app/index.html";
 
 constexpr const char* command_channel = "nemorika";
 constexpr const char* smoke_channel = "nemorika_smoke";
-// Services of the bridge that are not commands: the check for a newer version.
+// Services of the bridge that are not commands: the check for a newer version and the file
+// dialogs.
 constexpr const char* updater_channel = "nemorika_updater";
+constexpr const char* dialog_channel = "nemorika_dialog";
 
 constexpr int default_width = 1366;
 constexpr int default_height = 800;
@@ -200,6 +206,131 @@ gboolean on_update_check(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   return TRUE;
 }
 
+// --- File dialogs --------------------------------------------------------------------------------
+//
+// The page asks with {kind: "open" | "save", defaultPath, filters: [{name, extensions}]} and hears
+// the chosen path, or null when the user cancelled. The system's own dialog runs without a
+// nested main loop, so commands keep being answered while it is open.
+
+struct DialogAsk {
+  bool save = false;
+  std::string default_path;
+  std::vector<std::pair<std::string, std::vector<std::string>>> filters;
+};
+
+std::optional<DialogAsk> read_dialog_ask(JSCValue* value) {
+  char* json = jsc_value_to_json(value, 0);
+  auto parsed = util::json::parse(json != nullptr ? json : "null");
+  g_free(json);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const util::json::Json& ask = *parsed;
+  DialogAsk out;
+  const auto kind = ask.find("kind");
+  if (kind == ask.end() || !kind->is_string()) return std::nullopt;
+  if (*kind == "save") {
+    out.save = true;
+  } else if (*kind != "open") {
+    return std::nullopt;
+  }
+  if (const auto path = ask.find("defaultPath"); path != ask.end() && path->is_string()) {
+    out.default_path = path->get<std::string>();
+  }
+  if (const auto filters = ask.find("filters"); filters != ask.end() && filters->is_array()) {
+    for (const auto& filter : *filters) {
+      if (!filter.is_object()) return std::nullopt;
+      const auto name = filter.find("name");
+      const auto extensions = filter.find("extensions");
+      if (name == filter.end() || !name->is_string() || extensions == filter.end() || !extensions->is_array()) {
+        return std::nullopt;
+      }
+      std::vector<std::string> list;
+      for (const auto& extension : *extensions) {
+        if (!extension.is_string()) return std::nullopt;
+        list.push_back(extension.get<std::string>());
+      }
+      out.filters.emplace_back(name->get<std::string>(), std::move(list));
+    }
+  }
+  return out;
+}
+
+struct OpenDialog {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+void answer_page(WebKitScriptMessageReply* reply, JSCContext* context, const lib::Answer& answer) {
+  JSCValue* text = jsc_value_new_string(context, lib::wire_text(answer).c_str());
+  webkit_script_message_reply_return_value(reply, text);
+  g_object_unref(text);
+}
+
+void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<OpenDialog> open(static_cast<OpenDialog*>(data));
+  util::json::Json path(nullptr);
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      path = chosen;
+      g_free(chosen);
+    }
+  }
+  answer_page(open->reply, open->context, lib::Answer::success(std::move(path)));
+  webkit_script_message_reply_unref(open->reply);
+  g_object_unref(open->context);
+  g_object_unref(dialog);
+}
+
+// Extensions match in either case: files saved elsewhere may end in ".PDF".
+std::string either_case_pattern(const std::string& extension) {
+  std::string pattern = "*.";
+  for (const unsigned char c : extension) {
+    if (std::isalpha(c) != 0) {
+      pattern += '[';
+      pattern += static_cast<char>(std::tolower(c));
+      pattern += static_cast<char>(std::toupper(c));
+      pattern += ']';
+    } else {
+      pattern += static_cast<char>(c);
+    }
+  }
+  return pattern;
+}
+
+gboolean on_dialog(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  Face& face = *static_cast<Face*>(data);
+  JSCContext* context = jsc_value_get_context(value);
+  const auto ask = read_dialog_ask(value);
+  if (!ask) {
+    answer_page(reply, context, lib::Answer::failure("a dialog request needs a kind, a suggested path and filters"));
+    return TRUE;
+  }
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      ask->save ? "保存する場所を決める" : "ファイルを選ぶ", GTK_WINDOW(face.window),
+      ask->save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, ask->save ? "保存する" : "開く",
+      "やめる");
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+  gtk_file_chooser_set_local_only(files, TRUE);
+  if (ask->save) {
+    gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+    // Only a name is suggested; the folder is the user's to pick.
+    const std::string name = std::filesystem::path(ask->default_path).filename().string();
+    if (!name.empty()) gtk_file_chooser_set_current_name(files, name.c_str());
+  }
+  for (const auto& [name, extensions] : ask->filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, name.c_str());
+    for (const std::string& extension : extensions) {
+      gtk_file_filter_add_pattern(filter, either_case_pattern(extension).c_str());
+    }
+    gtk_file_chooser_add_filter(files, filter);
+  }
+  auto* open = new OpenDialog{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))};
+  g_signal_connect(chooser, "response", G_CALLBACK(on_dialog_response), open);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  return TRUE;
+}
+
 // Serves the page's files from memory by exact path; anything else is "not found", never the page.
 void serve_file(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -220,6 +351,9 @@ void serve_file(WebKitURISchemeRequest* request, gpointer) {
     webkit_uri_scheme_response_set_content_type(response, std::string(file->content_type).c_str());
     soup_message_headers_append(headers, "Content-Security-Policy", std::string(content_security_policy).c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    // The headers given below take the place of the response's own, the type included: without
+    // it, nosniff makes the engine refuse the style sheet.
+    soup_message_headers_append(headers, "Content-Type", std::string(file->content_type).c_str());
   } else {
     static constexpr char body[] = "Not Found";
     GInputStream* stream = g_memory_input_stream_new_from_data(body, sizeof body - 1, nullptr);
@@ -293,8 +427,8 @@ void on_destroy(GtkWidget*, gpointer data) {
 //
 // With NEMORIKA_SMOKE_TEST=1 a probe is added to the page once it has loaded. It sends commands
 // through the same bridge the interface uses, asks for a file that is not in the program and for
-// one on disk, tries to leave the page, waits for the page's own answer to appear, and reports
-// what it saw on a channel of its own. The program prints that report with the window's title
+// one on disk, tries to leave the page, waits for the page's own answer to appear and its fonts to
+// load, and reports what it saw on a channel of its own. The program prints that report with the window's title
 // and size as one JSON line, and closes. Nothing of this exists otherwise: the command table is
 // untouched and the channel is not registered.
 
@@ -306,6 +440,7 @@ constexpr const char* smoke_probe = R"JS(
   const probe = async () => {
     try {
       const answer = await send('storage_info', {});
+      const store = await send('get_store', {});
       const unknown = await send('__no_such_command', {});
       const missing = await settle(fetch('/__no_such_file'));
       const file = await settle(fetch('file:///etc/hostname'));
@@ -317,16 +452,28 @@ constexpr const char* smoke_probe = R"JS(
       link.click();
       link.remove();
       await new Promise((resolve) => setTimeout(resolve, 500));
-      // The page's own use of the bridge: it fills this element with its answer to storage_info.
-      const shown = document.getElementById('storage-info');
-      for (let i = 0; i < 100 && shown?.className === 'pending'; ++i) {
+      // The page's own use of the bridge: it shows the store's name once get_store answered.
+      const shown = () => document.getElementById('start-store');
+      for (let i = 0; i < 200 && shown()?.dataset.state !== 'answered' && shown()?.dataset.state !== 'failed'; ++i) {
         await new Promise((resolve) => setTimeout(resolve, 50));
       }
+      // The shipped typeface, loaded from the program for the text on the page.
+      await document.fonts.ready;
+      const fonts = Array.from(document.fonts)
+        .filter((f) => f.status === 'loaded')
+        .map((f) => f.family.replace(/["']/g, '') + ' ' + f.weight);
+      // The file-dialog service answers on its own channel; a malformed ask opens nothing.
+      const dialog = JSON.parse(await window.webkit.messageHandlers.nemorika_dialog.postMessage({kind: 'neither'}));
+      const element = shown();
       report({
         href: location.href,
         title: document.title,
-        shown: shown ? {state: shown.className, text: shown.textContent} : null,
+        lang: document.documentElement.lang,
+        shown: element ? {state: element.dataset.state, text: element.textContent} : null,
+        fonts,
+        dialog,
         answer: JSON.parse(answer),
+        store: JSON.parse(store),
         unknown,
         missing,
         file,
@@ -439,6 +586,8 @@ int run_window(const std::filesystem::path& data_dir) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, updater_channel, nullptr);
   g_signal_connect(content, "script-message-with-reply-received::nemorika_updater", G_CALLBACK(on_update_check),
                    &face);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, dialog_channel, nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::nemorika_dialog", G_CALLBACK(on_dialog), &face);
   if (face.smoke) add_smoke_probe(face, content);
   g_object_unref(content);
 

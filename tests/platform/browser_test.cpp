@@ -16,6 +16,7 @@
 
 #include "platform/embedded_files.hpp"
 #include "test_support/app_fixture.hpp"
+#include "test_support/page_assets.hpp"
 
 namespace {
 
@@ -231,9 +232,12 @@ TEST_F(BrowserServerTest, ServesThePageUnderItsPolicy) {
   EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff");
   EXPECT_EQ(page.body, platform::find_embedded("/index.html")->bytes);
 
-  const Reply script = get("/app.js");
+  const Reply script = get(test_support::page_script());
   EXPECT_EQ(script.status, 200);
   EXPECT_EQ(script.header("Content-Type"), "text/javascript; charset=utf-8");
+  const Reply font = get(test_support::page_font("woff2"));
+  EXPECT_EQ(font.status, 200);
+  EXPECT_EQ(font.header("Content-Type"), "font/woff2");
 
   EXPECT_EQ(get("/missing.js").status, 404);
   EXPECT_EQ(get("/index.html/").status, 404);

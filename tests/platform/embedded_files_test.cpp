@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+
+#include "test_support/page_assets.hpp"
 
 namespace {
 
@@ -24,27 +28,48 @@ TEST(EmbeddedFiles, FindsThePageByItsExactPathAndByTheRoot) {
   EXPECT_EQ(root->bytes.data(), page->bytes.data());
 }
 
+TEST(EmbeddedFiles, ThePageIsJapaneseAndLoadsOnlyItsOwnFiles) {
+  const auto page = find_embedded("/index.html");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->bytes.find("<html lang=\"ja\">"), std::string_view::npos);
+  EXPECT_NE(page->bytes.find("<div id=\"root\"></div>"), std::string_view::npos);
+  // No inline script: the policy would refuse it.
+  EXPECT_EQ(page->bytes.find("<script>"), std::string_view::npos);
+  EXPECT_EQ(page->bytes.find("http://"), std::string_view::npos);
+  EXPECT_EQ(page->bytes.find("https://"), std::string_view::npos);
+}
+
 TEST(EmbeddedFiles, ServesThePagesOwnFilesWhole) {
   struct Case {
-    std::string_view path;
+    std::string path;
     std::string_view media_type;
     std::string_view contains;
   };
   const Case cases[] = {
-      {"/app.js", "text/javascript", "startup_trouble"},
-      {"/bridge.js", "text/javascript", "X-Nemorika-Token"},
-      {"/style.css", "text/css", "font-family"},
+      {test_support::page_script(), "text/javascript", "X-Nemorika-Token"},
+      {test_support::page_style_sheet(), "text/css", "Noto Sans JP"},
+      {test_support::page_font("woff2"), "font/woff2", "wOF2"},
+      {test_support::page_font("woff"), "font/woff", "wOFF"},
       {"/icon.svg", "image/svg+xml", "<svg"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.path));
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(c.path.starts_with("/")) << "the page does not refer to it";
     const auto file = find_embedded(c.path);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->media_type, c.media_type);
     EXPECT_NE(file->bytes.find(c.contains), std::string_view::npos);
-    // The embedded copy ends where the file ends: no terminating NUL served with it.
-    EXPECT_NE(file->bytes.back(), '\0');
+    // The embedded copy is the built file, byte for byte: nothing cut, no terminating NUL added.
+    std::ifstream built(std::string(NEMORIKA_UI_DIST) + c.path, std::ios::binary);
+    ASSERT_TRUE(built) << "not in the interface's build";
+    const std::string bytes{std::istreambuf_iterator<char>(built), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(file->bytes == bytes) << file->bytes.size() << " bytes served, " << bytes.size() << " built";
   }
+  // Both weights, shown at once in a fallback font until they have arrived.
+  const std::string_view css = find_embedded(test_support::page_style_sheet())->bytes;
+  EXPECT_NE(css.find("font-weight:400"), std::string_view::npos);
+  EXPECT_NE(css.find("font-weight:700"), std::string_view::npos);
+  EXPECT_NE(css.find("font-display:swap"), std::string_view::npos);
 }
 
 TEST(EmbeddedFiles, UnknownOrInexactPathsAreNotFoundNeverThePage) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "util/json.hpp"
 
@@ -103,10 +104,28 @@ TEST_F(WindowFace, OpensThePageFromTheProgramAndAnswersThroughTheBridge) {
   EXPECT_TRUE(info.starts_with("v") && info.ends_with(" / staff 0")) << info;
   EXPECT_EQ(page.value("unknown", ""), R"({"ok":false,"error":"Command __no_such_command not found"})");
 
-  // The page's own bridge got the same answer and showed it.
+  // The built interface, in Japanese, asked the core for the store through its own bridge and
+  // showed the answer.
+  EXPECT_EQ(page.value("lang", ""), "ja");
+  ASSERT_TRUE(page.contains("store") && page["store"].value("ok", false)) << page.dump();
+  const std::string name = page["store"]["value"].value("name", "?");
   ASSERT_TRUE(page.contains("shown") && page["shown"].is_object()) << page.dump();
-  EXPECT_EQ(page["shown"].value("state", ""), "answered");
-  EXPECT_EQ(page["shown"].value("text", ""), info);
+  EXPECT_EQ(page["shown"].value("state", ""), "answered") << page.dump();
+  EXPECT_EQ(page["shown"].value("text", ""), name.empty() ? "（名前はあとで）" : name);
+
+  // Its typeface came from the program, in both weights the page uses.
+  ASSERT_TRUE(page.contains("fonts") && page["fonts"].is_array()) << page.dump();
+  const auto loaded = [&](std::string_view face) {
+    for (const auto& f : page["fonts"]) {
+      if (f.is_string() && f.get<std::string>() == face) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(loaded("Noto Sans JP 400")) << page["fonts"].dump();
+  EXPECT_TRUE(loaded("Noto Sans JP 700")) << page["fonts"].dump();
+
+  // The file-dialog service has its own channel and refuses what it cannot read.
+  EXPECT_EQ(page["dialog"].value("ok", true), false) << page.dump();
 
   // Only the program's own files, and nothing beyond them.
   EXPECT_EQ(page.value("missing", util::json::Json()), 404);

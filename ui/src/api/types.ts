@@ -1,0 +1,381 @@
+// The records the core sends and takes, in the JSON form of the command surface: camelCase keys,
+// times as minutes from midnight, dates as "YYYY-MM-DD", weekday sets as 7-bit masks (bit 0 =
+// Sunday), identifiers as integers given by the database.
+
+export type Minutes = number;
+export type DateText = string;
+export type Id = number;
+
+export type Employment = 'full_time' | 'part_time' | 'part' | 'other';
+export type StaffStatus = 'active' | 'leave' | 'retired';
+export type DayKind = 'normal' | 'busy' | 'quiet' | 'closed' | 'open';
+export type NeedDayKind = 'normal' | 'busy' | 'quiet';
+export type WishKind = 'must_rest' | 'prefer_rest' | 'time';
+export type AssignmentKind = 'pattern' | 'custom' | 'rest';
+export type Basis = 'plan' | 'actual';
+
+export interface Store {
+  name: string;
+  openWeekdays: number;
+  openFrom: Minutes | null;
+  openTo: Minutes | null;
+  costLocked: boolean;
+  setupStep: number;
+  hasPin: boolean;
+}
+
+export interface Role {
+  id: Id;
+  name: string;
+  sortOrder: number;
+  active: boolean;
+}
+
+export interface RoleUsage {
+  staff: number;
+  needs: number;
+  dayNeeds: number;
+  coverage: number;
+}
+
+export interface StaffInput {
+  id: Id | null;
+  name: string;
+  employment: Employment | string;
+  status: StaffStatus | string;
+  startedOn: DateText | null;
+  birthday: DateText | null;
+  availableWeekdays: number;
+  weeklyHours?: number | null;
+  availableFrom: Minutes | null;
+  availableTo: Minutes | null;
+  fixedWeekdays: number;
+  desiredDays: number | null;
+  desiredHours: number | null;
+  maxConsecutive: number | null;
+  hourlyWage: number | null;
+  monthlyWage: number | null;
+  commuteFee: number | null;
+  allowance: number | null;
+  roleIds: Id[];
+}
+
+export interface Staff extends StaffInput {
+  id: Id;
+  sortOrder: number;
+}
+
+export interface PatternInput {
+  id: Id | null;
+  name: string;
+  startMin: Minutes;
+  endMin: Minutes;
+  breakMin: Minutes;
+}
+
+export interface Pattern extends PatternInput {
+  id: Id;
+  sortOrder: number;
+}
+
+export interface NeedCell {
+  roleId: Id;
+  patternId: Id;
+  count: number;
+}
+
+export interface CalendarDay {
+  date: DateText;
+  kind: DayKind | string;
+  note: string;
+}
+
+export interface DayWish {
+  staffId: Id;
+  date: DateText;
+  kind: WishKind | string;
+  fromMin: Minutes | null;
+  toMin: Minutes | null;
+}
+
+export interface Assignment {
+  staffId: Id;
+  date: DateText;
+  kind: AssignmentKind | string;
+  patternId: Id | null;
+  fromMin: Minutes | null;
+  toMin: Minutes | null;
+  breakMin: Minutes | null;
+  overMustRest?: boolean;
+}
+
+export interface ActualWork {
+  staffId: Id;
+  date: DateText;
+  worked: boolean;
+  startMin: Minutes | null;
+  endMin: Minutes | null;
+  breakMin: Minutes | null;
+  note: string;
+}
+
+export interface CoverageGroupInput {
+  id: Id | null;
+  name: string;
+  roleIds: Id[];
+  normal: number;
+  busy: number;
+  quiet: number;
+}
+
+export interface CoverageGroup extends CoverageGroupInput {
+  id: Id;
+  sortOrder: number;
+}
+
+export interface TimeRange {
+  startMin: Minutes;
+  endMin: Minutes;
+}
+
+export interface RoleNeed {
+  roleId: Id;
+  count: number;
+}
+
+export interface TimeNeed {
+  startMin: Minutes;
+  endMin: Minutes;
+  total: number;
+  roles?: RoleNeed[];
+}
+
+export interface NeedProfile {
+  id: string;
+  name: string;
+  needs: TimeNeed[];
+}
+
+export interface DateNeeds {
+  date: DateText;
+  profileId: string | null;
+  profileName?: string | null;
+  needs: TimeNeed[] | null;
+}
+
+export interface StaffPair {
+  staffA: Id;
+  staffB: Id;
+  sameDay: boolean;
+}
+
+export interface PatternRule {
+  patternId: Id;
+  breakStartMin: Minutes | null;
+  restAfter: unknown;
+}
+
+export interface SchedulingRules {
+  openingHours: (TimeRange[] | null)[];
+  weekdayNeeds: (TimeNeed[] | null)[];
+  profiles: NeedProfile[];
+  dateNeeds: DateNeeds[];
+  pairs: StaffPair[];
+  patternRules: PatternRule[];
+}
+
+export interface PlanDay {
+  index: number;
+  date: DateText;
+  weekday: number;
+  open: boolean;
+  kind: DayKind | string;
+  note: string;
+}
+
+export interface PlanNeed {
+  day: number;
+  roleId: Id;
+  patternId: Id;
+  count: number;
+}
+
+// The month's planning input; the interface reads only some of it, the rest passes through.
+export interface PlanInput {
+  year: number;
+  month: number;
+  days: PlanDay[];
+  roles: Role[];
+  patterns: Pattern[];
+  needs: PlanNeed[];
+  rules: SchedulingRules;
+  [key: string]: unknown;
+}
+
+export interface Finding {
+  kind: string;
+  severity: string;
+  staffId?: Id | null;
+  otherStaffId?: Id | null;
+  roleId?: Id | null;
+  patternId?: Id | null;
+  groupId?: Id | null;
+  date?: DateText | null;
+  day?: number | null;
+  fromMin?: Minutes | null;
+  toMin?: Minutes | null;
+  count?: number | null;
+  count2?: number | null;
+  months?: number | null;
+}
+
+export interface MakeShiftResult {
+  before: Finding[];
+  after: Finding[];
+  filled: number;
+  total: number;
+  elapsedMs: number;
+}
+
+export interface CarryPreview {
+  fromYear: number;
+  fromMonth: number;
+  lastCount: number;
+  draftCount: number;
+}
+
+export interface Backup {
+  id: Id;
+  year: number;
+  month: number;
+  createdAt: string;
+  note: string;
+  rows: number;
+}
+
+export interface Candidate {
+  staffId: Id;
+  available: boolean;
+  canRole: boolean;
+  timeOk: boolean;
+  now: 'working' | 'rest' | 'none' | string;
+  nowPatternId: Id | null;
+  wish: WishKind | null | string;
+  runIfPlaced: number;
+  maxConsecutive: number;
+}
+
+export interface WorkRecord {
+  staffId: Id;
+  date: DateText;
+  day: number;
+  worked: boolean;
+  startMin: Minutes | null;
+  endMin: Minutes | null;
+  breakMin: Minutes | null;
+  workMin: Minutes;
+  nightMin: Minutes;
+  isActual: boolean;
+}
+
+export interface StaffCost {
+  staffId: Id;
+  days: number;
+  workMin: Minutes;
+  nightMin: Minutes;
+  overtimeMin: Minutes;
+  overtimeOverMin: Minutes;
+  holidayMin: Minutes;
+  base: number;
+  nightExtra: number;
+  overtimeExtra: number;
+  overtimeOverExtra: number;
+  holidayExtra: number;
+  monthly: number;
+  commute: number;
+  allowance: number;
+  total: number;
+}
+
+export interface CostSummary {
+  basis: string;
+  staff: StaffCost[];
+  total: number;
+  ratesUnset: boolean;
+  actualDays: number;
+}
+
+export interface WorkReport {
+  records: WorkRecord[];
+  cost: CostSummary;
+}
+
+export interface AverageDetail {
+  staffId: Id;
+  months: number;
+  avgMin: Minutes;
+  span: unknown;
+}
+
+export interface LegalReport {
+  findings: Finding[];
+  month: unknown;
+  avgDetail: AverageDetail[];
+  flexSkipped: boolean;
+  no36: boolean;
+}
+
+// The labour-law settings as the core reads them; saved back as pairs of stored keys and texts.
+export type LegalSettings = Record<string, unknown>;
+export type SettingPair = [key: string, value: string];
+
+export interface DayStaffing {
+  day: number;
+  date: DateText;
+  timed: boolean;
+  need: number;
+  assigned: number;
+  missing: number;
+  rows: unknown[];
+  openingHours: TimeRange[] | null;
+  profileName: string | null;
+}
+
+export interface UpdateState {
+  current: string;
+  checkOn: boolean;
+  lastChecked: string;
+  found: string;
+  shouldCheck: boolean;
+  canInstall: boolean;
+  blocked: string;
+}
+
+export interface BackupFile {
+  path: string;
+  madeAt: string;
+  bytes: number;
+  auto: boolean;
+}
+
+export interface BackupCheck {
+  kind: 'ok' | 'too_new' | 'not_ours' | string;
+  version: number;
+  staff: number;
+  shifts: number;
+}
+
+export interface Profile {
+  id: Id;
+  name: string;
+}
+
+export interface Profiles {
+  activeId: Id;
+  stores: Profile[];
+}
+
+export interface CompanyStatus {
+  enabled: boolean;
+  [key: string]: unknown;
+}

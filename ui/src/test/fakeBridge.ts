@@ -1,0 +1,56 @@
+// A stand-in for the program behind the bridge: commands are answered from a table, and every
+// call is recorded. A row is a value, a function of the arguments, or a failure.
+
+import { useTransportForTests } from '../api/bridge';
+import type { CommandArgs, CommandName, CommandResult } from '../api/commands';
+import type { Answer, Transport } from '../api/transport';
+
+export class Failure {
+  constructor(readonly error: string) {}
+}
+
+// The core refuses with this text.
+export const fails = (error: string) => new Failure(error);
+
+type Row<K extends CommandName> = CommandResult<K> | Failure | ((args: CommandArgs<K>) => CommandResult<K> | Failure);
+
+export type FakeTable = { [K in CommandName]?: Row<K> };
+
+export interface FakeBridge {
+  calls: { name: string; args: unknown }[];
+  // The arguments of every call of one command, in order.
+  argsOf<K extends CommandName>(name: K): CommandArgs<K>[];
+  set<K extends CommandName>(name: K, row: Row<K>): void;
+  // What the window's file dialog answers.
+  dialogAnswer: string | null;
+}
+
+export function installFakeBridge(table: FakeTable = {}, face: 'window' | 'browser' = 'window'): FakeBridge {
+  const rows = new Map<string, unknown>(Object.entries(table));
+  const fake: FakeBridge = {
+    calls: [],
+    argsOf: (name) => fake.calls.filter((c) => c.name === name).map((c) => c.args) as never,
+    set: (name, row) => rows.set(name, row),
+    dialogAnswer: null,
+  };
+  const answer = (name: string, args: object): Answer => {
+    if (!rows.has(name)) return { ok: false, error: `Command ${name} not found` };
+    let row = rows.get(name);
+    if (typeof row === 'function') row = (row as (a: object) => unknown)(args);
+    if (row instanceof Failure) return { ok: false, error: row.error };
+    return { ok: true, value: row ?? null };
+  };
+  const transport: Transport = {
+    face,
+    command: async (name, args) => {
+      fake.calls.push({ name, args });
+      return answer(name, args);
+    },
+    service: async (name, payload) => {
+      fake.calls.push({ name: `service:${name}`, args: payload });
+      return { ok: true, value: name === 'dialog' ? fake.dialogAnswer : null };
+    },
+  };
+  useTransportForTests(transport);
+  return fake;
+}
