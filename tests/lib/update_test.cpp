@@ -700,8 +700,9 @@ TEST_F(UpdateInstall, TestSettingsServeOnlyABuildWithoutSettingsAndOnlyOnThisMac
     EXPECT_EQ(check(), offered);
   }
   const std::string port = server.origin().substr(server.origin().rfind(':'));
-  for (const std::string& elsewhere : {"https://localhost" + port, "https://127.0.0.1.example" + port,
-                                       "https://127.0.0.10" + port, "https://updates.example"}) {
+  const std::vector<std::string> elsewhere_origins{"https://localhost" + port, "https://127.0.0.1.example" + port,
+                                                   "https://127.0.0.10" + port, "https://updates.example"};
+  for (const std::string& elsewhere : elsewhere_origins) {
     const ScopedEnv env(update::test_settings_variable, test_settings(elsewhere));
     EXPECT_EQ(check(), R"({"ok":false,"error":"not_ready"})") << elsewhere;
   }
