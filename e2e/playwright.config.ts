@@ -14,10 +14,12 @@ const chromiumFlags = [
 export default defineConfig({
   testDir: './specs',
   outputDir: './test-results',
-  timeout: 30_000,
+  // A bound for a stuck test, not a speed goal: a loaded two-core machine starts Chromium slowly.
+  timeout: 60_000,
   expect: { timeout: 5_000 },
   fullyParallel: true,
   forbidOnly: !!process.env.CI,
+  // Half the cores unless E2E_WORKERS says otherwise: each test runs the program beside Chromium.
   workers: process.env.E2E_WORKERS ? Number(process.env.E2E_WORKERS) : undefined,
   reporter: [['list']],
   use: {

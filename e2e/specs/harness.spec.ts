@@ -28,14 +28,15 @@ test('the page loads with the token and its bridge gets an answer', async ({ nem
 
 test('seeds from before the start and through the running program are both there', async ({ data, nemorika }) => {
   expect(await data.call('add_role', { name: '仕込み' })).toEqual(expect.any(Number));
+  // A refused command comes back as the core's sentence, through either face.
+  await expect(data.call('add_role', { name: '仕込み' })).rejects.toThrow(new CommandError('add_role', '「仕込み」は、もうあります'));
   const face = await nemorika.start();
   await face.invoke('add_role', { name: '洗い場' });
 
   const roles = (await face.invoke('list_roles')) as Role[];
   expect(roles.map((role) => role.name)).toEqual(expect.arrayContaining(['仕込み', '洗い場']));
 
-  // A refused command comes back as the core's sentence.
-  await expect(face.invoke('add_role', { name: '洗い場' })).rejects.toBeInstanceOf(CommandError);
+  await expect(face.invoke('add_role', { name: '洗い場' })).rejects.toThrow(new CommandError('add_role', '「洗い場」は、もうあります'));
 });
 
 test('a garbage shift.db before the start is reported as broken', async ({ data, nemorika }) => {
