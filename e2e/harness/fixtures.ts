@@ -76,10 +76,15 @@ export const test = base.extend<Fixtures>({
         return route.abort('blockedbyclient');
       },
     );
+    // What the page's own policy stopped before it left never reaches the route: Chromium says
+    // so on the console instead.
+    page.on('console', (message) => {
+      if (message.type() === 'error' && message.text().includes('Content Security Policy')) outside.push(message.text());
+    });
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(error.stack ?? error.message));
     await use(page);
-    expect(outside, 'requests that left the program').toEqual([]);
+    expect(outside, 'requests for anything but the program').toEqual([]);
     if (!pageErrorsAllowed) expect(errors, 'uncaught errors in the page').toEqual([]);
   },
 });
