@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -650,6 +652,71 @@ TEST_F(UpdateInstall, TheInterfacesCheckAnswersWithTheOfferOrWhyNot) {
              R"({"server":"https://127.0.0.1:)" + std::to_string(test_support::closed_port()) + R"(","publicKey":")" +
                  key.setting() + R"("})");
   EXPECT_EQ(lib::wire_text(update::check_for_interface(f.services, "1.3.0")), R"({"ok":false,"error":"offline"})");
+}
+
+// Sets an environment variable for one test and puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(UpdateInstall, TestSettingsServeOnlyABuildWithoutSettingsAndOnlyOnThisMachine) {
+  const auto check = [&] { return lib::wire_text(update::check_for_interface(f.services, "1.3.0")); };
+  const auto test_settings = [&](const std::string& origin) {
+    return R"({"server":")" + origin + R"(","publicKey":")" + key.setting() + R"("})";
+  };
+  const std::string offered = R"({"ok":true,"value":{"version":"9.9.9","notes":"より速く","pubDate":"2026-03-01T00:00:00Z"}})";
+  const std::string dead = "https://127.0.0.1:" + std::to_string(test_support::closed_port());
+  const fs::path settings = folder / "resources" / std::string(update::settings_file);
+
+  {
+    // A build that carries settings keeps to them.
+    const ScopedEnv env(update::test_settings_variable, test_settings(dead));
+    EXPECT_EQ(check(), offered);
+  }
+
+  write_file(settings, R"({"server": "", "publicKey": ""})");
+  EXPECT_EQ(check(), R"({"ok":false,"error":"not_ready"})") << "nothing set";
+  {
+    const ScopedEnv env(update::test_settings_variable, test_settings(dead));
+    EXPECT_EQ(check(), R"({"ok":false,"error":"offline"})");
+    EXPECT_EQ(apply(), R"("offline")");
+  }
+  {
+    const ScopedEnv env(update::test_settings_variable, test_settings(server.origin()));
+    EXPECT_EQ(check(), offered);
+  }
+  const std::string port = server.origin().substr(server.origin().rfind(':'));
+  const std::vector<std::string> elsewhere_origins{"https://localhost" + port, "https://127.0.0.1.example" + port,
+                                                   "https://127.0.0.10" + port, "https://updates.example"};
+  for (const std::string& elsewhere : elsewhere_origins) {
+    const ScopedEnv env(update::test_settings_variable, test_settings(elsewhere));
+    EXPECT_EQ(check(), R"({"ok":false,"error":"not_ready"})") << elsewhere;
+  }
+  {
+    const ScopedEnv env(update::test_settings_variable, "not json");
+    EXPECT_EQ(check(), R"({"ok":false,"error":"not_ready"})");
+  }
+
+  fs::remove(settings);
+  const ScopedEnv env(update::test_settings_variable, test_settings(server.origin()));
+  EXPECT_EQ(check(), R"({"ok":false,"error":"not_ready"})") << "no settings file at all";
 }
 
 }  // namespace

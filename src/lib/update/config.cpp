@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -19,6 +20,38 @@ bool plain_authority(std::string_view authority) {
     const auto u = static_cast<unsigned char>(c);
     return std::isalnum(u) != 0 || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
   });
+}
+
+// What the build writes when it is given no server and no key.
+bool empty_settings(std::string_view text) {
+  const auto parsed = util::json::parse(text);
+  if (!parsed || !parsed->is_object()) return false;
+  const auto empty_text = [&](const char* name) {
+    const auto value = parsed->find(name);
+    return value != parsed->end() && value->is_string() && value->get_ref<const std::string&>().empty();
+  };
+  return empty_text("server") && empty_text("publicKey");
+}
+
+// "https://127.0.0.1", with a port at most, in front of the manifest's path.
+bool on_this_machine(std::string_view endpoint) {
+  if (!endpoint.ends_with(manifest_path)) return false;
+  endpoint.remove_suffix(manifest_path.size());
+  constexpr std::string_view loopback = "127.0.0.1";
+  if (!is_https(endpoint) || !endpoint.substr(8).starts_with(loopback)) return false;
+  const std::string_view port = endpoint.substr(8 + loopback.size());
+  if (port.empty()) return true;
+  return port.size() >= 2 && port.size() <= 6 && port[0] == ':' &&
+         std::all_of(port.begin() + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Result<Config> read_test_config() {
+  const char* text = std::getenv(test_settings_variable);
+  if (text == nullptr) return util::fail("this build carries no update server or key");
+  auto config = read_config(text);
+  if (!config) return config;
+  if (!on_this_machine(config->endpoint)) return util::fail("the test update server is not on https://127.0.0.1");
+  return config;
 }
 
 }  // namespace
@@ -56,6 +89,7 @@ Result<Config> load_config(const lib::Services& services) {
   std::ifstream in(*resources / settings_file, std::ios::binary);
   if (!in) return util::fail("no update settings");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (empty_settings(text)) return read_test_config();
   return read_config(text);
 }
 

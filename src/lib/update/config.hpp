@@ -30,7 +30,14 @@ struct Config {
 // most, and nothing after it but one optional "/".
 [[nodiscard]] Result<Config> read_config(std::string_view text);
 
-// read_config() of the settings file in the services' resource folder.
+// For the browser tests: settings text of the same form that a build made without update
+// settings takes from the environment, so that its check is tried and fails at once on a dead
+// port instead of never being tried. Only a server on https://127.0.0.1 is taken, and a build
+// that carries settings never reads the variable, so it cannot send a real build elsewhere.
+inline constexpr const char* test_settings_variable = "NEMORIKA_TEST_UPDATE_SETTINGS";
+
+// read_config() of the settings file in the services' resource folder; when that file holds
+// empty settings, of `test_settings_variable` if it is set.
 [[nodiscard]] Result<Config> load_config(const lib::Services& services);
 
 // Whether a text is an https address (the scheme in any case, and something after it).
