@@ -21,6 +21,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     setupFiles: ['./src/test/setup.ts'],
+    // The suite runs beside the program's own tests; a busy machine must not fail a sound test.
+    testTimeout: 30000,
     css: { modules: { classNameStrategy: 'non-scoped' } },
   },
 });

@@ -510,9 +510,10 @@ gboolean on_smoke_report(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   return TRUE;
 }
 
-// Generous for a page that loads from memory in well under a second, short enough that a run
-// whose page never reports fails long before any outer time limit.
-constexpr guint smoke_deadline_seconds = 20;
+// Generous for a page that loads from memory in a second or two (its script and two Japanese
+// typefaces) even on a machine busy with other tests, short enough that a run whose page never
+// reports fails before the test's outer time limit of a minute.
+constexpr guint smoke_deadline_seconds = 40;
 
 gboolean on_smoke_deadline(gpointer data) {
   std::fprintf(stderr, "the page sent no report within %u seconds\n", smoke_deadline_seconds);

@@ -1,5 +1,4 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
-import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
 import { openFileDialog, saveFileDialog } from '../api/dialogs';
 import { installFakeBridge } from '../test/fakeBridge';
@@ -27,11 +26,11 @@ describe('file dialogs', () => {
     expect(field).toHaveValue('2027年1月シフト表.xlsx');
 
     // A bare name has no folder: the page cannot know where the user means.
-    await userEvent.click(screen.getByRole('button', { name: '保存する' }));
+    fireEvent.click(screen.getByRole('button', { name: '保存する' }));
     expect(screen.getByRole('alert')).toHaveTextContent('「/」からはじまる');
 
     fireEvent.change(field, { target: { value: '/tmp/out.pdf' } });
-    await userEvent.click(screen.getByRole('button', { name: '保存する' }));
+    fireEvent.click(screen.getByRole('button', { name: '保存する' }));
     expect(screen.getByRole('alert')).toHaveTextContent('「.xlsx」で終わる');
 
     fireEvent.change(field, { target: { value: ' /tmp/2027年1月シフト表.xlsx ' } });
@@ -45,7 +44,7 @@ describe('file dialogs', () => {
     render(<FileDialogHost />);
     const chosen = openFileDialog({ filters: [{ name: 'ネモリカのデータ', extensions: ['nmrbk'] }] });
     await screen.findByRole('dialog', { name: 'ファイルを選ぶ' });
-    await userEvent.click(screen.getByRole('button', { name: 'やめる' }));
+    fireEvent.click(screen.getByRole('button', { name: 'やめる' }));
     await expect(chosen).resolves.toBeNull();
   });
 });
