@@ -198,9 +198,8 @@ export class BrowserFace {
   }
 
   // Asks the program to end as the user's signal would, and fails when it does not end cleanly:
-  // a crash on the way out is a fault like any other. Ending by the signal itself is let pass for
-  // now: a thread that the linked WebKit libraries start before main() leaves SIGTERM unblocked,
-  // so now and then the signal's default action ends the program before its own wait sees it.
+  // a crash on the way out, or the signal's default action ending it before its own wait sees
+  // the signal, is a fault like any other.
   async stop(): Promise<void> {
     if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill('SIGTERM');
     const timeout = new Promise<'timeout'>((resolve) => setTimeout(() => resolve('timeout'), stopTimeoutMs).unref());
@@ -210,6 +209,6 @@ export class BrowserFace {
       await this.exited;
       throw new Error(`nemorika --serve did not end within ${stopTimeoutMs} ms\n${this.stderrText}`);
     }
-    if (code !== 0 && this.child.signalCode !== 'SIGTERM') throw new Error(`nemorika --serve ended with ${code ?? this.child.signalCode}\n${this.stderrText}`);
+    if (code !== 0) throw new Error(`nemorika --serve ended with ${code ?? this.child.signalCode}\n${this.stderrText}`);
   }
 }
