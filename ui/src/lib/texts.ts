@@ -511,7 +511,7 @@ export const texts = {
     nightBody: '人件費のめやすで、夜の勤務の割増を足す時間です。',
     nightNextDay: '（終わりが始まりより前なら、翌日として数えます）',
     aboutTitle: 'このソフトについて',
-    aboutBody: 'ネモリカ：小さなお店のシフト表づくり。作っているところ：ネモリカの窓口。お問い合わせは、窓口のページからどうぞ。',
+    aboutBody: '',
   },
   legal: {
     title: '働き方の決まりごと',
