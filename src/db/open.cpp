@@ -142,15 +142,28 @@ Result<Connection> open(const fs::path& path) {
   return conn;
 }
 
+namespace {
+
+std::optional<std::int64_t> version_of(Connection& conn) {
+  auto version = conn.one<std::int64_t>("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+  if (!version) return std::nullopt;
+  return *version;
+}
+
+bool is_damaged(Connection& conn) {
+  auto sound = conn.quick_check();
+  return sound && !*sound;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> peek_version(const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(fs::status(path, ec)) || ec) return std::nullopt;
   // Read-only: a writable connection to a damaged file would delete its -wal on closing.
   auto conn = Connection::open(path, Access::read_only);
   if (!conn) return std::nullopt;
-  auto version = conn->one<std::int64_t>("SELECT COALESCE(MAX(version), 0) FROM schema_version");
-  if (!version) return std::nullopt;
-  return *version;
+  return version_of(*conn);
 }
 
 void backup_before_update(const fs::path& store_folder, const fs::path& db_path, std::int64_t version) {
@@ -189,8 +202,18 @@ bool found_damaged(const fs::path& path) {
   // closing, or delete the journal of a file it cannot read.
   auto conn = Connection::open(path, Access::read_only);
   if (!conn) return false;
-  auto sound = conn->quick_check();
-  return sound && !*sound;
+  return is_damaged(*conn);
+}
+
+StoreLook look_at(const fs::path& path) {
+  StoreLook look;
+  std::error_code ec;
+  if (!fs::exists(fs::status(path, ec)) || ec) return look;
+  auto conn = Connection::open(path, Access::read_only);
+  if (!conn) return look;
+  look.version = version_of(*conn);
+  look.damaged = fs::is_regular_file(path, ec) && is_damaged(*conn);
+  return look;
 }
 
 bool set_aside_damaged(const fs::path& path, const fs::path& aside) {
@@ -200,12 +223,11 @@ bool set_aside_damaged(const fs::path& path, const fs::path& aside) {
 
 Opened open_or_recover(const fs::path& store_folder) {
   const fs::path path = store_folder / store_file_name;
-  const auto version = peek_version(path);
-  if (version && *version > current_version) return {memory_or_die(), OpenOutcome::TooNew};
   // Looked at before anything opens the file for writing: a journal of another database
   // replays into this one as pages out of place, and a writable connection would make that
   // permanent. Such a file is damaged even though it opens.
-  const bool damaged = found_damaged(path);
+  const auto [version, damaged] = look_at(path);
+  if (version && *version > current_version) return {memory_or_die(), OpenOutcome::TooNew};
 
   KeptCompanions kept(path);
   if (!damaged) {

@@ -52,6 +52,14 @@ std::filesystem::path set_aside_path(const std::filesystem::path& folder, std::s
 // A missing file, or one that cannot be asked (unreadable, busy), is not called damaged.
 [[nodiscard]] bool found_damaged(const std::filesystem::path& path);
 
+// Both of the above for a store file, through one read-only connection: start-up and store
+// switching need the two answers and should not open the file twice for them.
+struct StoreLook {
+  std::optional<std::int64_t> version;
+  bool damaged = false;
+};
+[[nodiscard]] StoreLook look_at(const std::filesystem::path& path);
+
 // Moves a damaged database file to `aside` and its journals beside it under that name. A
 // journal that cannot be moved is never deleted: it stays, reported on the standard error
 // stream. False when the file or a journal stayed, so that no fresh database may be made there.

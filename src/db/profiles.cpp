@@ -145,9 +145,9 @@ Result<Connection> open_existing(const fs::path& base, std::int64_t id) {
   }
   const fs::path folder = dir(base, id);
   const fs::path path = folder / store_file_name;
-  const auto version = peek_version(path);
+  const auto [version, damaged] = look_at(path);
   // A damaged store never replaces the current one; it is left as it is, journals included.
-  if (!version || found_damaged(path)) return util::fail(std::string(unreadable));
+  if (!version || damaged) return util::fail(std::string(unreadable));
   if (*version > current_version) return util::fail(std::string(too_new));
   if (*version < current_version) backup_before_update(folder, path, *version);
   return db::open(path);
