@@ -1,6 +1,7 @@
 #include "lib/command_table.hpp"
 
 #include "lib/commands/backups.hpp"
+#include "lib/commands/company.hpp"
 #include "lib/commands/conditions.hpp"
 #include "lib/commands/diagnose.hpp"
 #include "lib/commands/making.hpp"
@@ -37,6 +38,8 @@ const std::vector<Command>& command_table() {
     add("list_store_profiles", commands::list_store_profiles, UseDb{});
     add("create_store_profile", commands::create_store_profile, UseDb{}, arg<std::string>("name"));
     add("switch_store_profile", commands::switch_store_profile, UseDb{}, arg<std::int64_t>("id"));
+    // Company mode.
+    add("company_status", commands::company_status, UseDb{});
     // Store, roles and staff.
     add("get_store", commands::get_store, UseDb{});
     add("save_store", commands::save_store, UseDb{}, arg<db::conditions::Store>("store"));

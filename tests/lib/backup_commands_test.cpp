@@ -166,6 +166,21 @@ TEST(ProfileCommands, CreateSwitchAndTheirRefusals) {
   EXPECT_EQ(f.text("switch_store_profile", R"({"id":1})"), "null");
 }
 
+TEST(ProfileCommands, CompanyStatusReadsTheFirstStoreWhicheverIsCurrent) {
+  AppFixture f;
+  EXPECT_EQ(f.text("company_status"), R"({"enabled":false})");
+  EXPECT_EQ(f.text("create_store_profile", R"({"name":"二号店"})"), "2");
+  EXPECT_EQ(f.text("switch_store_profile", R"({"id":2})"), "null");
+  {
+    // Company mode lives in the first store's database only; the second store's own table
+    // must not be what answers.
+    auto first = db::profiles::open_existing(f.base(), 1);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(first->run("INSERT INTO company_state (id, revision, body) VALUES (1, 1, '{}')").has_value());
+  }
+  EXPECT_EQ(f.text("company_status"), R"({"enabled":true})");
+}
+
 TEST(ProfileCommands, CompanyModeRefusesBothWithTheirOwnSentences) {
   AppFixture f;
   {

@@ -24,3 +24,13 @@ Result<bool> enabled(Connection& conn) {
 }
 
 }  // namespace db::company::storage
+
+namespace db::company {
+
+Result<Status> status(Connection& conn) {
+  auto on = storage::enabled(conn);
+  if (!on) return util::fail(on.error());
+  return Status{*on};
+}
+
+}  // namespace db::company

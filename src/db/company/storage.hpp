@@ -52,3 +52,20 @@ inline constexpr std::string_view newer_format_text = "このデータは新し�
 [[nodiscard]] Result<bool> enabled(Connection& conn);
 
 }  // namespace db::company::storage
+
+namespace db::company {
+
+// What the interface asks at start to choose between the company screen and one store's.
+struct Status {
+  bool enabled = false;
+  friend bool operator==(const Status&, const Status&) = default;
+};
+
+inline constexpr auto json_fields(std::type_identity<Status>) {
+  using util::json::field;
+  return std::tuple{field("enabled", &Status::enabled)};
+}
+
+[[nodiscard]] Result<Status> status(Connection& conn);
+
+}  // namespace db::company

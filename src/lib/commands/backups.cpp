@@ -6,6 +6,7 @@
 #include "db/company/storage.hpp"
 #include "db/open.hpp"
 #include "lib/error_mapper.hpp"
+#include "lib/first_store.hpp"
 #include "lib/guards.hpp"
 #include "lib/store_files.hpp"
 
@@ -114,18 +115,12 @@ Result<db::profiles::Profiles> list_store_profiles(Db& db) {
 
 Result<std::int64_t> create_store_profile(Db& db, const std::string& name) {
   auto lock = db.lock();
-  const bool first_is_current = store_folder(lock.conn(), lock.base()) == lock.base();
-  std::optional<db::Connection> first;
-  if (!first_is_current) {
-    auto opened = db::profiles::open_existing(lock.base(), 1);
-    if (!opened) return util::fail(err(opened.error()));
-    first.emplace(std::move(*opened));
-  }
-  db::Connection& first_conn = first ? *first : lock.conn();
-  auto on = db::company::storage::enabled(first_conn);
+  auto first = FirstStore::open(lock);
+  if (!first) return util::fail(err(first.error()));
+  auto on = db::company::storage::enabled(first->conn());
   if (!on) return util::fail(err(on.error()));
   if (*on) return util::fail(std::string(create_in_company_mode));
-  auto id = db::profiles::create(lock.base(), first_conn, name);
+  auto id = db::profiles::create(lock.base(), first->conn(), name);
   if (!id) return util::fail(err(id.error()));
   return id;
 }

@@ -1,0 +1,204 @@
+import { useCallback, useEffect, useState } from 'react';
+import { companyStatus, startupTrouble } from '../api/commands';
+import { CompanyScreen } from '../company/CompanyScreen';
+import { Toast } from '../components/Toast';
+import { groupFindings, orderFindings } from '../lib/findings';
+import { texts } from '../lib/texts';
+import { useMonthStore } from '../state/monthStore';
+import { useRecordsStore } from '../state/recordsStore';
+import { useRosterStore, type Notice } from '../state/rosterStore';
+import { useStaffStore } from '../state/staffStore';
+import styles from './App.module.css';
+import { StoreSwitcher } from './StoreSwitcher';
+import { TabBar, type Tab } from './TabBar';
+import { TroublePage } from './TroublePage';
+import { usePlannedCost } from './usePlannedCost';
+
+export type DialogName = 'wishes' | 'make' | 'carry' | 'concerns' | 'backups' | 'save' | 'pin';
+
+// The dialogs that keep the manager on the month he is working on: the store cannot change
+// under them.
+const holdingDialogs: readonly DialogName[] = ['wishes', 'make', 'carry', 'pin', 'concerns', 'save'];
+
+const companyFailureText = '複数店舗の状態を確認できません。設定から控えを確認してください。';
+
+export function noticeText(notice: Notice | null): string | null {
+  if (notice === null) return null;
+  if (notice === 'same') return texts.change.concernsSame;
+  if (notice === 'undone') return texts.change.undone;
+  const [direction, count] = notice.split(':');
+  const n = Number(count);
+  return direction === 'up' ? texts.change.concernsUp(n) : texts.change.concernsDown(n);
+}
+
+// The one component of the page: asks the core what to show at start, then shows the trouble
+// page, the company screen, the setup wizard or the working shell with its tabs.
+export function App() {
+  const [company, setCompany] = useState<boolean | null>(null);
+  const [companyFailure, setCompanyFailure] = useState('');
+  const [trouble, setTrouble] = useState<string | null>(null);
+  const [troubleAnswered, setTroubleAnswered] = useState(false);
+  const [settingsForced, setSettingsForced] = useState(false);
+  const [tab, setTab] = useState<Tab>('shift');
+  const [dialogs, setDialogs] = useState<ReadonlySet<DialogName>>(new Set());
+
+  const year = useMonthStore((s) => s.year);
+  const month = useMonthStore((s) => s.month);
+
+  useEffect(() => {
+    companyStatus().then(
+      (status) => setCompany(status.enabled),
+      () => setCompanyFailure(companyFailureText),
+    );
+    void useStaffStore.getState().load();
+    void useMonthStore.getState().load();
+    startupTrouble().then(
+      (code) => {
+        setTrouble(code);
+        setTroubleAnswered(true);
+      },
+      () => setTroubleAnswered(true),
+    );
+  }, []);
+
+  useEffect(() => {
+    // A failed roster load at start shows nothing: the grid stays empty and the next action says.
+    useRosterStore
+      .getState()
+      .loadMonth(year, month)
+      .catch(() => undefined);
+  }, [year, month]);
+
+  const openDialog = useCallback((name: DialogName) => setDialogs((open) => new Set(open).add(name)), []);
+  const closeDialog = useCallback(
+    (name: DialogName) =>
+      setDialogs((open) => {
+        const next = new Set(open);
+        next.delete(name);
+        return next;
+      }),
+    [],
+  );
+  const goSettings = useCallback(() => {
+    setSettingsForced(true);
+    setTab('settings');
+  }, []);
+
+  const troubleShown = tab === 'settings' ? null : trouble;
+
+  if (troubleShown === null && company === true) return <CompanyScreen />;
+  if (troubleShown === null && company === null && companyFailure === '') {
+    return <p className={styles.waiting}>データを確認しています…</p>;
+  }
+  if (troubleShown === null && companyFailure !== '') {
+    return (
+      <div className={styles.failurePage}>
+        <p className={styles.failure}>{companyFailure}</p>
+      </div>
+    );
+  }
+  if (troubleShown !== null) {
+    return <TroublePage code={troubleShown} onContinue={() => setTrouble(null)} onSettings={goSettings} />;
+  }
+  return (
+    <Shell
+      tab={tab}
+      setTab={setTab}
+      dialogs={dialogs}
+      openDialog={openDialog}
+      closeDialog={closeDialog}
+      settingsForced={settingsForced}
+      troubleAnswered={troubleAnswered}
+    />
+  );
+}
+
+interface ShellProps {
+  tab: Tab;
+  setTab: (tab: Tab) => void;
+  dialogs: ReadonlySet<DialogName>;
+  openDialog: (name: DialogName) => void;
+  closeDialog: (name: DialogName) => void;
+  settingsForced: boolean;
+  troubleAnswered: boolean;
+}
+
+function Shell({ tab, setTab, dialogs, openDialog }: ShellProps) {
+  const year = useMonthStore((s) => s.year);
+  const month = useMonthStore((s) => s.month);
+  const monthLoaded = useMonthStore((s) => s.loaded);
+  const store = useMonthStore((s) => s.store);
+  const patterns = useMonthStore((s) => s.patterns);
+  const monthError = useMonthStore((s) => s.error);
+  const staff = useStaffStore((s) => s.staff);
+  const staffLoaded = useStaffStore((s) => s.loaded);
+  const staffError = useStaffStore((s) => s.error);
+  const assignments = useRosterStore((s) => s.assignments);
+  const concerns = useRosterStore((s) => s.concerns);
+  const legal = useRosterStore((s) => s.legal);
+  const dismissed = useRosterStore((s) => s.dismissed);
+  const notice = useRosterStore((s) => s.notice);
+  const unlockedUntil = useRecordsStore((s) => s.unlockedUntil);
+
+  const hasRoster = assignments.size > 0;
+  const concernCount = orderFindings(groupFindings(concerns)).length + groupFindings(legal?.findings ?? []).length;
+  const shownConcernCount = dismissed ? 0 : concernCount;
+  const costLocked = (store?.costLocked ?? false) && !(unlockedUntil > Date.now());
+  const activeStaff = staff.filter((s) => s.status === 'active');
+  const error = staffError ?? monthError;
+  const plannedCost = usePlannedCost({
+    year,
+    month,
+    locked: costLocked,
+    hasRoster,
+    assignments,
+    staff,
+    patterns,
+    store,
+    tab,
+  });
+  const switcherDisabled = tab !== 'shift' || !monthLoaded || holdingDialogs.some((d) => dialogs.has(d));
+
+  return (
+    <div
+      className={styles.shell}
+      onScroll={(event) => {
+        // The shell never scrolls as a whole, even when the engine scrolls a focused field in.
+        event.currentTarget.scrollTo(0, 0);
+      }}
+      data-concerns={shownConcernCount}
+      data-planned-cost={String(plannedCost)}
+    >
+      <TabBar current={tab} onChange={setTab} />
+      <StoreSwitcher disabled={switcherDisabled} />
+      {error && (
+        <p className={styles.errorLine} role="alert">
+          {error}
+        </p>
+      )}
+      <div className={styles.content}>
+        {tab === 'shift' && (
+          <>
+            {staffLoaded && monthLoaded && activeStaff.length === 0 && (
+              <div className={styles.banner}>
+                <span>{texts.banner.noStaff}</span>
+                <button type="button" className={styles.bannerButton} onClick={() => setTab('staff')}>
+                  スタッフを追加する
+                </button>
+              </div>
+            )}
+            {staffLoaded && monthLoaded && activeStaff.length > 0 && !hasRoster && (
+              <div className={styles.banner}>
+                <span>{texts.banner.notMadeYet(month)}</span>
+                <button type="button" className={styles.bannerButton} onClick={() => openDialog('make')}>
+                  {texts.banner.makeNow}
+                </button>
+              </div>
+            )}
+          </>
+        )}
+      </div>
+      <Toast text={noticeText(notice)} onDone={() => useRosterStore.getState().setNotice(null)} />
+    </div>
+  );
+}

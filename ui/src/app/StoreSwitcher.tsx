@@ -1,0 +1,165 @@
+import { useEffect, useRef, useState } from 'react';
+import { createStoreProfile, listStoreProfiles, switchStoreProfile } from '../api/commands';
+import type { Id, Profiles } from '../api/types';
+import { errorMessage } from '../lib/errorMessage';
+import { useMonthStore } from '../state/monthStore';
+import styles from './StoreSwitcher.module.css';
+
+export interface StoreSwitcherProps {
+  disabled: boolean;
+}
+
+const NAME_LIMIT = 80;
+
+// A store is named in the setup's first step; until then its entry must still be something to read.
+const shownName = (name: string) => (name.trim() === '' ? '（店舗名なし）' : name);
+
+// Everything of the page belongs to the store that was open when it loaded: after a switch the
+// whole page starts again.
+const reloadPage = () => window.location.reload();
+
+// The strip under the tab bar with which the manager picks the store the program works on, or
+// adds one.
+export function StoreSwitcher({ disabled }: StoreSwitcherProps) {
+  const storeName = useMonthStore((s) => s.store?.name ?? null);
+  const [profiles, setProfiles] = useState<Profiles | null>(null);
+  const [adding, setAdding] = useState(false);
+  const [name, setName] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const mounted = useRef(true);
+
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const readProfiles = async () => {
+    const list = await listStoreProfiles();
+    if (mounted.current) setProfiles(list);
+  };
+
+  useEffect(() => {
+    readProfiles().catch((e: unknown) => mounted.current && setError(errorMessage(e)));
+  }, [storeName, disabled]);
+
+  const switchTo = async (id: Id) => {
+    setBusy(true);
+    setError(null);
+    try {
+      await switchStoreProfile(id);
+      reloadPage();
+    } catch (e) {
+      if (!mounted.current) return;
+      setError(errorMessage(e));
+      setBusy(false);
+    }
+  };
+
+  const add = async () => {
+    const trimmed = name.trim();
+    if (trimmed === '' || busy) return;
+    setBusy(true);
+    setError(null);
+    try {
+      const id = await createStoreProfile(trimmed);
+      if (!mounted.current) return;
+      setAdding(false);
+      setName('');
+      await readProfiles();
+      await switchTo(id);
+    } catch (e) {
+      if (!mounted.current) return;
+      setError(errorMessage(e));
+      setBusy(false);
+    }
+  };
+
+  if (!profiles) {
+    return error ? (
+      <div className={styles.strip}>
+        <p className={styles.error} role="alert">
+          {error}
+        </p>
+      </div>
+    ) : null;
+  }
+
+  return (
+    <div className={styles.strip}>
+      <div className={styles.row}>
+        <label className={styles.label}>
+          管理する店舗{' '}
+          <select
+            aria-label="管理する店舗"
+            className={styles.select}
+            value={profiles.activeId}
+            disabled={disabled || busy}
+            onChange={(event) => {
+              const id = Number(event.target.value);
+              if (id !== profiles.activeId) void switchTo(id);
+            }}
+          >
+            {profiles.stores.map((p) => (
+              <option key={p.id} value={p.id}>
+                {shownName(p.id === profiles.activeId && storeName !== null ? storeName : p.name)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <button type="button" className={styles.button} disabled={disabled || busy} onClick={() => setAdding(true)}>
+          ＋ 店舗を追加
+        </button>
+        {disabled && <span className={styles.hint}>シフト表で店舗を切り替えられます</span>}
+        <span className={styles.hint}>スタッフ・条件・シフト・控えは店舗ごとに保存されます</span>
+      </div>
+      {error && (
+        <p className={styles.error} role="alert">
+          {error}
+        </p>
+      )}
+      {adding && (
+        <div className={styles.backdrop}>
+          <div className={styles.dialog} role="dialog" aria-modal="true" aria-label="管理する店舗を追加">
+            <h2 className={styles.heading}>管理する店舗を追加</h2>
+            <p className={styles.lead}>新しい店舗は、スタッフや条件の設定から始めます。</p>
+            <label className={styles.label}>
+              店舗名{' '}
+              <input
+                autoFocus
+                aria-label="追加する店舗名"
+                className={styles.input}
+                maxLength={NAME_LIMIT}
+                value={name}
+                onChange={(event) => setName(event.target.value)}
+                onKeyDown={(event) => {
+                  if (event.key === 'Enter' && !event.nativeEvent.isComposing) void add();
+                }}
+              />
+            </label>
+            {error && (
+              <p className={styles.error} role="alert">
+                {error}
+              </p>
+            )}
+            <div className={styles.footer}>
+              <button
+                type="button"
+                className={`${styles.button} ${styles.primary}`}
+                disabled={busy || name.trim() === ''}
+                onClick={() => void add()}
+              >
+                {busy ? '用意しています…' : '追加してこの店舗を開く'}
+              </button>
+              <button type="button" className={styles.button} disabled={busy} onClick={() => setAdding(false)}>
+                やめる
+              </button>
+            </div>
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}

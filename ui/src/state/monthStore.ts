@@ -1,0 +1,293 @@
+// The shown month and the store's conditions for it: what the roster, the conditions screen and
+// the dialogs read of the store, its patterns, calendar, wishes and rules.
+
+import { create } from 'zustand';
+import {
+  buildPlanInput,
+  clearWish,
+  getSchedulingRules,
+  getStore,
+  listCalendar,
+  listCoverageGroups,
+  listPatterns,
+  listWishes,
+  saveCalendarDay,
+  saveStore,
+  setWish,
+} from '../api/commands';
+import type {
+  CalendarDay,
+  CoverageGroup,
+  DayWish,
+  Id,
+  Pattern,
+  PlanDay,
+  SchedulingRules,
+  Store,
+} from '../api/types';
+import { daysInMonth, hasWeekday, isoDate, nextMonth, prevMonth, weekdayOf } from '../lib/dates';
+import { errorMessage } from '../lib/errorMessage';
+import { needByDayOf } from './needs';
+import { Generation, SerialQueue } from './queue';
+import { useRosterStore } from './rosterStore';
+
+// The month after the current one by the local clock, taken once when the page loads.
+export function firstShownMonth(now: Date = new Date()): { year: number; month: number } {
+  return nextMonth(now.getFullYear(), now.getMonth() + 1);
+}
+
+export interface MonthState {
+  year: number;
+  month: number;
+  store: Store | null;
+  patterns: Pattern[];
+  coverage: CoverageGroup[];
+  calendar: CalendarDay[];
+  wishes: DayWish[];
+  rules: SchedulingRules | null;
+  schedulingDraft: SchedulingRules | null;
+  planDays: PlanDay[];
+  needByDay: number[];
+  loaded: boolean;
+  error: string | null;
+
+  load(): Promise<void>;
+  reloadMonth(): Promise<void>;
+  goPrevMonth(): Promise<void>;
+  goNextMonth(): Promise<void>;
+  saveStoreInfo(store: Store): Promise<void>;
+  reloadPatterns(): Promise<void>;
+  reloadCoverage(): Promise<void>;
+  setDayKind(date: string, kind: string, note: string): Promise<void>;
+  setSchedulingDraft(rules: SchedulingRules | null): void;
+
+  days(): number;
+  dateOf(d: number): string;
+  dayKindOf(d: number): string;
+  isOpen(d: number): boolean;
+  needOf(d: number): number;
+  wishOf(staffId: Id, d: number): DayWish | undefined;
+
+  cycleRestWish(staffId: Id, d: number): Promise<void>;
+  setTimeWish(staffId: Id, d: number, fromMin: number, toMin: number): Promise<void>;
+  removeWish(staffId: Id, d: number): Promise<void>;
+}
+
+// Every read of the month's own data (calendar, wishes, plan) takes a number; only the newest
+// request may write what it read, so a slow answer for a month left behind never lands.
+const monthReads = new Generation();
+// Wish writes go to the core in the order the user made them.
+const wishWrites = new SerialQueue();
+let wishesNeedReread = false;
+
+const restCycle: Record<string, 'prefer_rest' | 'must_rest' | null> = {
+  prefer_rest: 'must_rest',
+  must_rest: null,
+};
+
+const withoutWish = (wishes: DayWish[], staffId: Id, date: string) =>
+  wishes.filter((w) => !(w.staffId === staffId && w.date === date));
+
+export const useMonthStore = create<MonthState>()((set, get) => {
+  async function readMonth(year: number, month: number) {
+    const [calendar, wishes, plan] = await Promise.all([
+      listCalendar(year, month),
+      listWishes(year, month),
+      buildPlanInput(year, month),
+    ]);
+    return { calendar, wishes, plan };
+  }
+
+  const stillShown = (token: number, year: number, month: number) =>
+    monthReads.isCurrent(token) && get().year === year && get().month === month;
+
+  // After a failed wish write, once no other wish write waits, what is stored replaces what the
+  // screen guessed: a later click that did land is never wiped by the failed one's undoing.
+  async function settleWishes() {
+    if (!wishesNeedReread || wishWrites.pending > 1) return;
+    wishesNeedReread = false;
+    const { year, month } = get();
+    try {
+      const wishes = await listWishes(year, month);
+      if (get().year === year && get().month === month && wishWrites.pending <= 1) set({ wishes });
+    } catch (error) {
+      set({ error: errorMessage(error) });
+    }
+  }
+
+  function writeWish(write: () => Promise<unknown>, after: () => void): Promise<void> {
+    return wishWrites.run(async () => {
+      try {
+        await write();
+        after();
+      } catch (error) {
+        wishesNeedReread = true;
+        set({ error: errorMessage(error) });
+        throw error;
+      } finally {
+        await settleWishes();
+      }
+    });
+  }
+
+  return {
+    ...firstShownMonth(),
+    store: null,
+    patterns: [],
+    coverage: [],
+    calendar: [],
+    wishes: [],
+    rules: null,
+    schedulingDraft: null,
+    planDays: [],
+    needByDay: [],
+    loaded: false,
+    error: null,
+
+    async load() {
+      const { year, month } = get();
+      const token = monthReads.next();
+      try {
+        const [store, patterns, coverage, rules, monthData] = await Promise.all([
+          getStore(),
+          listPatterns(),
+          listCoverageGroups(),
+          getSchedulingRules(),
+          readMonth(year, month),
+        ]);
+        const fresh = stillShown(token, year, month);
+        set({
+          store,
+          patterns,
+          coverage,
+          rules,
+          ...(fresh && {
+            calendar: monthData.calendar,
+            wishes: monthData.wishes,
+            planDays: monthData.plan.days,
+            needByDay: needByDayOf(monthData.plan, rules),
+          }),
+          loaded: true,
+          error: null,
+        });
+      } catch (error) {
+        set({ loaded: true, error: errorMessage(error) });
+      }
+    },
+
+    async reloadMonth() {
+      const { year, month } = get();
+      const token = monthReads.next();
+      try {
+        const { calendar, wishes, plan } = await readMonth(year, month);
+        if (!stillShown(token, year, month)) return;
+        set({
+          calendar,
+          wishes,
+          planDays: plan.days,
+          needByDay: needByDayOf(plan, get().rules ?? plan.rules),
+          error: null,
+        });
+      } catch (error) {
+        if (stillShown(token, year, month)) set({ error: errorMessage(error) });
+      }
+    },
+
+    goPrevMonth() {
+      set(prevMonth(get().year, get().month));
+      return get().reloadMonth();
+    },
+
+    goNextMonth() {
+      set(nextMonth(get().year, get().month));
+      return get().reloadMonth();
+    },
+
+    async saveStoreInfo(store) {
+      await saveStore(store);
+      set({ store: await getStore() });
+      await get().reloadMonth();
+    },
+
+    async reloadPatterns() {
+      const before = get().patterns;
+      const patterns = await listPatterns();
+      set({ patterns });
+      const gone = before.filter((old) => !patterns.some((p) => p.id === old.id));
+      if (gone.length === 0) return;
+      const { year, month } = get();
+      try {
+        await useRosterStore.getState().loadMonth(year, month);
+      } catch (error) {
+        useRosterStore.getState().パターンが消えた(gone);
+        set({ error: errorMessage(error) });
+      }
+    },
+
+    async reloadCoverage() {
+      set({ coverage: await listCoverageGroups() });
+    },
+
+    async setDayKind(date, kind, note) {
+      await saveCalendarDay(date, kind, note);
+      await get().reloadMonth();
+    },
+
+    setSchedulingDraft(rules) {
+      set({ schedulingDraft: rules });
+    },
+
+    days: () => daysInMonth(get().year, get().month),
+    dateOf: (d) => isoDate(get().year, get().month, d + 1),
+    dayKindOf(d) {
+      const date = get().dateOf(d);
+      return get().calendar.find((c) => c.date === date)?.kind ?? 'normal';
+    },
+    isOpen(d) {
+      const { store, rules, year, month } = get();
+      const kind = get().dayKindOf(d);
+      if (kind === 'closed') return false;
+      if (kind === 'open' || !store) return true;
+      const weekday = weekdayOf(year, month, d + 1);
+      const hours = rules?.openingHours[weekday];
+      if (Array.isArray(hours)) return hours.length > 0;
+      return hasWeekday(store.openWeekdays, weekday);
+    },
+    needOf: (d) => get().needByDay[d] ?? 0,
+    wishOf(staffId, d) {
+      const date = get().dateOf(d);
+      return get().wishes.find((w) => w.staffId === staffId && w.date === date);
+    },
+
+    cycleRestWish(staffId, d) {
+      const date = get().dateOf(d);
+      const now = get().wishOf(staffId, d);
+      const kind = now && Object.hasOwn(restCycle, now.kind) ? (restCycle[now.kind] ?? null) : 'prefer_rest';
+      const rest = withoutWish(get().wishes, staffId, date);
+      const wish: DayWish | null = kind && { staffId, date, kind, fromMin: null, toMin: null };
+      // The new state shows at once; the core confirms it in the order of the clicks.
+      set({ wishes: wish ? [...rest, wish] : rest });
+      return writeWish(
+        () => (wish ? setWish(wish) : clearWish(staffId, date)),
+        () => undefined,
+      );
+    },
+
+    setTimeWish(staffId, d, fromMin, toMin) {
+      const date = get().dateOf(d);
+      const wish: DayWish = { staffId, date, kind: 'time', fromMin, toMin };
+      return writeWish(
+        () => setWish(wish),
+        () => set({ wishes: [...withoutWish(get().wishes, staffId, date), wish] }),
+      );
+    },
+
+    removeWish(staffId, d) {
+      const date = get().dateOf(d);
+      return writeWish(
+        () => clearWish(staffId, date),
+        () => set({ wishes: withoutWish(get().wishes, staffId, date) }),
+      );
+    },
+  };
+});

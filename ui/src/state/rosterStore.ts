@@ -1,0 +1,306 @@
+// The month's roster as the grid shows it: the assignments, their concerns and labour-law report,
+// the undo stack and the change notice. Every write of the roster (edits, undo, making, carrying
+// over, loading a month) runs through one queue in the order the user asked for it, and each
+// reads the map its predecessor left: two quick edits, or an edit and an undo, can never work on
+// the same stale copy or record a wrong "before".
+
+import { create } from 'zustand';
+import {
+  carryLastMonth,
+  clearAssignment,
+  diagnoseCurrent,
+  legalReport,
+  listAssignments,
+  makeShift,
+  setAssignment,
+} from '../api/commands';
+import type { Assignment, Finding, Id, LegalReport, MakeShiftResult, Pattern } from '../api/types';
+import { formatMinutes, parseTime } from '../lib/dates';
+import { errorMessage } from '../lib/errorMessage';
+import { groupFindings, orderFindings } from '../lib/findings';
+import { texts } from '../lib/texts';
+import { useMonthStore } from './monthStore';
+import { Generation, SerialQueue } from './queue';
+
+export type CellDuty =
+  | null
+  | { kind: 'rest' }
+  | { kind: 'custom'; from: string; to: string; breakMin: number }
+  | { kind: 'pattern'; patternId: Id };
+
+export interface CellChange {
+  staffId: Id;
+  date: string;
+  duty: CellDuty;
+  overMustRest?: boolean;
+}
+
+export interface UndoEntry {
+  staffId: Id;
+  date: string;
+  before: Assignment | null;
+}
+
+export type Notice = `up:${number}` | `down:${number}` | 'same' | 'undone';
+
+export type AssignmentMap = ReadonlyMap<string, Assignment>;
+
+export const UNDO_LIMIT = 50;
+
+export const cellKey = (staffId: Id, date: string) => `${staffId}#${date}`;
+
+export interface RosterState {
+  view: 'normal' | 'whole-month';
+  showRole: boolean;
+  assignments: AssignmentMap;
+  concerns: Finding[];
+  legal: LegalReport | null;
+  dismissed: boolean;
+  making: boolean;
+  highlight: { staffId: Id; dayIndex: number } | null;
+  undoStack: UndoEntry[][];
+  notice: Notice | null;
+
+  setView(view: 'normal' | 'whole-month'): void;
+  toggleRole(): void;
+  setHighlight(target: { staffId: Id; dayIndex: number } | null): void;
+  dismissConcerns(): void;
+  setNotice(notice: Notice | null): void;
+  canUndo(): boolean;
+  hasAnyShift(): boolean;
+  dutyOf(staffId: Id, date: string): CellDuty;
+  loadMonth(year: number, month: number): Promise<void>;
+  refreshConcerns(year: number, month: number): Promise<void>;
+  refreshLegal(year: number, month: number): Promise<void>;
+  changeDuty(year: number, month: number, staffId: Id, date: string, duty: CellDuty, overMustRest?: boolean): Promise<void>;
+  changeMany(year: number, month: number, changes: CellChange[]): Promise<void>;
+  undo(year: number, month: number): Promise<'ok' | 'none'>;
+  make(year: number, month: number): Promise<MadeSummary>;
+  carry(year: number, month: number): Promise<MadeSummary>;
+  パターンが消えた(removed: Pattern[]): void;
+}
+
+export interface MadeSummary {
+  concerns: number;
+  filled: number;
+  total: number;
+}
+
+export function assignmentOf(staffId: Id, date: string, duty: CellDuty, overMustRest = false): Assignment | null {
+  if (duty === null) return null;
+  const base = { staffId, date };
+  switch (duty.kind) {
+    case 'rest':
+      return { ...base, kind: 'rest', patternId: null, fromMin: null, toMin: null, breakMin: null, overMustRest: false };
+    case 'custom':
+      return {
+        ...base,
+        kind: 'custom',
+        patternId: null,
+        fromMin: parseTime(duty.from),
+        toMin: parseTime(duty.to),
+        breakMin: duty.breakMin,
+        overMustRest,
+      };
+    case 'pattern':
+      return { ...base, kind: 'pattern', patternId: duty.patternId, fromMin: null, toMin: null, breakMin: null, overMustRest };
+  }
+}
+
+export function dutyOfAssignment(a: Assignment | undefined): CellDuty {
+  if (!a) return null;
+  if (a.kind === 'rest') return { kind: 'rest' };
+  if (a.kind === 'custom') return { kind: 'custom', from: formatMinutes(a.fromMin), to: formatMinutes(a.toMin), breakMin: a.breakMin ?? 0 };
+  return a.patternId == null ? null : { kind: 'pattern', patternId: a.patternId };
+}
+
+const mapOf = (rows: Assignment[]): Map<string, Assignment> => new Map(rows.map((a) => [cellKey(a.staffId, a.date), a]));
+
+export const groupedCount = (findings: readonly Finding[]) => orderFindings(groupFindings(findings)).length;
+
+const writes = new SerialQueue();
+const monthLoads = new Generation();
+
+// Sends one cell back to what `before` held.
+const restore = (entry: UndoEntry) =>
+  entry.before ? setAssignment(entry.before) : clearAssignment(entry.staffId, entry.date);
+
+export const useRosterStore = create<RosterState>()((set, get) => {
+  async function concernsOf(year: number, month: number, map: AssignmentMap): Promise<Finding[]> {
+    return map.size > 0 ? diagnoseCurrent(year, month) : [];
+  }
+
+  async function legalOf(year: number, month: number, map: AssignmentMap): Promise<LegalReport | null> {
+    return map.size > 0 ? legalReport(year, month, 'plan') : null;
+  }
+
+  async function loadNow(year: number, month: number) {
+    const map = mapOf(await listAssignments(year, month));
+    const concerns = await concernsOf(year, month, map);
+    set({ assignments: map, concerns, dismissed: false, highlight: null, undoStack: [] });
+    set({ legal: await legalOf(year, month, map) });
+  }
+
+  async function makeWith(year: number, month: number, command: typeof makeShift): Promise<MadeSummary> {
+    return writes.run(async () => {
+      set({ making: true });
+      try {
+        const result: MakeShiftResult = await command(year, month);
+        const map = mapOf(await listAssignments(year, month));
+        set({ assignments: map, concerns: result.after, dismissed: false, highlight: null, undoStack: [] });
+        const legal = await legalOf(year, month, map);
+        set({ legal });
+        return {
+          concerns: groupedCount(result.after) + groupFindings(legal?.findings ?? []).length,
+          filled: result.filled,
+          total: result.total,
+        };
+      } finally {
+        set({ making: false });
+      }
+    });
+  }
+
+  return {
+    view: 'normal',
+    showRole: true,
+    assignments: new Map(),
+    concerns: [],
+    legal: null,
+    dismissed: false,
+    making: false,
+    highlight: null,
+    undoStack: [],
+    notice: null,
+
+    setView: (view) => set({ view }),
+    toggleRole: () => set({ showRole: !get().showRole }),
+    setHighlight: (highlight) => set({ highlight }),
+    dismissConcerns: () => set({ dismissed: true }),
+    setNotice: (notice) => set({ notice }),
+    canUndo: () => get().undoStack.length > 0,
+    hasAnyShift: () => get().assignments.size > 0,
+    dutyOf: (staffId, date) => dutyOfAssignment(get().assignments.get(cellKey(staffId, date))),
+
+    loadMonth(year, month) {
+      const token = monthLoads.next();
+      return writes.run(async () => {
+        // A month asked for after this one will be loaded anyway; this one would only flash.
+        if (!monthLoads.isCurrent(token)) return;
+        await loadNow(year, month);
+      });
+    },
+
+    refreshConcerns(year, month) {
+      return writes.run(async () => {
+        const map = get().assignments;
+        set({ concerns: await concernsOf(year, month, map), dismissed: false });
+        set({ legal: await legalOf(year, month, map) });
+      });
+    },
+
+    refreshLegal(year, month) {
+      return writes.run(async () => {
+        set({ legal: await legalOf(year, month, get().assignments) });
+      });
+    },
+
+    changeDuty(year, month, staffId, date, duty, overMustRest = false) {
+      return get().changeMany(year, month, [{ staffId, date, duty, overMustRest }]);
+    },
+
+    changeMany(year, month, changes) {
+      return writes.run(async () => {
+        const countBefore = groupedCount(get().concerns);
+        const copy = new Map(get().assignments);
+        const done: UndoEntry[] = [];
+        try {
+          for (const change of changes) {
+            const key = cellKey(change.staffId, change.date);
+            const entry: UndoEntry = { staffId: change.staffId, date: change.date, before: copy.get(key) ?? null };
+            const record = assignmentOf(change.staffId, change.date, change.duty, change.overMustRest ?? false);
+            if (record) await setAssignment(record);
+            else await clearAssignment(change.staffId, change.date);
+            if (record) copy.set(key, record);
+            else copy.delete(key);
+            done.push(entry);
+          }
+        } catch (failure) {
+          let rollbackFailure: unknown = null;
+          for (const entry of [...done].reverse()) {
+            try {
+              await restore(entry);
+            } catch (error) {
+              rollbackFailure ??= error;
+            }
+          }
+          if (rollbackFailure !== null) {
+            try {
+              await loadNow(year, month);
+            } catch {
+              // The sentence below already says the screen was redrawn from what is stored.
+            }
+            useMonthStore.setState({
+              error: `${texts.replace.rollbackFailed}（${errorMessage(rollbackFailure)}）`,
+            });
+          }
+          throw failure;
+        }
+        set({ assignments: copy, undoStack: [...get().undoStack, done].slice(-UNDO_LIMIT) });
+        const concerns = await concernsOf(year, month, copy);
+        const d = groupedCount(concerns) - countBefore;
+        set({
+          concerns,
+          dismissed: d > 0 ? false : get().dismissed,
+          notice: d > 0 ? `up:${d}` : d < 0 ? `down:${-d}` : 'same',
+        });
+        set({ legal: await legalOf(year, month, copy) });
+      });
+    },
+
+    undo(year, month) {
+      return writes.run(async () => {
+        const stack = get().undoStack;
+        const last = stack[stack.length - 1];
+        if (!last) return 'none' as const;
+        const map = new Map(get().assignments);
+        try {
+          for (const entry of [...last].reverse()) {
+            await restore(entry);
+            const key = cellKey(entry.staffId, entry.date);
+            if (entry.before) map.set(key, entry.before);
+            else map.delete(key);
+          }
+        } catch (failure) {
+          // The cells already put back stay shown as stored; the change set stays on the stack,
+          // and undoing it again sends the same records once more.
+          set({ assignments: map });
+          throw failure;
+        }
+        set({ assignments: map, undoStack: stack.slice(0, -1) });
+        set({ concerns: await concernsOf(year, month, map) });
+        set({ legal: await legalOf(year, month, map) });
+        return 'ok' as const;
+      });
+    },
+
+    make: (year, month) => makeWith(year, month, makeShift),
+    carry: (year, month) => makeWith(year, month, carryLastMonth),
+
+    パターンが消えた(removed) {
+      const byId = new Map(removed.map((p) => [p.id, p]));
+      let changed = false;
+      const map = new Map<string, Assignment>();
+      for (const [key, a] of get().assignments) {
+        const gone = a.kind === 'pattern' && a.patternId != null ? byId.get(a.patternId) : undefined;
+        if (gone) {
+          changed = true;
+          map.set(key, { ...a, kind: 'custom', patternId: null, fromMin: gone.startMin, toMin: gone.endMin, breakMin: gone.breakMin });
+        } else {
+          map.set(key, a);
+        }
+      }
+      if (changed) set({ assignments: map });
+    },
+  };
+});
