@@ -179,6 +179,8 @@ function Shell({ tab, setTab, dialogs, openDialog }: ShellProps) {
       <div className={styles.content}>
         {tab === 'shift' && (
           <>
+            {/* roster toolbar */}
+            {/* update banner */}
             {staffLoaded && monthLoaded && activeStaff.length === 0 && (
               <div className={styles.banner}>
                 <span>{texts.banner.noStaff}</span>
@@ -195,9 +197,17 @@ function Shell({ tab, setTab, dialogs, openDialog }: ShellProps) {
                 </button>
               </div>
             )}
+            {/* roster grid */}
+            {/* status bar */}
           </>
         )}
+        {/* staff tab */}
+        {/* conditions tab */}
+        {/* records tab */}
+        {/* settings tab */}
       </div>
+      {/* roster dialogs */}
+      {/* cost PIN dialog */}
       <Toast text={noticeText(notice)} onDone={() => useRosterStore.getState().setNotice(null)} />
     </div>
   );
