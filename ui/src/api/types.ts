@@ -329,6 +329,23 @@ export interface LegalReport {
 export type LegalSettings = Record<string, unknown>;
 export type SettingPair = [key: string, value: string];
 
+export interface RoleCount {
+  roleId: Id;
+  need: number;
+  have: number;
+  staffIds: Id[];
+}
+
+export interface StaffingRow {
+  startMin: Minutes;
+  endMin: Minutes;
+  patternId: Id | null;
+  need: number;
+  have: number;
+  missing: number;
+  roles: RoleCount[];
+}
+
 export interface DayStaffing {
   day: number;
   date: DateText;
@@ -336,7 +353,7 @@ export interface DayStaffing {
   need: number;
   assigned: number;
   missing: number;
-  rows: unknown[];
+  rows: StaffingRow[];
   openingHours: TimeRange[] | null;
   profileName: string | null;
 }

@@ -9,6 +9,9 @@ import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
 import { useRosterStore, type Notice } from '../state/rosterStore';
 import { useStaffStore } from '../state/staffStore';
+import { RosterGrid } from '../roster/RosterGrid';
+import { RosterToolbar } from '../roster/RosterToolbar';
+import { StatusBar } from '../roster/StatusBar';
 import styles from './App.module.css';
 import { StoreSwitcher } from './StoreSwitcher';
 import { TabBar, type Tab } from './TabBar';
@@ -140,6 +143,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog }: ShellProps) {
   const dismissed = useRosterStore((s) => s.dismissed);
   const notice = useRosterStore((s) => s.notice);
   const unlockedUntil = useRecordsStore((s) => s.unlockedUntil);
+  const canUndo = useRosterStore((s) => s.undoStack.length > 0);
 
   const hasRoster = assignments.size > 0;
   const concernCount = orderFindings(groupFindings(concerns)).length + groupFindings(legal?.findings ?? []).length;
@@ -180,7 +184,23 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog }: ShellProps) {
       <div className={styles.content}>
         {tab === 'shift' && (
           <>
-            {/* roster toolbar */}
+            <RosterToolbar
+              concerns={shownConcernCount}
+              canUndo={canUndo}
+              onOpenWishes={() => openDialog('wishes')}
+              onMakeShift={() => openDialog('make')}
+              onCarry={() => openDialog('carry')}
+              onOpenConcerns={() => openDialog('concerns')}
+              onUndo={() => {
+                const roster = useRosterStore.getState();
+                roster.undo(year, month).then(
+                  (outcome) => roster.setNotice(outcome === 'ok' ? 'undone' : null),
+                  () => undefined,
+                );
+              }}
+              onOpenBackups={() => openDialog('backups')}
+              onSavePrint={() => openDialog('save')}
+            />
             {/* update banner */}
             {staffLoaded && monthLoaded && activeStaff.length === 0 && (
               <div className={styles.banner}>
@@ -198,8 +218,13 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog }: ShellProps) {
                 </button>
               </div>
             )}
-            {/* roster grid */}
-            {/* status bar */}
+            <RosterGrid />
+            <StatusBar
+              hasRoster={hasRoster}
+              cost={plannedCost}
+              costLocked={costLocked}
+              onCost={() => (costLocked ? openDialog('pin') : setTab('records'))}
+            />
           </>
         )}
         {/* staff tab */}

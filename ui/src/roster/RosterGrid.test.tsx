@@ -1,0 +1,238 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Assignment, DayStaffing, Pattern, Staff, Store } from '../api/types';
+import { texts } from '../lib/texts';
+import { useMonthStore } from '../state/monthStore';
+import { cellKey, useRosterStore } from '../state/rosterStore';
+import { blankStaffInput, useStaffStore } from '../state/staffStore';
+import { fails, installFakeBridge, type FakeBridge } from '../test/fakeBridge';
+import { RosterGrid } from './RosterGrid';
+
+// February 2027: 28 days, the 1st a Monday. The store is closed on Sundays.
+const store: Store = { name: '本店', openWeekdays: 0b1111110, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false };
+const early: Pattern = { id: 1, name: '早番', startMin: 540, endMin: 1080, breakMin: 60, sortOrder: 0 };
+const person = (id: number, name: string, extra: Partial<Staff> = {}): Staff => ({
+  ...blankStaffInput,
+  id,
+  name,
+  sortOrder: id,
+  ...extra,
+});
+const duty = (staffId: number, day: number, extra: Partial<Assignment> = {}): Assignment => ({
+  staffId,
+  date: `2027-02-${String(day).padStart(2, '0')}`,
+  kind: 'pattern',
+  patternId: 1,
+  fromMin: null,
+  toMin: null,
+  breakMin: null,
+  ...extra,
+});
+
+const report = (missingOn: Record<number, number> = {}): DayStaffing[] =>
+  Array.from({ length: 28 }, (_, d) => ({
+    day: d,
+    date: `2027-02-${String(d + 1).padStart(2, '0')}`,
+    timed: false,
+    need: 2,
+    assigned: 0,
+    missing: missingOn[d] ?? 0,
+    rows:
+      d === 0
+        ? [{ startMin: 540, endMin: 1080, patternId: 1, need: 2, have: 1, missing: 1, roles: [{ roleId: 5, need: 2, have: 1, staffIds: [10] }] }]
+        : [],
+    openingHours: null,
+    profileName: null,
+  }));
+
+let bridge: FakeBridge;
+
+function seed(assignments: Assignment[]) {
+  useMonthStore.setState({
+    year: 2027,
+    month: 2,
+    store,
+    rules: null,
+    patterns: [early],
+    calendar: [],
+    wishes: [],
+    needByDay: Array.from({ length: 28 }, () => 2),
+  });
+  useStaffStore.setState({
+    staff: [person(10, '佐藤', { roleIds: [5, 99, 6] }), person(11, '鈴木'), person(12, '退職者', { status: 'retired' })],
+    roles: [
+      { id: 5, name: 'ホール', sortOrder: 0, active: true },
+      { id: 6, name: 'キッチン', sortOrder: 1, active: true },
+    ],
+  });
+  useRosterStore.setState({
+    view: 'normal',
+    showRole: true,
+    assignments: new Map(assignments.map((a) => [cellKey(a.staffId, a.date), a])),
+    concerns: [],
+    undoStack: [],
+    highlight: null,
+  });
+}
+
+const cell = (staffId: number, day: number) => document.querySelector<HTMLElement>(`[data-cell="${staffId}-${day}"]`)!;
+
+beforeEach(() => {
+  bridge = installFakeBridge({
+    staffing_detail: report({ 0: 1 }),
+    day_summary: [1, 2],
+    set_assignment: null,
+    clear_assignment: null,
+    diagnose_current: [],
+    legal_report: { findings: [], month: null, avgDetail: [], flexSkipped: false, no36: false },
+  });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('RosterGrid', () => {
+  it('shows active staff with roles, closed days, totals and the count rows', async () => {
+    seed([duty(10, 1), duty(10, 2, { kind: 'custom', patternId: null, fromMin: 1320, toMin: 1560, breakMin: 60 }), duty(11, 1), duty(12, 1)]);
+    render(<RosterGrid />);
+    expect(screen.getByRole('columnheader', { name: '名前（2人）' })).toBeInTheDocument();
+    const sato = screen.getByRole('row', { name: /佐藤さん/ });
+    expect(within(sato).getByText('ホール・キッチン')).toBeInTheDocument();
+    expect(within(sato).getByText('2日 11時間')).toBeInTheDocument();
+    expect(within(sato).getByText('最大2日続けて')).toBeInTheDocument();
+    expect(cell(10, 1)).toHaveTextContent('★');
+    expect(cell(10, 1)).toHaveAttribute('title', '22:00〜翌2:00');
+    // The 7th is a Sunday.
+    expect(cell(11, 6)).toHaveTextContent('-');
+    expect(screen.queryByText('退職者さん')).not.toBeInTheDocument();
+
+    const working = screen.getByRole('row', { name: /出る人数/ });
+    const cells = within(working).getAllByRole('cell');
+    expect(cells.slice(0, 7).map((c) => c.textContent)).toEqual(['2', '1', '0', '0', '0', '0', '-']);
+    expect(cells[1]).toHaveClass('short');
+    expect(cells[0]).not.toHaveClass('short');
+    expect(cells.at(-1)).toHaveTextContent('3人');
+    // 24 open days of 2 people.
+    expect(within(screen.getByRole('row', { name: /必要な人数/ })).getAllByRole('cell').at(-1)).toHaveTextContent('48人');
+
+    expect(document.documentElement.dataset.view).toBe('normal');
+    expect(document.documentElement.dataset.role).toBe('on');
+    await screen.findByRole('button', { name: '1日の時間と役割の内訳' });
+  });
+
+  it('opens nothing on a closed day and the popover on an open one', async () => {
+    seed([]);
+    render(<RosterGrid />);
+    await userEvent.click(cell(11, 6));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    await userEvent.click(cell(11, 7));
+    expect(screen.getByRole('dialog', { name: '鈴木さん\u30002月8日（月）' })).toBeInTheDocument();
+    expect(cell(11, 7)).toHaveClass('openCell');
+    fireEvent.scroll(screen.getByTestId('roster-grid'));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+  });
+
+  it('writes the picked duty and repaints only after the core took it', async () => {
+    seed([duty(10, 1)]);
+    render(<RosterGrid />);
+    await userEvent.click(cell(10, 0));
+    await userEvent.click(screen.getByRole('button', { name: '休みにする' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    await waitFor(() => expect(cell(10, 0)).toHaveTextContent('休'));
+    expect(bridge.argsOf('set_assignment')).toEqual([
+      { assignment: { ...duty(10, 1), kind: 'rest', patternId: null, overMustRest: false } },
+    ]);
+  });
+
+  it('replaces a person with rest for them and the duty for the other, as one change', async () => {
+    seed([duty(10, 1)]);
+    bridge.set('replacement_candidates', [
+      { staffId: 11, available: true, canRole: true, timeOk: true, now: 'none', nowPatternId: null, wish: null, runIfPlaced: 1, maxConsecutive: 6 },
+    ]);
+    render(<RosterGrid />);
+    await userEvent.click(cell(10, 0));
+    await userEvent.click(screen.getByRole('button', { name: 'この人を別の人に替える' }));
+    await userEvent.click(await screen.findByRole('button', { name: /鈴木さん/ }));
+    await userEvent.click(screen.getByRole('button', { name: 'この人にする' }));
+    await waitFor(() => expect(cell(11, 0)).toHaveTextContent('早'));
+    expect(cell(10, 0)).toHaveTextContent('休');
+    expect(bridge.argsOf('set_assignment').map((a) => [a.assignment.staffId, a.assignment.kind])).toEqual([
+      [10, 'rest'],
+      [11, 'pattern'],
+    ]);
+    expect(useRosterStore.getState().undoStack).toHaveLength(1);
+  });
+
+  it('shows a refused write in the failure box and keeps the cell', async () => {
+    seed([duty(10, 1)]);
+    bridge.set('set_assignment', fails('database is locked'));
+    render(<RosterGrid />);
+    await userEvent.click(cell(10, 0));
+    await userEvent.click(screen.getByRole('button', { name: '休みにする' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent(texts.err.busy);
+    expect(cell(10, 0)).toHaveTextContent('早');
+  });
+
+  it('flags short days in the staffing rows, shows role rows while roles are shown, and opens the breakdown', async () => {
+    seed([duty(10, 1)]);
+    render(<RosterGrid />);
+    const short = await screen.findByRole('button', { name: '1日の時間と役割の内訳' });
+    expect(short).toHaveTextContent('不足1');
+    expect(screen.getByRole('button', { name: '2日の時間と役割の内訳' })).toHaveTextContent('内訳');
+    expect(screen.getByRole('button', { name: '1日のホールの人数' })).toHaveTextContent('1/2');
+    expect(screen.queryByRole('button', { name: '1日のキッチンの人数' })).not.toBeInTheDocument();
+
+    await userEvent.click(short);
+    const dialog = screen.getByRole('dialog', { name: '2027-02-01の人数の内訳' });
+    expect(dialog).toHaveTextContent('9:00〜18:00早番');
+    expect(dialog).toHaveTextContent('あと1人の配置が必要');
+    expect(dialog).toHaveTextContent('ホール 1／2人佐藤');
+    expect(within(dialog).getByRole('button', { name: '閉じる' })).toHaveFocus();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+
+    act(() => useRosterStore.getState().toggleRole());
+    expect(screen.queryByRole('button', { name: '1日のホールの人数' })).not.toBeInTheDocument();
+    expect(document.documentElement.dataset.role).toBe('off');
+  });
+
+  it('offers to read the staffing report again when it fails', async () => {
+    seed([]);
+    bridge.set('staffing_detail', fails('database is locked'));
+    render(<RosterGrid />);
+    expect(await screen.findByRole('alert')).toHaveTextContent(`人数の内訳を読み込めませんでした。${texts.err.busy}`);
+    bridge.set('staffing_detail', report());
+    await userEvent.click(screen.getByRole('button', { name: 'もう一度読む' }));
+    await screen.findByRole('button', { name: '1日の時間と役割の内訳' });
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+  });
+
+  it('drops the totals column in the whole-month view', () => {
+    seed([duty(10, 1)]);
+    useRosterStore.setState({ view: 'whole-month' });
+    render(<RosterGrid />);
+    expect(document.documentElement.dataset.view).toBe('whole-month');
+    expect(screen.queryByText('今月')).not.toBeInTheDocument();
+    expect(screen.queryByText('最大1日続けて')).not.toBeInTheDocument();
+    expect(document.documentElement.style.getPropertyValue('--cell-w')).toBe('30px');
+    act(() => useRosterStore.getState().setView('normal'));
+    expect(document.documentElement.style.getPropertyValue('--cell-w')).toBe('');
+  });
+
+  it('brings a highlighted cell into view, flashes it and lets go after 2.6 s', () => {
+    vi.useFakeTimers();
+    const scrolled = vi.fn();
+    Element.prototype.scrollIntoView = scrolled;
+    seed([]);
+    render(<RosterGrid />);
+    act(() => useRosterStore.getState().setHighlight({ staffId: 11, dayIndex: 20 }));
+    expect(scrolled).toHaveBeenCalledWith({ block: 'center', inline: 'center', behavior: 'smooth' });
+    expect(cell(11, 20)).toHaveClass('flash');
+    act(() => vi.advanceTimersByTime(2600));
+    expect(useRosterStore.getState().highlight).toBeNull();
+    expect(cell(11, 20)).not.toHaveClass('flash');
+  });
+});

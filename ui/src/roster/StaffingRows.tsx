@@ -1,0 +1,117 @@
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { staffingDetail } from '../api/commands';
+import type { DayStaffing } from '../api/types';
+import { errorMessage } from '../lib/errorMessage';
+import { useMonthStore } from '../state/monthStore';
+import { useRosterStore } from '../state/rosterStore';
+import { useStaffStore } from '../state/staffStore';
+import { StaffingDetailDialog } from './StaffingDetailDialog';
+import { neededRoles, roleCellOf } from './staffingModel';
+import styles from './StaffingRows.module.css';
+
+export interface StaffingRowsProps {
+  days: readonly number[];
+  wholeMonth: boolean;
+  showRole: boolean;
+}
+
+// The grid's last footer rows: the core's staffing report, day by day, with a breakdown per day.
+export function StaffingRows({ days, wholeMonth, showRole }: StaffingRowsProps) {
+  const year = useMonthStore((s) => s.year);
+  const month = useMonthStore((s) => s.month);
+  const rules = useMonthStore((s) => s.rules);
+  const patterns = useMonthStore((s) => s.patterns);
+  const calendar = useMonthStore((s) => s.calendar);
+  const needByDay = useMonthStore((s) => s.needByDay);
+  const wishes = useMonthStore((s) => s.wishes);
+  const assignments = useRosterStore((s) => s.assignments);
+  const staff = useStaffStore((s) => s.staff);
+  const roles = useStaffStore((s) => s.roles);
+
+  const [report, setReport] = useState<DayStaffing[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const [openDay, setOpenDay] = useState<number | null>(null);
+  const [reloads, setReloads] = useState(0);
+  const latest = useRef(0);
+
+  useEffect(() => {
+    const request = ++latest.current;
+    setReport([]);
+    setError(null);
+    staffingDetail(year, month).then(
+      (list) => request === latest.current && setReport(list),
+      (failure: unknown) => request === latest.current && setError(errorMessage(failure)),
+    );
+  }, [year, month, rules, patterns, calendar, needByDay, wishes, assignments, staff, roles, reloads]);
+
+  useEffect(() => setOpenDay(null), [year, month]);
+
+  const shownRoles = useMemo(() => (showRole ? neededRoles(report, roles) : []), [showRole, report, roles]);
+  const openEntry = openDay === null ? undefined : report[openDay];
+
+  return (
+    <>
+      <tr className={styles.row}>
+        <th scope="row" className={styles.name}>
+          時間・役割の内訳
+        </th>
+        {days.map((d) => {
+          const entry = report[d];
+          const short = entry !== undefined && entry.missing !== 0;
+          return (
+            <td key={d} className={`${styles.day} ${short ? styles.short : ''}`}>
+              {entry && (
+                <button
+                  type="button"
+                  className={entry.missing > 0 ? styles.missing : styles.detail}
+                  aria-label={`${d + 1}日の時間と役割の内訳`}
+                  onClick={() => setOpenDay(d)}
+                >
+                  {entry.missing > 0 ? `不足${entry.missing}` : '内訳'}
+                </button>
+              )}
+            </td>
+          );
+        })}
+        {!wholeMonth && <td className={styles.sumNote}>配置／必要人数</td>}
+      </tr>
+      {shownRoles.map((role) => (
+        <tr key={role.id} className={styles.row}>
+          <th scope="row" className={styles.name}>
+            {role.name}
+          </th>
+          {days.map((d) => {
+            const entry = report[d];
+            const cell = entry && roleCellOf(entry, role.id);
+            return (
+              <td key={d} className={`${styles.roleDay} ${cell?.short ? styles.short : ''}`}>
+                {cell && (
+                  <button
+                    type="button"
+                    className={styles.roleButton}
+                    aria-label={`${d + 1}日の${role.name}の人数`}
+                    onClick={() => setOpenDay(d)}
+                  >
+                    {cell.have}/{cell.need}
+                  </button>
+                )}
+              </td>
+            );
+          })}
+          {!wholeMonth && <td className={styles.sumNote}>時間帯で変わる日は幅で表示</td>}
+        </tr>
+      ))}
+      {error !== null && (
+        <tr>
+          <td className={styles.error} colSpan={days.length + (wholeMonth ? 1 : 2)} role="alert">
+            人数の内訳を読み込めませんでした。{error}{' '}
+            <button type="button" className={styles.retry} onClick={() => setReloads((n) => n + 1)}>
+              もう一度読む
+            </button>
+          </td>
+        </tr>
+      )}
+      {openEntry && <StaffingDetailDialog entry={openEntry} onClose={() => setOpenDay(null)} />}
+    </>
+  );
+}
