@@ -76,7 +76,7 @@ describe('MakeDialog', () => {
 
   it('shows the working view for at least 450 ms, then the month and its concerns', async () => {
     vi.useFakeTimers();
-    const bridge = installFakeBridge({ diagnose_before: [], make_shift: made(), list_assignments: [], legal_report: null });
+    const bridge = installFakeBridge({ diagnose_before: [], make_shift: made(), list_assignments: [] });
     const { onClose, onSeeConcerns } = renderMake();
     await settle();
     fireEvent.click(screen.getByRole('button', { name: 'シフトを作る' }));
@@ -101,7 +101,7 @@ describe('MakeDialog', () => {
     vi.useFakeTimers();
     let answer: (value: MakeShiftResult) => void = () => undefined;
     // The core is slow: make_shift answers when the test says so.
-    const slow = installFakeBridge({ diagnose_before: [], list_assignments: [], legal_report: null });
+    const slow = installFakeBridge({ diagnose_before: [], list_assignments: [] });
     slow.set('make_shift', () => new Promise<MakeShiftResult>((resolve) => (answer = resolve)) as never);
     renderMake();
     await settle();
@@ -173,7 +173,6 @@ describe('CarryDialog', () => {
       carry_preview: fails('database is locked'),
       carry_last_month: made([]),
       list_assignments: [],
-      legal_report: null,
     });
     renderCarry();
     await settle();
