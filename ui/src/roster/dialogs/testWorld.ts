@@ -4,28 +4,14 @@
 import type { Finding, Staff } from '../../api/types';
 import { useMonthStore } from '../../state/monthStore';
 import { useRosterStore } from '../../state/rosterStore';
-import { useStaffStore } from '../../state/staffStore';
+import { blankStaffInput, useStaffStore } from '../../state/staffStore';
 
 export const person = (id: number, name: string, status = 'active'): Staff => ({
+  ...blankStaffInput,
   id,
   name,
-  sortOrder: id,
-  employment: 'part_time',
   status,
-  startedOn: null,
-  birthday: null,
-  availableWeekdays: 127,
-  availableFrom: null,
-  availableTo: null,
-  fixedWeekdays: 0,
-  desiredDays: null,
-  desiredHours: null,
-  maxConsecutive: null,
-  hourlyWage: null,
-  monthlyWage: null,
-  commuteFee: null,
-  allowance: null,
-  roleIds: [],
+  sortOrder: id,
 });
 
 export const finding = (kind: string, fields: Partial<Finding> = {}): Finding => ({
