@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { companyStatus, startupTrouble } from '../api/commands';
 import { CompanyScreen } from '../company/CompanyScreen';
+import { RosterDialogs } from '../roster/dialogs/RosterDialogs';
 import { Toast } from '../components/Toast';
 import { groupFindings, orderFindings } from '../lib/findings';
 import { texts } from '../lib/texts';
@@ -126,7 +127,7 @@ interface ShellProps {
   troubleAnswered: boolean;
 }
 
-function Shell({ tab, setTab, dialogs, openDialog }: ShellProps) {
+function Shell({ tab, setTab, dialogs, openDialog, closeDialog }: ShellProps) {
   const year = useMonthStore((s) => s.year);
   const month = useMonthStore((s) => s.month);
   const monthLoaded = useMonthStore((s) => s.loaded);
@@ -231,7 +232,7 @@ function Shell({ tab, setTab, dialogs, openDialog }: ShellProps) {
         {/* records tab */}
         {/* settings tab */}
       </div>
-      {/* roster dialogs */}
+      <RosterDialogs dialogs={dialogs} openDialog={openDialog} closeDialog={closeDialog} />
       {/* cost PIN dialog */}
       <Toast text={noticeText(notice)} onDone={() => useRosterStore.getState().setNotice(null)} />
     </div>

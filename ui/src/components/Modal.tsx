@@ -15,6 +15,11 @@ export interface ModalProps {
   hideHead?: boolean;
   // Spread the foot bar's buttons to both ends.
   footerSpread?: boolean;
+  // How dark the backdrop is, in per cent (lighter for dialogs opened over a finished roster).
+  dim?: number;
+  // Heights of the panel as CSS lengths, for dialogs whose content scrolls inside.
+  height?: string;
+  maxHeight?: string;
 }
 
 // Open dialogs by the order in which they first rendered (a parent renders before what it holds):
@@ -24,7 +29,19 @@ const openModals = new Set<number>();
 
 // The one dialog shell of the interface: a dimmed backdrop, a centred white panel, a dark head bar
 // with the title and "✕", the content, and a foot bar with the buttons at the right.
-export function Modal({ title, children, footer, onClose, busy = false, width = 480, hideHead = false, footerSpread = false }: ModalProps) {
+export function Modal({
+  title,
+  children,
+  footer,
+  onClose,
+  busy = false,
+  width = 480,
+  hideHead = false,
+  footerSpread = false,
+  dim = 45,
+  height,
+  maxHeight,
+}: ModalProps) {
   const titleId = useId();
   const [order] = useState(() => ++rendered);
   const panel = useRef<HTMLDivElement>(null);
@@ -55,6 +72,7 @@ export function Modal({ title, children, footer, onClose, busy = false, width = 
     <div
       className={styles.backdrop}
       data-testid="modal-backdrop"
+      style={dim === 45 ? undefined : { background: `rgb(15 23 42 / ${dim}%)` }}
       onMouseDown={(event) => {
         // Only a press on the backdrop itself, not one that began inside the panel.
         if (event.target === event.currentTarget && closable) onClose();
@@ -69,7 +87,7 @@ export function Modal({ title, children, footer, onClose, busy = false, width = 
         aria-label={hideHead ? title : undefined}
         aria-busy={busy || undefined}
         tabIndex={-1}
-        style={{ width: `min(${width}px, calc(100vw - 32px))` }}
+        style={{ width: `min(${width}px, calc(100vw - 32px))`, height, maxHeight }}
       >
         {!hideHead && (
           <div className={styles.head}>

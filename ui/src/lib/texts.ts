@@ -133,6 +133,7 @@ export const texts = {
   shiftBackup: {
     title: '作り直す前のシフトに戻す',
     lead: 'シフトを作り直すと、手で直したところも置きかわります。',
+    lead2: '置きかわる直前のものを、ここから戻せます（新しいものから5つまで）。',
     loading: '読んでいます…',
     none: 'まだ控えがありません。シフトを作り直すと、その直前のものがここに残ります。',
     noteOf: (label: string) => `${label} の直前`,
@@ -666,6 +667,8 @@ export const texts = {
     working: '先月をもとに、作っています',
     workingHint: '今月の条件に合うように直しています',
     doneTitle: (month: number) => `${month}月のシフトができました`,
+    previewAsking: '先月のようすを読んでいます…',
+    previewFailed: '先月のようすを読めませんでした。このまま作ることもできます。',
     noLastMonth: (fromMonth: number) =>
       `${fromMonth}月のシフトがまだありません。先に${fromMonth}月のシフトを作るか、「シフトを作る」からお作りください。`,
   },

@@ -1,0 +1,170 @@
+// The roster tab's dialogs as the manager uses them: made, carried over, checked, wishes entered,
+// backups put back, saved and printed. A small shop is seeded through the command surface.
+
+import { expect, type Locator, type Page } from '@playwright/test';
+
+import type { BrowserFace } from '../harness/program';
+import { BasePage } from './base-page';
+
+type Named = { id: number; name: string };
+
+export interface DialogShop {
+  year: number;
+  month: number;
+  staffIds: number[];
+  // The date text of a day of the shown month.
+  date(day: number): string;
+}
+
+// The month the page shows first: the one after the current calendar month.
+function shownMonth(now = new Date()): { year: number; month: number } {
+  const month = now.getMonth() + 2;
+  return month === 13 ? { year: now.getFullYear() + 1, month: 1 } : { year: now.getFullYear(), month };
+}
+
+const blankStaff = {
+  id: null,
+  employment: 'part_time',
+  status: 'active',
+  startedOn: null,
+  birthday: null,
+  availableWeekdays: 127,
+  availableFrom: null,
+  availableTo: null,
+  fixedWeekdays: 0,
+  desiredDays: null,
+  desiredHours: null,
+  maxConsecutive: null,
+  hourlyWage: 1100,
+  monthlyWage: null,
+  commuteFee: null,
+  allowance: null,
+};
+
+// Five hall staff, one early and one late person needed on ordinary days; the 29th is a busy
+// day needing more early staff than there are, so the roster always has a concern with a day
+// far to the right of the grid.
+export async function seedDialogShop(face: BrowserFace): Promise<DialogShop> {
+  const { year, month } = shownMonth();
+  const roles = (await face.invoke('list_roles')) as Named[];
+  const patterns = (await face.invoke('list_patterns')) as Named[];
+  const hall = roles.find((r) => r.name === 'ホール')!.id;
+  const early = patterns.find((p) => p.name === '早番')!.id;
+  const late = patterns.find((p) => p.name === '遅番')!.id;
+  const date = (day: number) => `${year}-${String(month).padStart(2, '0')}-${String(day).padStart(2, '0')}`;
+
+  const store = (await face.invoke('get_store')) as Record<string, unknown>;
+  await face.invoke('save_store', { store: { ...store, name: 'テスト食堂', openWeekdays: 127 } });
+  await face.invoke('set_setup_step', { step: 9 });
+  const staffIds: number[] = [];
+  for (const name of ['佐藤 花子', '鈴木 太郎', '高橋 美咲', '田中 健太', '伊藤 陽菜']) {
+    staffIds.push((await face.invoke('save_staff', { input: { ...blankStaff, name, roleIds: [hall] } })) as number);
+  }
+  await face.invoke('save_needs', {
+    dayKind: 'normal',
+    cells: [
+      { roleId: hall, patternId: early, count: 1 },
+      { roleId: hall, patternId: late, count: 1 },
+    ],
+  });
+  await face.invoke('save_needs', { dayKind: 'busy', cells: [{ roleId: hall, patternId: early, count: 9 }] });
+  await face.invoke('save_calendar_day', { date: date(29), kind: 'busy', note: '' });
+  return { year, month, staffIds, date };
+}
+
+export class RosterDialogs extends BasePage {
+  constructor(page: Page, face: BrowserFace) {
+    super(page, face);
+  }
+
+  override async ready(): Promise<void> {
+    await expect(this.screen.button('保存・印刷する')).toBeVisible();
+  }
+
+  // The toolbar comes before the getting-started banner, which offers the same "シフトを作る".
+  toolbarButton(name: string | RegExp): Locator {
+    return this.page.getByRole('button', { name, exact: typeof name === 'string' }).first();
+  }
+
+  // The toolbar's concerns button reads "⚠ 気になるところ N".
+  concernsButton(): Locator {
+    return this.page.getByRole('button', { name: /気になるところ \d+$/ });
+  }
+
+  async toolbarConcernCount(): Promise<number> {
+    const text = (await this.concernsButton().textContent()) ?? '';
+    return Number(/(\d+)\s*$/.exec(text)?.[1] ?? NaN);
+  }
+
+  cell(staffId: number, dayIndex: number): Locator {
+    return this.page.locator(`[data-cell="${staffId}-${dayIndex}"]`);
+  }
+
+  // Every day cell of the grid that holds a pattern's mark.
+  filledCells(): Locator {
+    return this.page.locator('[data-cell]').filter({ hasText: /^(早|遅|通)$/ });
+  }
+
+  dialog(name: string | RegExp): Locator {
+    return this.screen.dialog(name);
+  }
+
+  // Makes the shown month through the make dialog and waits for its result.
+  async makeRoster(): Promise<Locator> {
+    await this.pointer.click(this.toolbarButton('シフトを作る'));
+    const dialog = this.dialog('シフトを作る');
+    await expect(dialog).toContainText('のシフトを作ります');
+    await this.pointer.click(dialog.getByRole('button', { name: 'シフトを作る', exact: true }));
+    return dialog;
+  }
+
+  // Makes the month, waits for the result and closes the dialog with Escape.
+  async makeRosterAndClose(): Promise<void> {
+    const dialog = await this.makeRoster();
+    await expect(dialog).toContainText('のシフトができました');
+    await this.keyboard.escape();
+    await expect(dialog).toBeHidden();
+  }
+
+  async openConcerns(): Promise<Locator> {
+    await this.pointer.click(this.concernsButton());
+    return this.dialog(/^気になるところ（\d+つ）$/);
+  }
+
+  async openWishes(): Promise<Locator> {
+    await this.pointer.click(this.toolbarButton('休みの希望を入れる'));
+    const dialog = this.dialog('休みの希望を入れる');
+    await expect(dialog).toBeVisible();
+    return dialog;
+  }
+
+  wishCell(staffId: number, dayIndex: number): Locator {
+    return this.page.locator(`[data-wish-cell="${staffId}-${dayIndex}"]`);
+  }
+
+  async openBackups(): Promise<Locator> {
+    await this.pointer.click(this.toolbarButton('↩ 作る前に戻す'));
+    const dialog = this.dialog('作り直す前のシフトに戻す');
+    await expect(dialog).toBeVisible();
+    return dialog;
+  }
+
+  async openSavePrint(): Promise<Locator> {
+    await this.pointer.click(this.toolbarButton('保存・印刷する'));
+    const dialog = this.dialog('シフト表を保存・印刷する');
+    await expect(dialog.locator('img')).toBeVisible();
+    return dialog;
+  }
+
+  // The in-page save dialog of the browser face: type the place, or cancel.
+  async answerSaveDialog(path: string | null): Promise<void> {
+    const fileDialog = this.dialog('保存する場所を決める');
+    await expect(fileDialog).toBeVisible();
+    if (path === null) {
+      await this.pointer.click(fileDialog.getByRole('button', { name: 'やめる' }));
+      return;
+    }
+    await fileDialog.getByLabel('保存する場所とファイルの名前').fill(path);
+    await this.pointer.click(fileDialog.getByRole('button', { name: '保存する', exact: true }));
+  }
+}
