@@ -21,15 +21,16 @@ export interface NeedTableProps {
 }
 
 // One field: while it has the focus it shows what is typed ("2." on the way to "2.5"); the count
-// it stands for goes out on every keystroke.
+// it stands for goes out on every keystroke. A count replaced from outside (a reload) shows at once.
 function CountField({ value, label, onChange }: { value: number; label: string; onChange: (count: number) => void }) {
   const [typing, setTyping] = useState<string | null>(null);
+  const shown = typing !== null && needCount(typing) === value ? typing : String(value);
   return (
     <input
       className={styles.count}
       inputMode="numeric"
       aria-label={label}
-      value={typing ?? String(value)}
+      value={shown}
       onFocus={(e) => {
         setTyping(String(value));
         e.currentTarget.select();
