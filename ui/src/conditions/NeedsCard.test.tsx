@@ -87,7 +87,7 @@ describe('NeedsCard', () => {
     expect(onSaved).not.toHaveBeenCalled();
   });
 
-  it('when the patterns change under unsaved edits, saves them without the gone pattern, then reloads', async () => {
+  it('when the patterns change under unsaved edits, saves them first, then reloads', async () => {
     const fake = installFakeBridge({ get_needs: ({ dayKind }) => stored[dayKind] ?? [], save_needs: null });
     const onSaved = vi.fn();
     render(<NeedsCard onSaved={onSaved} />);
@@ -101,6 +101,7 @@ describe('NeedsCard', () => {
         dayKind: 'normal',
         cells: [
           { roleId: 1, patternId: 1, count: 2 },
+          { roleId: 2, patternId: 2, count: 1 },
           { roleId: 2, patternId: 1, count: 2 },
         ],
       },

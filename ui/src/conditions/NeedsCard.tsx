@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { getNeeds, saveNeeds } from '../api/commands';
-import type { Id, NeedCell, NeedDayKind, Pattern } from '../api/types';
+import type { Id, NeedCell, NeedDayKind } from '../api/types';
 import { Button } from '../components/Button';
 import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
@@ -25,10 +25,6 @@ export function withCount(cells: readonly NeedCell[], roleId: Id, patternId: Id,
   return count > 0 || keepZero ? [...others, { roleId, patternId, count }] : others;
 }
 
-// A deleted pattern's column is gone from the core too: its cells are not sent again.
-export const ofPatterns = (cells: readonly NeedCell[], patterns: readonly Pattern[]) =>
-  cells.filter((cell) => patterns.some((p) => p.id === cell.patternId));
-
 export interface NeedsCardProps {
   onSaved: () => void;
 }
@@ -42,8 +38,8 @@ export function NeedsCard({ onSaved }: NeedsCardProps) {
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
   const loads = useRef(0);
-  const latest = useRef({ kind, cells, dirty, patterns });
-  latest.current = { kind, cells, dirty, patterns };
+  const latest = useRef({ kind, cells, dirty });
+  latest.current = { kind, cells, dirty };
 
   // The newest load wins; an answer that arrives after the user began typing is dropped too, so a
   // slow read never wipes an edit.
@@ -62,10 +58,11 @@ export function NeedsCard({ onSaved }: NeedsCardProps) {
   // Saves the shown kind's cells. A failure keeps every edit on screen and says why; the caller
   // then stays where it is.
   async function saveShown(): Promise<boolean> {
-    const { kind: k, cells: now, patterns: ps } = latest.current;
+    const { kind: k, cells: now } = latest.current;
     setBusy(true);
     try {
-      await saveNeeds(k, ofPatterns(now, ps));
+      // Cells of a pattern deleted meanwhile may go along: the core skips them.
+      await saveNeeds(k, now);
     } catch (failure) {
       setError(errorMessage(failure));
       return false;
