@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { companyStatus, startupTrouble } from '../api/commands';
 import { CompanyScreen } from '../company/CompanyScreen';
 import { RosterDialogs } from '../roster/dialogs/RosterDialogs';
+import { ConditionsScreen } from '../conditions/ConditionsScreen';
 import { Toast } from '../components/Toast';
 import { groupFindings, orderFindings } from '../lib/findings';
 import { texts } from '../lib/texts';
@@ -228,7 +229,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog }: ShellProps) {
           </>
         )}
         {/* staff tab */}
-        {/* conditions tab */}
+        {tab === 'conditions' && <ConditionsScreen />}
         {/* records tab */}
         {/* settings tab */}
       </div>

@@ -114,4 +114,19 @@ describe('ConfirmDialog', () => {
     expect(screen.getByText('<b>太字</b>')).toBeInTheDocument();
     expect(document.querySelector('b')).toBeNull();
   });
+
+  it('over another dialog takes Escape first, leaves the other open, and starts with OK focused', () => {
+    const outer = vi.fn();
+    const onCancel = vi.fn();
+    const { rerender } = render(<Modal title="フォーム" onClose={outer}>{null}</Modal>);
+    rerender(
+      <Modal title="フォーム" onClose={outer}>
+        <ConfirmDialog body="消しますか" okLabel="消す" danger onOk={() => {}} onCancel={onCancel} />
+      </Modal>,
+    );
+    expect(screen.getByRole('button', { name: '消す' })).toHaveFocus();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(onCancel).toHaveBeenCalledTimes(1);
+    expect(outer).not.toHaveBeenCalled();
+  });
 });

@@ -20,6 +20,10 @@ export interface ModalProps {
   // Heights of the panel as CSS lengths, for dialogs whose content scrolls inside.
   height?: string;
   maxHeight?: string;
+  // A red head bar, for asking before something that cannot be undone.
+  danger?: boolean;
+  // Above every other dialog (a confirmation asked from inside one).
+  top?: boolean;
 }
 
 // Open dialogs by the order in which they first rendered (a parent renders before what it holds):
@@ -41,6 +45,8 @@ export function Modal({
   dim = 45,
   height,
   maxHeight,
+  danger = false,
+  top = false,
 }: ModalProps) {
   const titleId = useId();
   const [order] = useState(() => ++rendered);
@@ -70,7 +76,7 @@ export function Modal({
 
   return (
     <div
-      className={styles.backdrop}
+      className={top ? `${styles.backdrop} ${styles.top}` : styles.backdrop}
       data-testid="modal-backdrop"
       style={dim === 45 ? undefined : { background: `rgb(15 23 42 / ${dim}%)` }}
       onMouseDown={(event) => {
@@ -90,7 +96,7 @@ export function Modal({
         style={{ width: `min(${width}px, calc(100vw - 32px))`, height, maxHeight }}
       >
         {!hideHead && (
-          <div className={styles.head}>
+          <div className={danger ? `${styles.head} ${styles.danger}` : styles.head}>
             <h2 id={titleId} className={styles.title}>
               {title}
             </h2>
