@@ -8,6 +8,7 @@ import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
 import { useRosterStore, type Notice } from '../state/rosterStore';
 import { useStaffStore } from '../state/staffStore';
+import { StaffScreen } from '../staff/StaffScreen';
 import styles from './App.module.css';
 import { StoreSwitcher } from './StoreSwitcher';
 import { TabBar, type Tab } from './TabBar';
@@ -201,7 +202,7 @@ function Shell({ tab, setTab, dialogs, openDialog }: ShellProps) {
             {/* status bar */}
           </>
         )}
-        {/* staff tab */}
+        {tab === 'staff' && <StaffScreen />}
         {/* conditions tab */}
         {/* records tab */}
         {/* settings tab */}

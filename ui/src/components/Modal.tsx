@@ -47,8 +47,8 @@ export function Modal({ title, children, footer, onClose, busy = false, width = 
   }, [order]);
 
   useEffect(() => {
-    // Keyboard users land in the dialog, not behind it.
-    panel.current?.focus();
+    // Keyboard users land in the dialog, not behind it; a field the dialog focused itself keeps it.
+    if (!panel.current?.contains(document.activeElement)) panel.current?.focus();
   }, []);
 
   return (
