@@ -8,6 +8,7 @@ import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
 import { useRosterStore, type Notice } from '../state/rosterStore';
 import { useStaffStore } from '../state/staffStore';
+import { SetupWizard } from '../setup/SetupWizard';
 import { StaffScreen } from '../staff/StaffScreen';
 import styles from './App.module.css';
 import { StoreSwitcher } from './StoreSwitcher';
@@ -42,9 +43,12 @@ export function App() {
   const [settingsForced, setSettingsForced] = useState(false);
   const [tab, setTab] = useState<Tab>('shift');
   const [dialogs, setDialogs] = useState<ReadonlySet<DialogName>>(new Set());
+  const [setupFinished, setSetupFinished] = useState(false);
 
   const year = useMonthStore((s) => s.year);
   const month = useMonthStore((s) => s.month);
+  const monthLoaded = useMonthStore((s) => s.loaded);
+  const setupStep = useMonthStore((s) => s.store?.setupStep ?? null);
 
   useEffect(() => {
     companyStatus().then(
@@ -100,6 +104,20 @@ export function App() {
   }
   if (troubleShown !== null) {
     return <TroublePage code={troubleShown} onContinue={() => setTrouble(null)} onSettings={goSettings} />;
+  }
+  if (monthLoaded && setupStep !== null && setupStep < 9 && troubleAnswered && !settingsForced && !setupFinished) {
+    return (
+      <SetupWizard
+        onDone={(makeNow) => {
+          // The wizard stored step 9; it goes at once rather than when the store has reloaded.
+          setSetupFinished(true);
+          void useMonthStore.getState().load();
+          void useStaffStore.getState().load();
+          if (makeNow) openDialog('make');
+        }}
+        onOpenSettings={goSettings}
+      />
+    );
   }
   return (
     <Shell
