@@ -155,6 +155,7 @@ export interface TimeNeed {
 export interface NeedProfile {
   id: string;
   name: string;
+  archived: boolean;
   needs: TimeNeed[];
 }
 
@@ -174,7 +175,8 @@ export interface StaffPair {
 export interface PatternRule {
   patternId: Id;
   breakStartMin: Minutes | null;
-  restAfter: unknown;
+  // "none", "next_day" or "after_end"; a stored document may hold any text.
+  restAfter: string;
 }
 
 export interface SchedulingRules {

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { companyStatus, startupTrouble } from '../api/commands';
 import { CompanyScreen } from '../company/CompanyScreen';
+import { ConditionsScreen } from '../conditions/ConditionsScreen';
 import { Toast } from '../components/Toast';
 import { groupFindings, orderFindings } from '../lib/findings';
 import { texts } from '../lib/texts';
@@ -221,7 +222,7 @@ function Shell({ tab, setTab, dialogs, openDialog }: ShellProps) {
           </>
         )}
         {tab === 'staff' && <StaffScreen />}
-        {/* conditions tab */}
+        {tab === 'conditions' && <ConditionsScreen />}
         {/* records tab */}
         {/* settings tab */}
       </div>

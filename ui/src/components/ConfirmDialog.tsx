@@ -1,5 +1,7 @@
+import { useEffect, useRef } from 'react';
 import { texts } from '../lib/texts';
 import { Button } from './Button';
+import styles from './ConfirmDialog.module.css';
 import { Modal } from './Modal';
 
 export interface ConfirmDialogProps {
@@ -14,7 +16,8 @@ export interface ConfirmDialogProps {
   onCancel: () => void;
 }
 
-// The page's own confirmation: never the engine's confirm box.
+// The page's own confirmation: never the engine's confirm box. It stands above any dialog it was
+// asked from, and Escape is its own before any other handler sees the key.
 export function ConfirmDialog({
   title = texts.confirm.title,
   body,
@@ -25,24 +28,43 @@ export function ConfirmDialog({
   onOk,
   onCancel,
 }: ConfirmDialogProps) {
+  const ok = useRef<HTMLButtonElement>(null);
+  const latest = useRef({ busy, onCancel });
+  latest.current = { busy, onCancel };
+
+  useEffect(() => {
+    // Runs after the dialog shell has taken the focus for its panel: Enter answers the question.
+    ok.current?.focus();
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.stopImmediatePropagation();
+      event.preventDefault();
+      if (!latest.current.busy) latest.current.onCancel();
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, []);
+
   return (
     <Modal
       title={title}
       onClose={onCancel}
       busy={busy}
-      width={440}
+      width={420}
+      danger={danger}
+      top
       footer={
         <>
           <Button onClick={onCancel} disabled={busy}>
             {cancelLabel}
           </Button>
-          <Button look={danger ? 'danger' : 'primary'} onClick={onOk} disabled={busy}>
+          <Button ref={ok} look={danger ? 'danger' : 'primary'} onClick={onOk} disabled={busy}>
             {okLabel}
           </Button>
         </>
       }
     >
-      {body}
+      <div className={styles.body}>{body}</div>
     </Modal>
   );
 }

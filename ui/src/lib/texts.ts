@@ -377,6 +377,7 @@ export const texts = {
     saved: '保存しました',
     peopleUnit: (count: number) => `${count}人`,
     closedLabel: '休み',
+    save: '保存する',
   },
   records: {
     basisLabel: 'どちらで見ますか',
