@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import type { Pattern, PatternInput } from '../api/types';
-import { formatMinutes, parseTime } from '../lib/dates';
+import { checkPatternRow } from '../conditions/PatternsCard';
+import { formatMinutes } from '../lib/dates';
 import { texts } from '../lib/texts';
 import styles from './SetupWizard.module.css';
 
@@ -14,13 +15,7 @@ export interface PatternTexts {
 // The pattern a row's texts stand for, or the sentence that says what is wrong with them. An
 // emptied name keeps the name the pattern had.
 export function patternFromTexts(pattern: Pattern, t: PatternTexts): PatternInput | string {
-  const startMin = parseTime(t.start);
-  const endMin = parseTime(t.end);
-  if (startMin === null || endMin === null) return texts.check.timeShape;
-  if (endMin <= startMin) return texts.check.endBeforeStart;
-  const brk = t.brk.normalize('NFKC').trim();
-  if (brk !== '' && !/^\d+$/.test(brk)) return texts.check.minutesShape;
-  return { id: pattern.id, name: t.name.trim() || pattern.name, startMin, endMin, breakMin: brk === '' ? 0 : Number(brk) };
+  return checkPatternRow({ id: pattern.id, name: t.name.trim() || pattern.name, from: t.start, to: t.end, brk: t.brk });
 }
 
 const textsOf = (p: Pattern): PatternTexts => ({

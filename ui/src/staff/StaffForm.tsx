@@ -18,7 +18,7 @@ import {
   type FormTexts,
 } from './staffForm';
 import { WeekdayPicker } from './WeekdayPicker';
-import { WeekHoursEditor } from './WeekHoursEditor';
+import { WeekHoursEditor } from '../conditions/WeekHoursEditor';
 
 export interface StaffFormProps {
   initial: StaffInput;
