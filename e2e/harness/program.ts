@@ -94,6 +94,17 @@ export class DataFolder {
     );
   }
 
+  // Runs SQL on a store file while no program has it open: for states the commands cannot make
+  // (data written by a newer version).
+  async sql(relative: string, statement: string): Promise<void> {
+    const file = this.resolve(relative);
+    await new Promise<void>((resolve, reject) => {
+      execFile('sqlite3', [file, statement], { encoding: 'utf8' }, (error, _stdout, stderr) =>
+        error ? reject(new Error(`sqlite3 on ${relative}: ${stderr || error.message}`)) : resolve(),
+      );
+    });
+  }
+
   // One command through the script face: for seeding while no browser face runs on the folder.
   async call(command: string, args: object = {}): Promise<unknown> {
     const env = await programEnv();

@@ -25,7 +25,17 @@ export interface FakeBridge {
   dialogAnswer: string | null;
 }
 
-export function installFakeBridge(table: FakeTable = {}, face: 'window' | 'browser' = 'window'): FakeBridge {
+export interface FakeOptions {
+  // Milliseconds each answer waits (drawn per call): answers then arrive out of order, as they
+  // can from the program.
+  delay?: (name: string, args: object) => number;
+}
+
+export function installFakeBridge(
+  table: FakeTable = {},
+  face: 'window' | 'browser' = 'window',
+  options: FakeOptions = {},
+): FakeBridge {
   const rows = new Map<string, unknown>(Object.entries(table));
   const fake: FakeBridge = {
     calls: [],
@@ -44,6 +54,13 @@ export function installFakeBridge(table: FakeTable = {}, face: 'window' | 'brows
     face,
     command: async (name, args) => {
       fake.calls.push({ name, args });
+      const wait = options.delay?.(name, args) ?? 0;
+      if (wait > 0) {
+        // The command takes effect when it arrives; only its answer is late.
+        const result = answer(name, args);
+        await new Promise((resolve) => setTimeout(resolve, wait));
+        return result;
+      }
       return answer(name, args);
     },
     service: async (name, payload) => {

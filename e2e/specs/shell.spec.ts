@@ -1,0 +1,74 @@
+// What fills the window at start, the tabs, the store switcher and the error line.
+
+import { expect, test } from '../harness/fixtures';
+import { ShellPage } from '../pages/shell-page';
+
+const tabNames = ['シフト表', 'スタッフ', 'シフトの条件', '勤務の記録', '設定'];
+
+test('a fresh folder opens the shell with its tabs and asks for staff first', async ({ nemorika, page }, testInfo) => {
+  const face = await nemorika.start();
+  const shell = await new ShellPage(page, face).open();
+  await expect(shell.tabs).toHaveText(tabNames);
+  await expect(shell.tab('シフト表')).toHaveAttribute('aria-selected', 'true');
+  await expect(shell.storeChoice).toBeEnabled();
+  await expect(shell.screen.text('まず、スタッフを追加しましょう')).toBeVisible();
+  await shell.pointer.click(shell.screen.button('スタッフを追加する'));
+  await expect(shell.tab('スタッフ')).toHaveAttribute('aria-selected', 'true');
+  // Away from the roster the store cannot change.
+  await expect(shell.storeChoice).toBeDisabled();
+  await expect(shell.screen.text('シフト表で店舗を切り替えられます')).toBeVisible();
+  await shell.screen.screenshot(testInfo, 'fresh-shell');
+});
+
+test('a garbage shift.db shows the broken-data page, and "このまま使う" the shell', async ({ data, nemorika, page }) => {
+  await data.write('shift.db', 'これはデータベースではありません'.repeat(200));
+  const face = await nemorika.start();
+  const shell = await new ShellPage(page, face).open();
+  await expect(shell.troubleTitle('これまでのデータを読めませんでした')).toBeVisible();
+  await expect(shell.tabs).toHaveCount(0);
+  await shell.pointer.click(shell.screen.button('このまま使う'));
+  await expect(shell.tabs).toHaveText(tabNames);
+});
+
+test('data of a newer version shows its page, with no tab bar', async ({ data, nemorika, page }) => {
+  await data.call('get_store');
+  await data.sql('shift.db', 'INSERT INTO schema_version (version) VALUES (9999)');
+  const face = await nemorika.start();
+  const shell = await new ShellPage(page, face).open();
+  await expect(shell.troubleTitle('このパソコンのソフトが、データより古いです')).toBeVisible();
+  await expect(shell.screen.button('使い方を見る')).toBeVisible();
+  await expect(shell.tabs).toHaveCount(0);
+  await expect(shell.screen.button('このまま使う')).toHaveCount(0);
+});
+
+test('two stores: switching reloads the page into the other one, adding opens the new one', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  await face.invoke('save_store', {
+    store: { name: '本店', openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false },
+  });
+  await face.invoke('create_store_profile', { name: '駅前店' });
+  const shell = await new ShellPage(page, face).open();
+  await expect(shell.storeChoice.locator('option')).toHaveText(['本店', '駅前店']);
+
+  await shell.switchStore('駅前店');
+  await expect(shell.storeChoice.locator('option:checked')).toHaveText('駅前店');
+  expect(((await face.invoke('get_store')) as { name: string }).name).toBe('駅前店');
+
+  await shell.addStore('　川沿い店 ');
+  await expect(shell.storeChoice.locator('option:checked')).toHaveText('川沿い店');
+  expect(((await face.invoke('list_store_profiles')) as { stores: { name: string }[] }).stores.map((s) => s.name)).toEqual([
+    '本店',
+    '駅前店',
+    '川沿い店',
+  ]);
+});
+
+test('a failing command shows its sentence in the error line', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  // The core refuses the staff list as it would with its database held by another program.
+  await page.route('**/invoke/list_staff', (route) =>
+    route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'database is locked' }) }),
+  );
+  const shell = await new ShellPage(page, face).open();
+  await expect(shell.errorLine).toHaveText('いま処理中のようです。少し待ってから、もう一度お試しください。');
+});

@@ -1,0 +1,118 @@
+import { act, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Store } from '../api/types';
+import { texts } from '../lib/texts';
+import { useMonthStore } from '../state/monthStore';
+import { useRecordsStore } from '../state/recordsStore';
+import { useRosterStore } from '../state/rosterStore';
+import { useStaffStore } from '../state/staffStore';
+import { fails, installFakeBridge, type FakeTable } from '../test/fakeBridge';
+import { App } from './App';
+
+const store: Store = { name: '駅前店', openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false };
+const rules = { openingHours: [], weekdayNeeds: [], profiles: [], dateNeeds: [], pairs: [], patternRules: [] };
+const staffMember = { id: 1, name: '山田', status: 'active', sortOrder: 1 };
+
+function startWith(extra: FakeTable = {}) {
+  return installFakeBridge({
+    company_status: { enabled: false },
+    startup_trouble: null,
+    get_store: store,
+    list_patterns: [],
+    list_coverage_groups: [],
+    list_calendar: [],
+    list_wishes: [],
+    build_plan_input: { year: 2027, month: 1, days: [], roles: [], patterns: [], needs: [], rules },
+    get_scheduling_rules: rules,
+    list_roles: [],
+    list_staff: [staffMember as never],
+    list_assignments: [],
+    list_store_profiles: { activeId: 1, stores: [{ id: 1, name: '駅前店' }] },
+    work_report: { records: [], cost: { basis: 'plan', staff: [], total: 0, ratesUnset: false, actualDays: 0 } },
+    ...extra,
+  });
+}
+
+beforeEach(() => {
+  useMonthStore.setState(useMonthStore.getInitialState(), true);
+  useRosterStore.setState(useRosterStore.getInitialState(), true);
+  useStaffStore.setState(useStaffStore.getInitialState(), true);
+  useRecordsStore.setState(useRecordsStore.getInitialState(), true);
+});
+
+describe('the application root', () => {
+  it('shows the working shell with its five tabs, the store and the banner for an unmade month', async () => {
+    startWith();
+    render(<App />);
+    expect(await screen.findByRole('tab', { name: 'シフト表' })).toHaveAttribute('aria-selected', 'true');
+    expect(screen.getAllByRole('tab').map((t) => t.textContent)).toEqual(['シフト表', 'スタッフ', 'シフトの条件', '勤務の記録', '設定']);
+    expect(await screen.findByRole('combobox', { name: '管理する店舗' })).toHaveDisplayValue('駅前店');
+    expect(await screen.findByText(texts.banner.notMadeYet(useMonthStore.getState().month))).toBeInTheDocument();
+  });
+
+  it('waits for the company status, then gives the company screen the whole window', async () => {
+    startWith({ company_status: { enabled: true } });
+    render(<App />);
+    expect(screen.getByText('データを確認しています…')).toBeInTheDocument();
+    expect(await screen.findByText('複数店舗の管理')).toBeInTheDocument();
+    expect(screen.queryByRole('tab')).not.toBeInTheDocument();
+  });
+
+  it('leaves a failed company status with its sentence', async () => {
+    startWith({ company_status: fails('database disk image is malformed') });
+    render(<App />);
+    expect(await screen.findByText('複数店舗の状態を確認できません。設定から控えを確認してください。')).toBeInTheDocument();
+  });
+
+  it('lets data of a newer version only open the manual', async () => {
+    const fake = startWith({ startup_trouble: 'too_new', open_manual: null });
+    render(<App />);
+    expect(await screen.findByRole('heading', { name: texts.trouble.tooNewTitle })).toBeInTheDocument();
+    expect(screen.queryByRole('tab')).not.toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: texts.trouble.tooNewManual }));
+    expect(fake.argsOf('open_manual')).toEqual([{ mode: null }]);
+    expect(screen.getByRole('heading', { name: texts.trouble.tooNewTitle })).toBeInTheDocument();
+  });
+
+  it('keeps the trouble page of read-only data until "このまま使う", the settings tab aside', async () => {
+    startWith({ startup_trouble: 'readonly' });
+    render(<App />);
+    await userEvent.click(await screen.findByRole('button', { name: texts.trouble.goSettings }));
+    expect(screen.getByRole('tab', { name: '設定' })).toHaveAttribute('aria-selected', 'true');
+    await userEvent.click(screen.getByRole('tab', { name: 'シフト表' }));
+    expect(screen.getByText(texts.trouble.readonly)).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: texts.trouble.startFresh }));
+    expect(screen.getByRole('tab', { name: 'シフト表' })).toHaveAttribute('aria-selected', 'true');
+  });
+
+  it('shows the trouble page before the company screen', async () => {
+    startWith({ startup_trouble: 'broken', company_status: { enabled: true } });
+    render(<App />);
+    await userEvent.click(await screen.findByRole('button', { name: texts.trouble.startFresh }));
+    expect(await screen.findByText('複数店舗の管理')).toBeInTheDocument();
+  });
+
+  it('offers to add staff first when nobody is active, and shows a notice for 2.2 seconds', async () => {
+    startWith({ list_staff: [] });
+    render(<App />);
+    expect(await screen.findByText(texts.banner.noStaff)).toBeInTheDocument();
+    expect(screen.queryByText(texts.banner.notMadeYet(useMonthStore.getState().month))).not.toBeInTheDocument();
+
+    vi.useFakeTimers();
+    try {
+      act(() => useRosterStore.getState().setNotice('up:2'));
+      expect(screen.getByRole('status')).toHaveTextContent('気になるところが2つ増えました');
+      act(() => vi.advanceTimersByTime(2200));
+      expect(screen.queryByRole('status')).not.toBeInTheDocument();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('shows a failed load in the error line', async () => {
+    startWith({ list_roles: fails('仕事の一覧を読めませんでした。') });
+    render(<App />);
+    expect(await screen.findByText('仕事の一覧を読めませんでした。')).toHaveAttribute('role', 'alert');
+  });
+});

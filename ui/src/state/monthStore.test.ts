@@ -1,0 +1,126 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { DayWish, PlanInput, SchedulingRules } from '../api/types';
+import { fails, installFakeBridge } from '../test/fakeBridge';
+import { firstShownMonth, useMonthStore } from './monthStore';
+import { needByDayOf } from './needs';
+import { texts } from '../lib/texts';
+
+const noRules: SchedulingRules = { openingHours: [], weekdayNeeds: [], profiles: [], dateNeeds: [], pairs: [], patternRules: [] };
+
+function planOf(year: number, month: number, days = 3): PlanInput {
+  return {
+    year,
+    month,
+    days: Array.from({ length: days }, (_, index) => ({
+      index,
+      date: `${year}-${String(month).padStart(2, '0')}-${String(index + 1).padStart(2, '0')}`,
+      weekday: index % 7,
+      open: true,
+      kind: 'normal',
+      note: '',
+    })),
+    roles: [],
+    patterns: [],
+    needs: [],
+    rules: noRules,
+  };
+}
+
+beforeEach(() => {
+  useMonthStore.setState(useMonthStore.getInitialState(), true);
+});
+
+describe('the month store', () => {
+  it('starts on the month after the current one', () => {
+    expect(firstShownMonth(new Date(2026, 11, 15))).toEqual({ year: 2027, month: 1 });
+    expect(firstShownMonth(new Date(2026, 4, 31))).toEqual({ year: 2026, month: 6 });
+  });
+
+  it('counts the head count of a day from its bands, else from its need cells', () => {
+    const plan = planOf(2027, 1, 4);
+    plan.days[3]!.open = false;
+    plan.needs = [
+      { day: 0, roleId: 1, patternId: 1, count: 2 },
+      { day: 0, roleId: 2, patternId: 1, count: 3 },
+      { day: 1, roleId: 1, patternId: 1, count: 9 },
+      { day: 3, roleId: 1, patternId: 1, count: 4 },
+    ];
+    const band = (total: number) => ({ startMin: 540, endMin: 600, total });
+    const rules: SchedulingRules = {
+      ...noRules,
+      // Day 1 has date needs (2 and 3 give 3, whatever its cells say); day 2's weekday has an
+      // empty list of bands, which counts as present.
+      dateNeeds: [{ date: '2027-01-02', profileId: null, needs: [band(2), band(3)] }],
+      weekdayNeeds: [null, null, [], null, null, null, null],
+    };
+    expect(needByDayOf(plan, rules)).toEqual([5, 3, 0, 0]);
+  });
+
+  it('shows the month moved to last, however slowly an earlier month answers', async () => {
+    installFakeBridge(
+      {
+        list_calendar: ({ month }) => [{ date: `2027-0${month}-01`, kind: 'busy', note: `${month}` }],
+        list_wishes: [],
+        build_plan_input: ({ year, month }) => planOf(year, month),
+      },
+      'window',
+      { delay: (_name, args) => ((args as { month?: number }).month === 2 ? 40 : 0) },
+    );
+    useMonthStore.setState({ year: 2027, month: 1 });
+    const month = useMonthStore.getState();
+    const slow = month.goNextMonth();
+    const fast = month.goNextMonth();
+    await Promise.all([slow, fast]);
+    const state = useMonthStore.getState();
+    expect([state.year, state.month]).toEqual([2027, 3]);
+    expect(state.calendar.map((c) => c.note)).toEqual(['3']);
+    expect(state.planDays[0]?.date).toBe('2027-03-01');
+  });
+
+  it('never lets a failed rest-wish click wipe a later one that landed', async () => {
+    const stored: DayWish[] = [];
+    let sets = 0;
+    installFakeBridge(
+      {
+        set_wish: ({ wish }) => {
+          sets += 1;
+          if (sets === 1) return fails('database is locked');
+          stored.splice(0, stored.length, ...stored.filter((w) => !(w.staffId === wish.staffId && w.date === wish.date)), wish);
+          return null;
+        },
+        clear_wish: ({ staffId, date }) => {
+          stored.splice(0, stored.length, ...stored.filter((w) => !(w.staffId === staffId && w.date === date)));
+          return null;
+        },
+        list_wishes: () => [...stored],
+      },
+      'window',
+      { delay: () => 5 },
+    );
+    useMonthStore.setState({ year: 2027, month: 1 });
+    const month = useMonthStore.getState();
+    // Two cells clicked quickly: the first write fails, the second lands.
+    const first = month.cycleRestWish(1, 0);
+    const second = month.cycleRestWish(2, 0);
+    await expect(first).rejects.toBe('database is locked');
+    await second;
+    expect(useMonthStore.getState().wishes).toEqual(stored);
+    expect(stored.map((w) => [w.staffId, w.kind])).toEqual([[2, 'prefer_rest']]);
+    expect(useMonthStore.getState().error).toBe(texts.err.busy);
+  });
+
+  it('cycles a rest wish through prefer, must and none, a time wish going to prefer', async () => {
+    installFakeBridge({ set_wish: null, clear_wish: null });
+    useMonthStore.setState({
+      year: 2027,
+      month: 1,
+      wishes: [{ staffId: 1, date: '2027-01-01', kind: 'time', fromMin: 540, toMin: 900 }],
+    });
+    const kinds: (string | undefined)[] = [];
+    for (let i = 0; i < 3; i += 1) {
+      await useMonthStore.getState().cycleRestWish(1, 0);
+      kinds.push(useMonthStore.getState().wishOf(1, 0)?.kind);
+    }
+    expect(kinds).toEqual(['prefer_rest', 'must_rest', undefined]);
+  });
+});

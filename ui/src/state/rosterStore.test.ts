@@ -1,0 +1,179 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { Assignment, Finding } from '../api/types';
+import { fails, installFakeBridge, type FakeTable } from '../test/fakeBridge';
+import { useMonthStore } from './monthStore';
+import { cellKey, useRosterStore, type CellDuty } from './rosterStore';
+
+// A little roster database behind the fake bridge: what the core holds, to compare the store with.
+function rosterDatabase(extra: FakeTable = {}, delay?: (name: string, args: object) => number) {
+  const rows = new Map<string, Assignment>();
+  const fake = installFakeBridge(
+    {
+      set_assignment: ({ assignment }) => {
+        rows.set(cellKey(assignment.staffId, assignment.date), assignment);
+        return null;
+      },
+      clear_assignment: ({ staffId, date }) => {
+        rows.delete(cellKey(staffId, date));
+        return null;
+      },
+      list_assignments: ({ year, month }) =>
+        [...rows.values()].filter((a) => a.date.startsWith(`${year}-${String(month).padStart(2, '0')}`)),
+      diagnose_current: [],
+      legal_report: { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false },
+      ...extra,
+    },
+    'window',
+    delay ? { delay } : {},
+  );
+  return { rows, fake };
+}
+
+// A seeded generator, so that a failing run can be repeated.
+function randomDelays(seed: number, most: number) {
+  let state = seed;
+  return () => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return state % (most + 1);
+  };
+}
+
+const storeRows = () => [...useRosterStore.getState().assignments.entries()].sort(([a], [b]) => a.localeCompare(b));
+const sorted = (rows: Map<string, Assignment>) => [...rows.entries()].sort(([a], [b]) => a.localeCompare(b));
+
+const day = (d: number) => `2027-01-${String(d).padStart(2, '0')}`;
+const pattern = (patternId: number): CellDuty => ({ kind: 'pattern', patternId });
+
+beforeEach(() => {
+  useRosterStore.setState(useRosterStore.getInitialState(), true);
+  useMonthStore.setState(useMonthStore.getInitialState(), true);
+});
+
+describe('the roster store', () => {
+  it('keeps quick edits and undos, fired without waiting, equal to what the core holds', async () => {
+    for (const seed of [1, 7, 42]) {
+      useRosterStore.setState(useRosterStore.getInitialState(), true);
+      const { rows } = rosterDatabase({}, randomDelays(seed, 12));
+      const roster = useRosterStore.getState();
+      await roster.loadMonth(2027, 1);
+
+      // Ten edits on overlapping cells with undos between them, all in flight at once.
+      const pending: Promise<unknown>[] = [];
+      for (let i = 0; i < 10; i += 1) {
+        const duty: CellDuty = i % 3 === 0 ? { kind: 'rest' } : i % 3 === 1 ? pattern(1) : { kind: 'custom', from: '9:00', to: '翌1:00', breakMin: 60 };
+        pending.push(roster.changeDuty(2027, 1, 1 + (i % 2), day(1 + (i % 3)), duty));
+        if (i % 4 === 3) pending.push(roster.undo(2027, 1));
+      }
+      await Promise.all(pending);
+      expect(storeRows()).toEqual(sorted(rows));
+
+      // Every "before" was the cell as it really stood: undoing everything empties the month.
+      while ((await useRosterStore.getState().undo(2027, 1)) === 'ok');
+      expect(rows.size).toBe(0);
+      expect(useRosterStore.getState().assignments.size).toBe(0);
+    }
+  });
+
+  it('never lets an earlier month load land after a later one', async () => {
+    // January's answer is the slow one.
+    const { rows } = rosterDatabase({}, (name, args) => (name === 'list_assignments' && (args as { month: number }).month === 1 ? 30 : 0));
+    rows.set(cellKey(1, '2027-01-05'), { staffId: 1, date: '2027-01-05', kind: 'rest', patternId: null, fromMin: null, toMin: null, breakMin: null });
+    rows.set(cellKey(1, '2027-02-05'), { staffId: 1, date: '2027-02-05', kind: 'rest', patternId: null, fromMin: null, toMin: null, breakMin: null });
+    const roster = useRosterStore.getState();
+    await Promise.all([roster.loadMonth(2027, 1), roster.loadMonth(2027, 2)]);
+    expect([...useRosterStore.getState().assignments.keys()]).toEqual(['1#2027-02-05']);
+  });
+
+  it('undoes the writes that landed when one of an action fails, and records nothing', async () => {
+    let sets = 0;
+    const { rows, fake } = rosterDatabase({
+      set_assignment: ({ assignment }) => {
+        sets += 1;
+        if (sets === 2) return fails('データベースが使用中です');
+        rows.set(cellKey(assignment.staffId, assignment.date), assignment);
+        return null;
+      },
+    });
+    const roster = useRosterStore.getState();
+    await roster.loadMonth(2027, 1);
+    await expect(
+      roster.changeMany(2027, 1, [
+        { staffId: 1, date: day(1), duty: pattern(1) },
+        { staffId: 1, date: day(2), duty: pattern(1) },
+        { staffId: 1, date: day(3), duty: pattern(1) },
+      ]),
+    ).rejects.toBe('データベースが使用中です');
+    // The first write was taken back with one clear; the third was never sent.
+    expect(fake.calls.filter((c) => c.name === 'set_assignment' || c.name === 'clear_assignment').map((c) => c.name)).toEqual([
+      'set_assignment',
+      'set_assignment',
+      'clear_assignment',
+    ]);
+    expect(rows.size).toBe(0);
+    expect(useRosterStore.getState().assignments.size).toBe(0);
+    expect(useRosterStore.getState().canUndo()).toBe(false);
+  });
+
+  it('reloads what is stored and says so when even the rollback fails', async () => {
+    let sets = 0;
+    const { rows } = rosterDatabase({
+      set_assignment: ({ assignment }) => {
+        sets += 1;
+        if (sets === 2) return fails('disk I/O error');
+        rows.set(cellKey(assignment.staffId, assignment.date), assignment);
+        return null;
+      },
+      clear_assignment: fails('database is locked'),
+    });
+    const roster = useRosterStore.getState();
+    await expect(
+      roster.changeMany(2027, 1, [
+        { staffId: 1, date: day(1), duty: pattern(1) },
+        { staffId: 1, date: day(2), duty: pattern(1) },
+      ]),
+    ).rejects.toBe('disk I/O error');
+    // The screen shows what the core kept, and the error line says why.
+    expect(storeRows()).toEqual(sorted(rows));
+    expect(useMonthStore.getState().error).toMatch(/^直しきれなかったので、.+（.+）$/);
+  });
+
+  it('tells by how many grouped concerns an edit changed things, and keeps 50 actions to undo', async () => {
+    const short = (date: string): Finding => ({ kind: 'short_staff', severity: 'warn', date, roleId: 1, patternId: 1, count: 1 });
+    let findings: Finding[] = [];
+    rosterDatabase({ diagnose_current: () => findings });
+    const roster = useRosterStore.getState();
+    findings = [short(day(1)), short(day(2))];
+    await roster.changeDuty(2027, 1, 1, day(1), { kind: 'rest' });
+    // The same shortage on two dates is one entry.
+    expect(useRosterStore.getState().notice).toBe('up:1');
+    findings = [];
+    await roster.changeDuty(2027, 1, 1, day(1), null);
+    expect(useRosterStore.getState().notice).toBe('down:1');
+
+    for (let i = 0; i < 55; i += 1) await roster.changeDuty(2027, 1, 2, day(1 + (i % 28)), pattern(1));
+    expect(useRosterStore.getState().undoStack).toHaveLength(50);
+  });
+
+  it('empties the undo stack when a roster is made, and counts its concerns', async () => {
+    const { rows } = rosterDatabase({
+      make_shift: () => {
+        rows.set(cellKey(3, day(4)), { staffId: 3, date: day(4), kind: 'pattern', patternId: 2, fromMin: null, toMin: null, breakMin: null });
+        return { before: [], after: [{ kind: 'short_staff', severity: 'warn', date: day(4) }], filled: 5, total: 6, elapsedMs: 3 };
+      },
+    });
+    const roster = useRosterStore.getState();
+    await roster.changeDuty(2027, 1, 1, day(1), { kind: 'rest' });
+    await expect(roster.make(2027, 1)).resolves.toEqual({ concerns: 1, filled: 5, total: 6 });
+    expect(useRosterStore.getState().making).toBe(false);
+    expect(await useRosterStore.getState().undo(2027, 1)).toBe('none');
+    expect(useRosterStore.getState().dutyOf(3, day(4))).toEqual(pattern(2));
+  });
+
+  it('turns duties of vanished patterns into own times', () => {
+    useRosterStore.setState({
+      assignments: new Map([[cellKey(1, day(1)), { staffId: 1, date: day(1), kind: 'pattern', patternId: 7, fromMin: null, toMin: null, breakMin: null }]]),
+    });
+    useRosterStore.getState().パターンが消えた([{ id: 7, name: '遅番', startMin: 1020, endMin: 1500, breakMin: 45, sortOrder: 1 }]);
+    expect(useRosterStore.getState().dutyOf(1, day(1))).toEqual({ kind: 'custom', from: '17:00', to: '翌1:00', breakMin: 45 });
+  });
+});
