@@ -5,8 +5,9 @@ import { ShellPage } from '../pages/shell-page';
 
 const tabNames = ['シフト表', 'スタッフ', 'シフトの条件', '勤務の記録', '設定'];
 
-test('a fresh folder opens the shell with its tabs and asks for staff first', async ({ nemorika, page }, testInfo) => {
+test('a store past its first set-up opens the shell with its tabs and asks for staff first', async ({ nemorika, page }, testInfo) => {
   const face = await nemorika.start();
+  await face.invoke('set_setup_step', { step: 9 });
   const shell = await new ShellPage(page, face).open();
   await expect(shell.tabs).toHaveText(tabNames);
   await expect(shell.tab('シフト表')).toHaveAttribute('aria-selected', 'true');
@@ -20,14 +21,16 @@ test('a fresh folder opens the shell with its tabs and asks for staff first', as
   await shell.screen.screenshot(testInfo, 'fresh-shell');
 });
 
-test('a garbage shift.db shows the broken-data page, and "このまま使う" the shell', async ({ data, nemorika, page }) => {
+test('a garbage shift.db shows the broken-data page, and "このまま使う" the fresh store\'s set-up', async ({ data, nemorika, page }) => {
   await data.write('shift.db', 'これはデータベースではありません'.repeat(200));
   const face = await nemorika.start();
   const shell = await new ShellPage(page, face).open();
   await expect(shell.troubleTitle('これまでのデータを読めませんでした')).toBeVisible();
   await expect(shell.tabs).toHaveCount(0);
   await shell.pointer.click(shell.screen.button('このまま使う'));
-  await expect(shell.tabs).toHaveText(tabNames);
+  // The data starts afresh, and a fresh store begins with its first set-up.
+  await expect(shell.screen.heading('はじめの設定')).toBeVisible();
+  await expect(shell.tabs).toHaveCount(0);
 });
 
 test('data of a newer version shows its page, with no tab bar', async ({ data, nemorika, page }) => {
@@ -41,12 +44,17 @@ test('data of a newer version shows its page, with no tab bar', async ({ data, n
   await expect(shell.screen.button('このまま使う')).toHaveCount(0);
 });
 
-test('two stores: switching reloads the page into the other one, adding opens the new one', async ({ nemorika, page }) => {
+test('two stores: switching reloads the page into the other one, adding opens the new one at its set-up', async ({ nemorika, page }) => {
   const face = await nemorika.start();
   await face.invoke('save_store', {
     store: { name: '本店', openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false },
   });
-  await face.invoke('create_store_profile', { name: '駅前店' });
+  await face.invoke('set_setup_step', { step: 9 });
+  // The second store is set up too, so that both show the shell with its switcher.
+  const second = (await face.invoke('create_store_profile', { name: '駅前店' })) as number;
+  await face.invoke('switch_store_profile', { id: second });
+  await face.invoke('set_setup_step', { step: 9 });
+  await face.invoke('switch_store_profile', { id: 1 });
   const shell = await new ShellPage(page, face).open();
   await expect(shell.storeChoice.locator('option')).toHaveText(['本店', '駅前店']);
 
@@ -55,7 +63,10 @@ test('two stores: switching reloads the page into the other one, adding opens th
   expect(((await face.invoke('get_store')) as { name: string }).name).toBe('駅前店');
 
   await shell.addStore('　川沿い店 ');
-  await expect(shell.storeChoice.locator('option:checked')).toHaveText('川沿い店');
+  // A new store opens at the first step of its set-up, its name already given.
+  await expect(shell.screen.heading('はじめの設定')).toBeVisible();
+  await expect(shell.page.getByText('1 / 4')).toBeVisible();
+  await expect(shell.screen.field('お店の名前')).toHaveValue('川沿い店');
   expect(((await face.invoke('list_store_profiles')) as { stores: { name: string }[] }).stores.map((s) => s.name)).toEqual([
     '本店',
     '駅前店',
@@ -65,6 +76,7 @@ test('two stores: switching reloads the page into the other one, adding opens th
 
 test('a failing command shows its sentence in the error line', async ({ nemorika, page }) => {
   const face = await nemorika.start();
+  await face.invoke('set_setup_step', { step: 9 });
   // The core refuses the staff list as it would with its database held by another program.
   await page.route('**/invoke/list_staff', (route) =>
     route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'database is locked' }) }),

@@ -46,7 +46,9 @@ export interface StaffInput {
   startedOn: DateText | null;
   birthday: DateText | null;
   availableWeekdays: number;
-  weeklyHours?: number | null;
+  // Sunday first; null leaves the weekday to the common days and hours, an empty list means the
+  // person cannot work that weekday.
+  weeklyHours?: (TimeRange[] | null)[] | null;
   availableFrom: Minutes | null;
   availableTo: Minutes | null;
   fixedWeekdays: number;

@@ -110,6 +110,35 @@ describe('the application root', () => {
     }
   });
 
+  it('shows the set-up instead of the tabs below step 9, and the shell once it is finished', async () => {
+    let step = 3;
+    const fake = startWith({
+      get_store: () => ({ ...store, setupStep: step }),
+      get_needs: [],
+      set_setup_step: ({ step: next }) => {
+        step = next;
+        return null;
+      },
+    });
+    render(<App />);
+    expect(await screen.findByText('3 / 4')).toBeInTheDocument();
+    expect(screen.queryByRole('tab')).not.toBeInTheDocument();
+    step = 5;
+    await act(() => useMonthStore.getState().load());
+    await userEvent.click(await screen.findByRole('button', { name: texts.setup.readyLater }));
+    expect(await screen.findByRole('tab', { name: 'シフト表' })).toHaveAttribute('aria-selected', 'true');
+    expect(fake.argsOf('set_setup_step')).toEqual([{ step: 9 }]);
+  });
+
+  it('leaves the set-up for the settings tab for the rest of the run', async () => {
+    startWith({ get_store: { ...store, setupStep: 1 } });
+    render(<App />);
+    await userEvent.click(await screen.findByRole('button', { name: texts.setupExit.openSettings }));
+    expect(screen.getByRole('tab', { name: '設定' })).toHaveAttribute('aria-selected', 'true');
+    await userEvent.click(screen.getByRole('tab', { name: 'シフト表' }));
+    expect(screen.queryByText(texts.setup.title)).not.toBeInTheDocument();
+  });
+
   it('shows a failed load in the error line', async () => {
     startWith({ list_roles: fails('仕事の一覧を読めませんでした。') });
     render(<App />);

@@ -13,6 +13,8 @@ import { useStaffStore } from '../state/staffStore';
 import { RosterGrid } from '../roster/RosterGrid';
 import { RosterToolbar } from '../roster/RosterToolbar';
 import { StatusBar } from '../roster/StatusBar';
+import { SetupWizard } from '../setup/SetupWizard';
+import { StaffScreen } from '../staff/StaffScreen';
 import styles from './App.module.css';
 import { StoreSwitcher } from './StoreSwitcher';
 import { TabBar, type Tab } from './TabBar';
@@ -46,9 +48,12 @@ export function App() {
   const [settingsForced, setSettingsForced] = useState(false);
   const [tab, setTab] = useState<Tab>('shift');
   const [dialogs, setDialogs] = useState<ReadonlySet<DialogName>>(new Set());
+  const [setupFinished, setSetupFinished] = useState(false);
 
   const year = useMonthStore((s) => s.year);
   const month = useMonthStore((s) => s.month);
+  const monthLoaded = useMonthStore((s) => s.loaded);
+  const setupStep = useMonthStore((s) => s.store?.setupStep ?? null);
 
   useEffect(() => {
     companyStatus().then(
@@ -104,6 +109,20 @@ export function App() {
   }
   if (troubleShown !== null) {
     return <TroublePage code={troubleShown} onContinue={() => setTrouble(null)} onSettings={goSettings} />;
+  }
+  if (monthLoaded && setupStep !== null && setupStep < 9 && troubleAnswered && !settingsForced && !setupFinished) {
+    return (
+      <SetupWizard
+        onDone={(makeNow) => {
+          // The wizard stored step 9; it goes at once rather than when the store has reloaded.
+          setSetupFinished(true);
+          void useMonthStore.getState().load();
+          void useStaffStore.getState().load();
+          if (makeNow) openDialog('make');
+        }}
+        onOpenSettings={goSettings}
+      />
+    );
   }
   return (
     <Shell
@@ -228,7 +247,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog }: ShellProps) {
             />
           </>
         )}
-        {/* staff tab */}
+        {tab === 'staff' && <StaffScreen />}
         {tab === 'conditions' && <ConditionsScreen />}
         {/* records tab */}
         {/* settings tab */}

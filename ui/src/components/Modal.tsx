@@ -70,8 +70,8 @@ export function Modal({
   }, [order]);
 
   useEffect(() => {
-    // Keyboard users land in the dialog, not behind it.
-    panel.current?.focus();
+    // Keyboard users land in the dialog, not behind it; a field the dialog focused itself keeps it.
+    if (!panel.current?.contains(document.activeElement)) panel.current?.focus();
   }, []);
 
   return (

@@ -1,0 +1,81 @@
+// The first-run set-up: where a new store starts, what each step keeps, and that a reload comes
+// back to the step reached.
+
+import { expect, test } from '../harness/fixtures';
+import type { BrowserFace } from '../harness/program';
+import { SetupPage } from '../pages/setup-page';
+import { listStaff } from '../pages/staff-page';
+
+type Store = { name: string; openWeekdays: number; openFrom: number | null; openTo: number | null; setupStep: number };
+
+const storeOf = async (face: BrowserFace) => (await face.invoke('get_store')) as Store;
+
+function shownMonth(): number {
+  return (new Date().getMonth() + 1) % 12 + 1;
+}
+
+test('a fresh folder opens the set-up at 1 / 4 and refuses an end before the start in place', async ({ nemorika, page }, testInfo) => {
+  const face = await nemorika.start();
+  const before = await storeOf(face);
+  const setup = await new SetupPage(page, face).open();
+  await expect(setup.counter()).toHaveText('1 / 4');
+  await expect(setup.lead()).toHaveText('お店のことを教えてください');
+  await expect(page.getByRole('tab')).toHaveCount(0);
+  await testInfo.attach('step 1', { path: await setup.screen.screenshot(testInfo, 'setup-1'), contentType: 'image/png' });
+
+  await setup.openingHours('23:00', '11:00');
+  await setup.screen.button('次へ').click();
+  await expect(setup.error()).toHaveText('終わりの時間が、始まりの時間より前になっています');
+  await expect(setup.counter()).toHaveText('1 / 4');
+  // Nothing was saved, the step included.
+  expect(await storeOf(face)).toEqual(before);
+});
+
+test('the set-up carried through with three people ends on the roster tab with step 9 stored', async ({ nemorika, page }, testInfo) => {
+  const face = await nemorika.start();
+  const setup = await new SetupPage(page, face).open();
+
+  await setup.nameStore('カフェ ひだまり');
+  await setup.closeOn('日');
+  await setup.next();
+  await expect(setup.counter()).toHaveText('2 / 4');
+  expect(await storeOf(face)).toMatchObject({ name: 'カフェ ひだまり', openWeekdays: 126, openFrom: 660, openTo: 1380, setupStep: 2 });
+  await testInfo.attach('step 2', { path: await setup.screen.screenshot(testInfo, 'setup-2'), contentType: 'image/png' });
+
+  await setup.next();
+  await expect(setup.counter()).toHaveText('3 / 4');
+  await setup.needOf('ホール', 2);
+  await setup.needOf('キッチン', 1);
+  await testInfo.attach('step 3', { path: await setup.screen.screenshot(testInfo, 'setup-3'), contentType: 'image/png' });
+  await setup.next();
+  await expect(setup.counter()).toHaveText('4 / 4');
+  const needs = (await face.invoke('get_needs', { dayKind: 'normal' })) as { count: number }[];
+  expect(needs.map((cell) => cell.count).sort()).toEqual(expect.arrayContaining([1, 2]));
+
+  await setup.addStaff('山田 花子', ['ホール']);
+  await setup.addStaff('佐藤 次郎', ['キッチン']);
+  await setup.addStaff('鈴木 三郎', ['ホール', 'キッチン']);
+  await expect(page.getByRole('listitem')).toHaveCount(3);
+  await testInfo.attach('step 4', { path: await setup.screen.screenshot(testInfo, 'setup-4'), contentType: 'image/png' });
+  await setup.next();
+
+  await expect(setup.screen.heading('準備できました')).toBeVisible();
+  await expect(page.getByText('お店: カフェ ひだまり ／ 勤務パターン: 3種類 ／ スタッフ: 3人')).toBeVisible();
+  await testInfo.attach('ready', { path: await setup.screen.screenshot(testInfo, 'setup-5'), contentType: 'image/png' });
+  await setup.makeFirstRosterNow(shownMonth());
+  await expect(setup.screen.tab('シフト表')).toBeVisible();
+  expect((await storeOf(face)).setupStep).toBe(9);
+  expect(await listStaff(face)).toHaveLength(3);
+});
+
+test('a reload in the middle of the set-up comes back to the step reached', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  const setup = await new SetupPage(page, face).open();
+  await setup.next();
+  await setup.next();
+  await expect(setup.counter()).toHaveText('3 / 4');
+  await setup.reload();
+  await expect(setup.counter()).toHaveText('3 / 4');
+  await setup.back();
+  await expect(setup.counter()).toHaveText('2 / 4');
+});

@@ -1,0 +1,84 @@
+import { useEffect, useState } from 'react';
+import type { Pattern, PatternInput } from '../api/types';
+import { checkPatternRow } from '../conditions/PatternsCard';
+import { formatMinutes } from '../lib/dates';
+import { texts } from '../lib/texts';
+import styles from './SetupWizard.module.css';
+
+export interface PatternTexts {
+  name: string;
+  start: string;
+  end: string;
+  brk: string;
+}
+
+// The pattern a row's texts stand for, or the sentence that says what is wrong with them. An
+// emptied name keeps the name the pattern had.
+export function patternFromTexts(pattern: Pattern, t: PatternTexts): PatternInput | string {
+  return checkPatternRow({ id: pattern.id, name: t.name.trim() || pattern.name, from: t.start, to: t.end, brk: t.brk });
+}
+
+const textsOf = (p: Pattern): PatternTexts => ({
+  name: p.name,
+  start: formatMinutes(p.startMin),
+  end: formatMinutes(p.endMin),
+  brk: String(p.breakMin),
+});
+
+export interface PatternRowProps {
+  pattern: Pattern;
+  onSave: (pattern: PatternInput) => Promise<unknown>;
+  onDelete: () => void;
+}
+
+// One shift pattern of the set-up, saved whenever the manager leaves one of its boxes.
+export function PatternRow({ pattern, onSave, onDelete }: PatternRowProps) {
+  const [t, setT] = useState<PatternTexts>(() => textsOf(pattern));
+  const [error, setError] = useState<string | null>(null);
+  useEffect(() => setT(textsOf(pattern)), [pattern]);
+
+  const save = () => {
+    const result = patternFromTexts(pattern, t);
+    if (typeof result === 'string') {
+      setError(result);
+      return;
+    }
+    setError(null);
+    // A refusal of the core leaves the row as typed; the list is not read again.
+    onSave(result).catch(() => undefined);
+  };
+
+  const box = (key: keyof PatternTexts, label: string, className: string | undefined) => (
+    <input
+      type="text"
+      aria-label={`${pattern.name}の${label}`}
+      className={className}
+      value={t[key]}
+      onChange={(e) => setT((old) => ({ ...old, [key]: e.target.value }))}
+      onBlur={save}
+    />
+  );
+
+  const c = texts.conditions;
+  return (
+    <tr>
+      <td>{box('name', c.patternName, styles.patternName)}</td>
+      <td>{box('start', c.patternStart, styles.time)}</td>
+      <td>{box('end', c.patternEnd, styles.time)}</td>
+      <td>
+        {box('brk', c.patternBreak, styles.count)}
+        <span className={styles.unit}>{c.patternMinutes}</span>
+      </td>
+      <td>
+        <button type="button" className={styles.link} aria-label={`${pattern.name}を消す`} onClick={onDelete}>
+          {c.patternDelete}
+        </button>
+        {error && (
+          <p className={styles.rowError} role="alert">
+            {error}
+          </p>
+        )}
+      </td>
+    </tr>
+  );
+}
