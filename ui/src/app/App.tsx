@@ -1,6 +1,9 @@
 import { useCallback, useEffect, useState } from 'react';
 import { companyStatus, startupTrouble } from '../api/commands';
 import { CompanyScreen } from '../company/CompanyScreen';
+import { PinDialog } from '../records/PinDialog';
+import { RecordsScreen } from '../records/RecordsScreen';
+import { SettingsScreen } from '../settings/SettingsScreen';
 import { Toast } from '../components/Toast';
 import { groupFindings, orderFindings } from '../lib/findings';
 import { texts } from '../lib/texts';
@@ -8,6 +11,9 @@ import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
 import { useRosterStore, type Notice } from '../state/rosterStore';
 import { useStaffStore } from '../state/staffStore';
+import { UpdateBanner } from '../update/UpdateBanner';
+import { UpdateOverlay } from '../update/UpdateOverlay';
+import { useStartupUpdate, type StartupUpdate } from '../update/useStartupUpdate';
 import styles from './App.module.css';
 import { StoreSwitcher } from './StoreSwitcher';
 import { TabBar, type Tab } from './TabBar';
@@ -41,6 +47,8 @@ export function App() {
   const [settingsForced, setSettingsForced] = useState(false);
   const [tab, setTab] = useState<Tab>('shift');
   const [dialogs, setDialogs] = useState<ReadonlySet<DialogName>>(new Set());
+  // Runs on every page, installs on every page; only the working shell shows it.
+  const update = useStartupUpdate();
 
   const year = useMonthStore((s) => s.year);
   const month = useMonthStore((s) => s.month);
@@ -94,6 +102,7 @@ export function App() {
     return (
       <div className={styles.failurePage}>
         <p className={styles.failure}>{companyFailure}</p>
+        <SettingsScreen />
       </div>
     );
   }
@@ -109,6 +118,7 @@ export function App() {
       closeDialog={closeDialog}
       settingsForced={settingsForced}
       troubleAnswered={troubleAnswered}
+      update={update}
     />
   );
 }
@@ -121,9 +131,10 @@ interface ShellProps {
   closeDialog: (name: DialogName) => void;
   settingsForced: boolean;
   troubleAnswered: boolean;
+  update: StartupUpdate;
 }
 
-function Shell({ tab, setTab, dialogs, openDialog }: ShellProps) {
+function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellProps) {
   const year = useMonthStore((s) => s.year);
   const month = useMonthStore((s) => s.month);
   const monthLoaded = useMonthStore((s) => s.loaded);
@@ -169,6 +180,7 @@ function Shell({ tab, setTab, dialogs, openDialog }: ShellProps) {
       data-concerns={shownConcernCount}
       data-planned-cost={String(plannedCost)}
     >
+      {update.installing && <UpdateOverlay />}
       <TabBar current={tab} onChange={setTab} />
       <StoreSwitcher disabled={switcherDisabled} />
       {error && (
@@ -180,7 +192,9 @@ function Shell({ tab, setTab, dialogs, openDialog }: ShellProps) {
         {tab === 'shift' && (
           <>
             {/* roster toolbar */}
-            {/* update banner */}
+            {update.offered !== '' && !update.putAside && (
+              <UpdateBanner version={update.offered} onOpen={() => setTab('settings')} onLater={update.putBannerAside} />
+            )}
             {staffLoaded && monthLoaded && activeStaff.length === 0 && (
               <div className={styles.banner}>
                 <span>{texts.banner.noStaff}</span>
@@ -203,11 +217,19 @@ function Shell({ tab, setTab, dialogs, openDialog }: ShellProps) {
         )}
         {/* staff tab */}
         {/* conditions tab */}
-        {/* records tab */}
-        {/* settings tab */}
+        {tab === 'records' && <RecordsScreen />}
+        {tab === 'settings' && <SettingsScreen />}
       </div>
       {/* roster dialogs */}
-      {/* cost PIN dialog */}
+      {dialogs.has('pin') && (
+        <PinDialog
+          onOk={() => {
+            closeDialog('pin');
+            setTab('records');
+          }}
+          onClose={() => closeDialog('pin')}
+        />
+      )}
       <Toast text={noticeText(notice)} onDone={() => useRosterStore.getState().setNotice(null)} />
     </div>
   );
