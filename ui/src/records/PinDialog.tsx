@@ -67,7 +67,7 @@ export function PinDialog({ onOk, onClose }: PinDialogProps) {
         type="password"
         inputMode="numeric"
         autoComplete="off"
-        aria-label={texts.pin.ask}
+        aria-label="暗証番号"
         value={pin}
         onChange={(event) => {
           setPin(event.target.value);
