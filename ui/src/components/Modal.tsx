@@ -15,6 +15,8 @@ export interface ModalProps {
   hideHead?: boolean;
   // Spread the foot bar's buttons to both ends.
   footerSpread?: boolean;
+  // A head bar in dark red, for a question whose answer cannot be taken back.
+  danger?: boolean;
 }
 
 // Open dialogs by the order in which they first rendered (a parent renders before what it holds):
@@ -24,7 +26,17 @@ const openModals = new Set<number>();
 
 // The one dialog shell of the interface: a dimmed backdrop, a centred white panel, a dark head bar
 // with the title and "✕", the content, and a foot bar with the buttons at the right.
-export function Modal({ title, children, footer, onClose, busy = false, width = 480, hideHead = false, footerSpread = false }: ModalProps) {
+export function Modal({
+  title,
+  children,
+  footer,
+  onClose,
+  busy = false,
+  width = 480,
+  hideHead = false,
+  footerSpread = false,
+  danger = false,
+}: ModalProps) {
   const titleId = useId();
   const [order] = useState(() => ++rendered);
   const panel = useRef<HTMLDivElement>(null);
@@ -72,7 +84,7 @@ export function Modal({ title, children, footer, onClose, busy = false, width = 
         style={{ width: `min(${width}px, calc(100vw - 32px))` }}
       >
         {!hideHead && (
-          <div className={styles.head}>
+          <div className={danger ? `${styles.head} ${styles.danger}` : styles.head}>
             <h2 id={titleId} className={styles.title}>
               {title}
             </h2>

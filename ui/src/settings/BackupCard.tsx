@@ -160,6 +160,7 @@ function RestoreDialog({
       onClose={onNo}
       busy={busy}
       width={460}
+      danger
       footer={
         <>
           <Button onClick={onNo} disabled={busy}>
