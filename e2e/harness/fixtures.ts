@@ -10,7 +10,7 @@
 
 import { test as base, expect } from '@playwright/test';
 
-import { BrowserFace, DataFolder } from './program';
+import { BrowserFace, DataFolder, type TestUpdateSettings } from './program';
 
 // Starts the browser face once per test, on the test's own folder, and stops it afterwards.
 export class Nemorika {
@@ -18,9 +18,10 @@ export class Nemorika {
 
   constructor(readonly data: DataFolder) {}
 
-  async start(): Promise<BrowserFace> {
+  // `update`: the test's own update server (see harness/update-server.ts).
+  async start(update?: TestUpdateSettings): Promise<BrowserFace> {
     if (this.running) throw new Error('the program is already running for this test');
-    this.running = await BrowserFace.start(this.data);
+    this.running = await BrowserFace.start(this.data, update);
     return this.running;
   }
 

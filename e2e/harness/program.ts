@@ -52,11 +52,21 @@ async function deadPort(): Promise<number> {
   return address.port;
 }
 
+// Where a build without update settings looks for updates in a test: a server on
+// https://127.0.0.1, the key its packages are signed with, and the certificate authority of
+// that server (none: the system's, which trusts no test server).
+export interface TestUpdateSettings {
+  server: string;
+  publicKey: string;
+  caFile?: string;
+}
+
 // The environment of every run: the update check of a build without update settings goes to
-// a dead port on this machine and ends "offline" at once; a build with its own settings keeps
-// them, so never run this suite on a build configured for the real server.
-async function programEnv(): Promise<NodeJS.ProcessEnv> {
-  const settings = JSON.stringify({ server: `https://127.0.0.1:${await deadPort()}`, publicKey: deadKey });
+// a dead port on this machine and ends "offline" at once, unless the test brings its own
+// update server; a build with its own settings keeps them, so never run this suite on a build
+// configured for the real server.
+async function programEnv(update?: TestUpdateSettings): Promise<NodeJS.ProcessEnv> {
+  const settings = JSON.stringify(update ?? { server: `https://127.0.0.1:${await deadPort()}`, publicKey: deadKey });
   return { ...process.env, NEMORIKA_TEST_UPDATE_SETTINGS: settings };
 }
 
@@ -146,9 +156,9 @@ export class BrowserFace {
   }
 
   // Starts the browser face on a port the system picks and waits for the address it prints.
-  static async start(folder: DataFolder): Promise<BrowserFace> {
+  static async start(folder: DataFolder, update?: TestUpdateSettings): Promise<BrowserFace> {
     const child = spawn(programPath, ['--data-dir', folder.path, '--serve', '--port', '0'], {
-      env: await programEnv(),
+      env: await programEnv(update),
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     let early = '';

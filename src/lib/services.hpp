@@ -26,6 +26,9 @@ struct FetchLimits {
   std::chrono::seconds low_speed_time{60};
   // The largest body accepted.
   std::size_t max_bytes = 1 << 20;
+  // A test server's own certificate authority, trusted in place of the system's; never set for
+  // a real server.
+  std::optional<std::filesystem::path> authority;
 };
 
 class Services {

@@ -93,7 +93,7 @@ std::optional<std::uint64_t> DesktopServices::free_space(const fs::path& path) c
 
 Result<std::string> DesktopServices::https_get(const std::string& url, const std::vector<std::string>& headers,
                                                const lib::FetchLimits& limits) {
-  return platform::https_get(url, headers, limits);
+  return platform::https_get(url, headers, limits, limits.authority);
 }
 
 namespace {

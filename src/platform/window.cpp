@@ -452,9 +452,11 @@ constexpr const char* smoke_probe = R"JS(
       link.click();
       link.remove();
       await new Promise((resolve) => setTimeout(resolve, 500));
-      // The page's own use of the bridge: it shows the store's name once get_store answered.
-      const shown = () => document.getElementById('start-store');
-      for (let i = 0; i < 200 && shown()?.dataset.state !== 'answered' && shown()?.dataset.state !== 'failed'; ++i) {
+      // The page's own use of the bridge: once its start-up requests have answered, the root
+      // leaves its waiting line for a page of its own (the set-up, the shell or a trouble page).
+      const root = document.getElementById('root');
+      const decided = () => root && root.textContent !== '' && !root.textContent.includes('データを確認しています…');
+      for (let i = 0; i < 200 && !decided(); ++i) {
         await new Promise((resolve) => setTimeout(resolve, 50));
       }
       // The shipped typeface, loaded from the program for the text on the page.
@@ -464,12 +466,12 @@ constexpr const char* smoke_probe = R"JS(
         .map((f) => f.family.replace(/["']/g, '') + ' ' + f.weight);
       // The file-dialog service answers on its own channel; a malformed ask opens nothing.
       const dialog = JSON.parse(await window.webkit.messageHandlers.nemorika_dialog.postMessage({kind: 'neither'}));
-      const element = shown();
+      const heading = document.querySelector('#root h1, #root h2');
       report({
         href: location.href,
         title: document.title,
         lang: document.documentElement.lang,
-        shown: element ? {state: element.dataset.state, text: element.textContent} : null,
+        shown: decided() ? {heading: heading ? heading.textContent : null} : null,
         fonts,
         dialog,
         answer: JSON.parse(answer),

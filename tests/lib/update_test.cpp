@@ -702,6 +702,21 @@ TEST_F(UpdateInstall, TestSettingsServeOnlyABuildWithoutSettingsAndOnlyOnThisMac
     const ScopedEnv env(update::test_settings_variable, test_settings(server.origin()));
     EXPECT_EQ(check(), offered);
   }
+  {
+    // Without the fixture's own trust, only the authority the settings name lets the check in.
+    f.services.ca_file.reset();
+    const ScopedEnv env(update::test_settings_variable, test_settings(server.origin()));
+    EXPECT_EQ(check(), R"({"ok":false,"error":"offline"})") << "the system does not trust the test authority";
+    std::string with_authority = test_settings(server.origin());
+    with_authority.insert(with_authority.size() - 1,
+                          R"(,"caFile":")" + test_support::TestCa::get().ca_file().string() + R"(")");
+    const ScopedEnv named(update::test_settings_variable, with_authority);
+    EXPECT_EQ(check(), offered);
+    const ScopedEnv blank(update::test_settings_variable, R"({"server":")" + server.origin() + R"(","publicKey":")" +
+                                                               key.setting() + R"(","caFile":""})");
+    EXPECT_EQ(check(), R"({"ok":false,"error":"not_ready"})");
+    f.services.ca_file = test_support::TestCa::get().ca_file();
+  }
   const std::string port = server.origin().substr(server.origin().rfind(':'));
   const std::vector<std::string> elsewhere_origins{"https://localhost" + port, "https://127.0.0.1.example" + port,
                                                    "https://127.0.0.10" + port, "https://updates.example"};

@@ -104,14 +104,13 @@ TEST_F(WindowFace, OpensThePageFromTheProgramAndAnswersThroughTheBridge) {
   EXPECT_TRUE(info.starts_with("v") && info.ends_with(" / staff 0")) << info;
   EXPECT_EQ(page.value("unknown", ""), R"({"ok":false,"error":"Command __no_such_command not found"})");
 
-  // The built interface, in Japanese, asked the core for the store through its own bridge and
-  // showed the answer.
+  // The built interface, in Japanese, asked the core through its own bridge at start and
+  // chose its page from the answers: a fresh store begins with the set-up.
   EXPECT_EQ(page.value("lang", ""), "ja");
   ASSERT_TRUE(page.contains("store") && page["store"].value("ok", false)) << page.dump();
-  const std::string name = page["store"]["value"].value("name", "?");
+  EXPECT_EQ(page["store"]["value"].value("setupStep", -1), 0) << page.dump();
   ASSERT_TRUE(page.contains("shown") && page["shown"].is_object()) << page.dump();
-  EXPECT_EQ(page["shown"].value("state", ""), "answered") << page.dump();
-  EXPECT_EQ(page["shown"].value("text", ""), name.empty() ? "（名前はあとで）" : name);
+  EXPECT_EQ(page["shown"].value("heading", ""), "はじめの設定") << page.dump();
 
   // Its typeface came from the program, in both weights the page uses.
   ASSERT_TRUE(page.contains("fonts") && page["fonts"].is_array()) << page.dump();

@@ -39,7 +39,7 @@ class FakeServices final : public lib::Services {
   std::optional<std::filesystem::path> exe_path() const override { return program; }
   Result<std::string> https_get(const std::string& url, const std::vector<std::string>& headers,
                                 const lib::FetchLimits& limits) override {
-    return platform::https_get(url, headers, limits, ca_file);
+    return platform::https_get(url, headers, limits, limits.authority ? limits.authority : ca_file);
   }
   Result<void> restart(const std::filesystem::path& path) override {
     if (refuse_restart) return util::fail("Exec format error (os error 8)");

@@ -39,7 +39,9 @@ std::string stopped(std::string_view code, std::string_view why) {
 
 Result<std::optional<Release>> check(lib::Services& services, const Config& config, std::string_view current,
                                      std::optional<std::chrono::milliseconds> total) {
-  auto text = services.https_get(config.endpoint, {"Accept: application/json"}, manifest_limits(total));
+  lib::FetchLimits limits = manifest_limits(total);
+  limits.authority = config.authority;
+  auto text = services.https_get(config.endpoint, {"Accept: application/json"}, limits);
   if (!text) return util::fail(text.error());
   return read_manifest(*text, current, platform_name());
 }
@@ -48,6 +50,7 @@ Result<std::string> download(lib::Services& services, const Config& config, cons
   if (!is_https(release.url)) return util::fail("refused: the package address is not https");
   lib::FetchLimits limits;
   limits.max_bytes = package_max_bytes;
+  limits.authority = config.authority;
   auto package = services.https_get(release.url, {"Accept: application/octet-stream"}, limits);
   if (!package) return util::fail(package.error());
   if (auto verified = verify(config.key, release.signature, *package); !verified) {

@@ -51,6 +51,14 @@ Result<Config> read_test_config() {
   auto config = read_config(text);
   if (!config) return config;
   if (!on_this_machine(config->endpoint)) return util::fail("the test update server is not on https://127.0.0.1");
+  const auto parsed = util::json::parse(text);
+  const auto authority = parsed->find("caFile");
+  if (authority != parsed->end()) {
+    if (!authority->is_string() || authority->get_ref<const std::string&>().empty()) {
+      return util::fail("the test update settings name no certificate authority file");
+    }
+    config->authority = std::filesystem::path(authority->get<std::string>());
+  }
   return config;
 }
 

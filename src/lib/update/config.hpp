@@ -4,6 +4,7 @@
 // written by it into a read-only file of the program's resource folder, never into a store
 // database: a backup restored from elsewhere must not be able to send updates elsewhere.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ inline constexpr std::string_view settings_file = "update.json";
 struct Config {
   std::string endpoint;  // the manifest's https address
   PublicKey key;
+  // The certificate authority of a test server; only the test settings below carry one.
+  std::optional<std::filesystem::path> authority;
 };
 
 // The configuration in a settings file's text. Fails when the server or the key is empty (a
@@ -34,6 +37,7 @@ struct Config {
 // settings takes from the environment, so that its check is tried and fails at once on a dead
 // port instead of never being tried. Only a server on https://127.0.0.1 is taken, and a build
 // that carries settings never reads the variable, so it cannot send a real build elsewhere.
+// Its optional "caFile" names the certificate authority of the test's own server.
 inline constexpr const char* test_settings_variable = "NEMORIKA_TEST_UPDATE_SETTINGS";
 
 // read_config() of the settings file in the services' resource folder; when that file holds

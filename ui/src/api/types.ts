@@ -305,7 +305,8 @@ export interface CostSummary {
   basis: string;
   staff: StaffCost[];
   total: number;
-  ratesUnset: boolean;
+  // The kinds of surcharge whose rate is 0 and so adds nothing.
+  ratesUnset: string[];
   actualDays: number;
 }
 
@@ -318,12 +319,24 @@ export interface AverageDetail {
   staffId: Id;
   months: number;
   avgMin: Minutes;
-  span: unknown;
+  // "YYYY-MM", the report month first.
+  span: string[];
+}
+
+export interface MonthLine {
+  staffId: Id;
+  overtimeMin: Minutes;
+  holidayWorkMin: Minutes;
+  totalMin: Minutes;
+  workMin: Minutes;
+  days: number;
+  yearOvertimeMin: Minutes;
+  overCount: number;
 }
 
 export interface LegalReport {
   findings: Finding[];
-  month: unknown;
+  month: MonthLine[];
   avgDetail: AverageDetail[];
   flexSkipped: boolean;
   no36: boolean;
@@ -331,7 +344,7 @@ export interface LegalReport {
 
 // The labour-law settings as the core reads them; saved back as pairs of stored keys and texts.
 export type LegalSettings = Record<string, unknown>;
-export type SettingPair = [key: string, value: string];
+export type SettingPair = [key: string, value: string | null];
 
 export interface RoleCount {
   roleId: Id;

@@ -6,13 +6,13 @@ import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
 import { useRosterStore } from '../state/rosterStore';
-import { useStaffStore } from '../state/staffStore';
+import { blankStaffInput, useStaffStore } from '../state/staffStore';
 import { fails, installFakeBridge, type FakeTable } from '../test/fakeBridge';
 import { App } from './App';
 
 const store: Store = { name: '駅前店', openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false };
 const rules = { openingHours: [], weekdayNeeds: [], profiles: [], dateNeeds: [], pairs: [], patternRules: [] };
-const staffMember = { id: 1, name: '山田', status: 'active', sortOrder: 1 };
+const staffMember = { ...blankStaffInput, id: 1, name: '山田', sortOrder: 1 };
 
 function startWith(extra: FakeTable = {}) {
   return installFakeBridge({
@@ -26,10 +26,10 @@ function startWith(extra: FakeTable = {}) {
     build_plan_input: { year: 2027, month: 1, days: [], roles: [], patterns: [], needs: [], rules },
     get_scheduling_rules: rules,
     list_roles: [],
-    list_staff: [staffMember as never],
+    list_staff: [staffMember],
     list_assignments: [],
     list_store_profiles: { activeId: 1, stores: [{ id: 1, name: '駅前店' }] },
-    work_report: { records: [], cost: { basis: 'plan', staff: [], total: 0, ratesUnset: false, actualDays: 0 } },
+    work_report: { records: [], cost: { basis: 'plan', staff: [], total: 0, ratesUnset: [], actualDays: 0 } },
     ...extra,
   });
 }

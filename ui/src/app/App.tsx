@@ -3,6 +3,9 @@ import { companyStatus, startupTrouble } from '../api/commands';
 import { CompanyScreen } from '../company/CompanyScreen';
 import { RosterDialogs } from '../roster/dialogs/RosterDialogs';
 import { ConditionsScreen } from '../conditions/ConditionsScreen';
+import { PinDialog } from '../records/PinDialog';
+import { RecordsScreen } from '../records/RecordsScreen';
+import { SettingsScreen } from '../settings/SettingsScreen';
 import { Toast } from '../components/Toast';
 import { groupFindings, orderFindings } from '../lib/findings';
 import { texts } from '../lib/texts';
@@ -15,6 +18,9 @@ import { RosterToolbar } from '../roster/RosterToolbar';
 import { StatusBar } from '../roster/StatusBar';
 import { SetupWizard } from '../setup/SetupWizard';
 import { StaffScreen } from '../staff/StaffScreen';
+import { UpdateBanner } from '../update/UpdateBanner';
+import { UpdateOverlay } from '../update/UpdateOverlay';
+import { useStartupUpdate, type StartupUpdate } from '../update/useStartupUpdate';
 import styles from './App.module.css';
 import { StoreSwitcher } from './StoreSwitcher';
 import { TabBar, type Tab } from './TabBar';
@@ -49,6 +55,8 @@ export function App() {
   const [tab, setTab] = useState<Tab>('shift');
   const [dialogs, setDialogs] = useState<ReadonlySet<DialogName>>(new Set());
   const [setupFinished, setSetupFinished] = useState(false);
+  // Runs on every page, installs on every page; only the working shell shows it.
+  const update = useStartupUpdate();
 
   const year = useMonthStore((s) => s.year);
   const month = useMonthStore((s) => s.month);
@@ -104,6 +112,7 @@ export function App() {
     return (
       <div className={styles.failurePage}>
         <p className={styles.failure}>{companyFailure}</p>
+        <SettingsScreen />
       </div>
     );
   }
@@ -133,6 +142,7 @@ export function App() {
       closeDialog={closeDialog}
       settingsForced={settingsForced}
       troubleAnswered={troubleAnswered}
+      update={update}
     />
   );
 }
@@ -145,9 +155,10 @@ interface ShellProps {
   closeDialog: (name: DialogName) => void;
   settingsForced: boolean;
   troubleAnswered: boolean;
+  update: StartupUpdate;
 }
 
-function Shell({ tab, setTab, dialogs, openDialog, closeDialog }: ShellProps) {
+function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellProps) {
   const year = useMonthStore((s) => s.year);
   const month = useMonthStore((s) => s.month);
   const monthLoaded = useMonthStore((s) => s.loaded);
@@ -194,6 +205,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog }: ShellProps) {
       data-concerns={shownConcernCount}
       data-planned-cost={String(plannedCost)}
     >
+      {update.installing && <UpdateOverlay />}
       <TabBar current={tab} onChange={setTab} />
       <StoreSwitcher disabled={switcherDisabled} />
       {error && (
@@ -221,7 +233,9 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog }: ShellProps) {
               onOpenBackups={() => openDialog('backups')}
               onSavePrint={() => openDialog('save')}
             />
-            {/* update banner */}
+            {update.offered !== '' && !update.putAside && (
+              <UpdateBanner version={update.offered} onOpen={() => setTab('settings')} onLater={update.putBannerAside} />
+            )}
             {staffLoaded && monthLoaded && activeStaff.length === 0 && (
               <div className={styles.banner}>
                 <span>{texts.banner.noStaff}</span>
@@ -249,11 +263,19 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog }: ShellProps) {
         )}
         {tab === 'staff' && <StaffScreen />}
         {tab === 'conditions' && <ConditionsScreen />}
-        {/* records tab */}
-        {/* settings tab */}
+        {tab === 'records' && <RecordsScreen />}
+        {tab === 'settings' && <SettingsScreen />}
       </div>
       <RosterDialogs dialogs={dialogs} openDialog={openDialog} closeDialog={closeDialog} />
-      {/* cost PIN dialog */}
+      {dialogs.has('pin') && (
+        <PinDialog
+          onOk={() => {
+            closeDialog('pin');
+            setTab('records');
+          }}
+          onClose={() => closeDialog('pin')}
+        />
+      )}
       <Toast text={noticeText(notice)} onDone={() => useRosterStore.getState().setNotice(null)} />
     </div>
   );

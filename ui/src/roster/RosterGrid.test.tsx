@@ -85,7 +85,7 @@ beforeEach(() => {
     set_assignment: null,
     clear_assignment: null,
     diagnose_current: [],
-    legal_report: { findings: [], month: null, avgDetail: [], flexSkipped: false, no36: false },
+    legal_report: { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false },
   });
 });
 

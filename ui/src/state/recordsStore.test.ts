@@ -5,7 +5,7 @@ import { RECORDS_UNLOCK_MS, useRecordsStore } from './recordsStore';
 
 const report = (total: number): WorkReport => ({
   records: [],
-  cost: { basis: 'plan', staff: [], total, ratesUnset: false, actualDays: 0 },
+  cost: { basis: 'plan', staff: [], total, ratesUnset: [], actualDays: 0 },
 });
 const legal = { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false };
 

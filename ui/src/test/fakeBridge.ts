@@ -23,6 +23,8 @@ export interface FakeBridge {
   set<K extends CommandName>(name: K, row: Row<K>): void;
   // What the window's file dialog answers.
   dialogAnswer: string | null;
+  // What the updater's check answers (the core's wire form): nothing newer unless set.
+  updaterAnswer: Answer | (() => Promise<Answer>);
 }
 
 export interface FakeOptions {
@@ -42,6 +44,7 @@ export function installFakeBridge(
     argsOf: (name) => fake.calls.filter((c) => c.name === name).map((c) => c.args) as never,
     set: (name, row) => rows.set(name, row),
     dialogAnswer: null,
+    updaterAnswer: { ok: true, value: null },
   };
   const answer = (name: string, args: object): Answer => {
     if (!rows.has(name)) return { ok: false, error: `Command ${name} not found` };
@@ -65,7 +68,11 @@ export function installFakeBridge(
     },
     service: async (name, payload) => {
       fake.calls.push({ name: `service:${name}`, args: payload });
-      return { ok: true, value: name === 'dialog' ? fake.dialogAnswer : null };
+      if (name === 'updater') {
+        const updater = fake.updaterAnswer;
+        return typeof updater === 'function' ? updater() : updater;
+      }
+      return { ok: true, value: fake.dialogAnswer };
     },
   };
   useTransportForTests(transport);

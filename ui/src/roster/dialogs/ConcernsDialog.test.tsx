@@ -7,7 +7,7 @@ import { finding, seedWorld } from './testWorld';
 
 const report = (fields: Partial<LegalReport> = {}): LegalReport => ({
   findings: [],
-  month: null,
+  month: [],
   avgDetail: [],
   flexSkipped: false,
   no36: false,

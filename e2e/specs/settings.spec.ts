@@ -1,0 +1,120 @@
+// The settings screen: the cost PIN, the labour-law settings, backups, and the update run of
+// the start against a local update server.
+
+import { expect, test } from '../harness/fixtures';
+import { UpdateServer } from '../harness/update-server';
+import { AppShell } from '../pages/app-shell';
+import { SettingsPage } from '../pages/settings-page';
+import { finishSetup } from '../harness/seed';
+
+test('a PIN of two characters is refused and one of four is saved', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  await finishSetup(face);
+  const settings = await new SettingsPage(page, face).openSettings();
+  const card = settings.card('人件費を守る');
+
+  await settings.setPin('12');
+  await expect(card.getByRole('alert')).toHaveText('暗証番号は4文字以上にしてください');
+  expect(await face.invoke('get_store')).toMatchObject({ costLocked: false });
+
+  await settings.answerTo('get_store', () => settings.setPin(' 1234'));
+  await expect(card.getByText('🔒 人件費を守るようにしました')).toBeVisible();
+  expect(await face.invoke('get_store')).toMatchObject({ costLocked: true });
+  expect(await face.invoke('check_pin', { pin: '1234' })).toBe(true);
+});
+
+test('a labour-law setting is saved and read back after a reload', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  await finishSetup(face);
+  const settings = await new SettingsPage(page, face).openSettings();
+  const card = settings.card('働き方の決まりごと');
+
+  await card.getByLabel('1週間にとるお休み').fill('２');
+  const { answer } = await settings.answerTo('save_legal_settings', () =>
+    settings.pointer.click(card.getByRole('button', { name: '保存する' })),
+  );
+  expect(answer.ok).toBe(true);
+  await expect(card.getByText('決まりごとを保存しました')).toBeVisible();
+  expect(await face.invoke('get_legal_settings')).toMatchObject({ holidayPerWeek: 2 });
+
+  await settings.reload();
+  await settings.answerTo('get_legal_settings', () => settings.goToTab('設定'));
+  await expect(settings.card('働き方の決まりごと').getByLabel('1週間にとるお休み')).toHaveValue('2');
+});
+
+test('a backup is made through the page’s file dialog, and a text file is refused on restore', async ({ data, nemorika, page }, testInfo) => {
+  const face = await nemorika.start();
+  await finishSetup(face);
+  const settings = await new SettingsPage(page, face).openSettings();
+  const card = settings.card('データを守る');
+
+  await settings.pointer.click(card.getByRole('button', { name: 'データを保存する' }));
+  await settings.answerTo('make_backup', () => settings.choosePath(data.resolve('控え.nmrbk')));
+  await expect(card.getByText('データを保存しました（控え.nmrbk）')).toBeVisible();
+  expect(await data.exists('控え.nmrbk')).toBe(true);
+  expect(await face.invoke('check_backup', { path: data.resolve('控え.nmrbk') })).toMatchObject({ kind: 'ok' });
+
+  await data.write('メモ.nmrbk', 'これはメモです。データではありません。\n');
+  await settings.pointer.click(card.getByRole('button', { name: 'データを元に戻す' }));
+  await settings.answerTo('check_backup', () => settings.choosePath(data.resolve('メモ.nmrbk')));
+  await expect(card.getByRole('alert')).toHaveText('このファイルは、ネモリカで保存したデータではないようです。');
+  await expect(settings.screen.dialog('本当に元に戻しますか')).toHaveCount(0);
+  await testInfo.attach('settings', { path: await settings.screen.screenshot(testInfo, 'settings'), contentType: 'image/png' });
+});
+
+test.describe('the update run at start, against a local update server', () => {
+  let server: UpdateServer;
+
+  test.beforeEach(async () => {
+    server = await UpdateServer.start('9.9.9');
+  });
+
+  test.afterEach(async () => {
+    await server.stop();
+  });
+
+  test('a key pressed within the waiting time turns the installation into an offer', async ({ nemorika, page }, testInfo) => {
+    const face = await nemorika.start(server.settings());
+    await finishSetup(face);
+    const installs: string[] = [];
+    page.on('request', (request) => {
+      if (request.url().endsWith('/invoke/apply_update')) installs.push(request.url());
+    });
+    const shell = await new AppShell(page, face).open();
+    await shell.keyboard.press('Shift');
+
+    await expect(shell.updateBanner).toContainText('新しい版があります（9.9.9）。', { timeout: 20_000 });
+    expect(installs).toEqual([]);
+    expect(server.requests).toContain('/nemorika/u1/latest.json');
+    await testInfo.attach('banner', { path: await shell.screen.screenshot(testInfo, 'banner'), contentType: 'image/png' });
+
+    // The banner leads to the card, which knows why this copy cannot be replaced.
+    await shell.pointer.click(shell.updateBanner.getByRole('button', { name: 'ソフトを新しくする' }));
+    const card = page.getByRole('region', { name: 'ソフトを新しくする', exact: true }).last();
+    await expect(card).toContainText('新しい版があります（9.9.9）。');
+    await expect(card.getByRole('button', { name: 'いまのうちに新しくする' })).toBeDisabled();
+    expect(installs).toEqual([]);
+  });
+
+  test('without a key press the version found is installed at once behind the overlay', async ({ nemorika, page }, testInfo) => {
+    const face = await nemorika.start(server.settings());
+    await finishSetup(face);
+    // The installation's answer waits until the overlay has been seen.
+    let release: () => void = () => undefined;
+    const seen = new Promise<void>((resolve) => (release = resolve));
+    await page.route('**/invoke/apply_update', async (route) => {
+      await seen;
+      await route.continue();
+    });
+    const shell = await new AppShell(page, face).open();
+
+    await expect(shell.updateOverlay).toBeVisible({ timeout: 20_000 });
+    await expect(shell.updateOverlay).toContainText('そのままお待ちください。終わると自動で開き直します。');
+    await testInfo.attach('overlay', { path: await shell.screen.screenshot(testInfo, 'overlay'), contentType: 'image/png' });
+    const { answer } = await shell.answerTo('apply_update', async () => release());
+    // A build tree is never replaced: the installation is refused and offered in the banner.
+    expect(answer).toEqual({ ok: true, value: 'not_installed' });
+    await expect(shell.updateOverlay).toHaveCount(0);
+    await expect(shell.updateBanner).toContainText('新しい版があります（9.9.9）。');
+  });
+});

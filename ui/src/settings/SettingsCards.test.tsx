@@ -1,0 +1,117 @@
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import type { LegalSettings } from '../api/types';
+import { installFakeBridge } from '../test/fakeBridge';
+import { BackupCard } from './BackupCard';
+import { LegalSettingsCard } from './LegalSettingsCard';
+
+const settings: LegalSettings = {
+  dailyLimitMin: 480,
+  weeklyLimitMin: 2400,
+  specialWorkplace: false,
+  weekStart: 0,
+  holidayPerWeek: 1,
+  legalHolidayWeekday: null,
+  has36: true,
+  otYearStartMonth: 4,
+  specialClause: false,
+  rateOvertime: 0.25,
+  minorAge: 18,
+  flexWork: false,
+};
+
+describe('the labour-law settings card', () => {
+  it('saves nothing when nothing changed, and only the changed keys otherwise', async () => {
+    const bridge = installFakeBridge({ get_legal_settings: settings, save_legal_settings: null });
+    render(<LegalSettingsCard />);
+    const save = await screen.findByRole('button', { name: '保存する' });
+    fireEvent.click(save);
+    expect(await screen.findByText('決まりごとを保存しました')).toBeInTheDocument();
+    expect(bridge.argsOf('save_legal_settings')).toEqual([]);
+
+    fireEvent.click(screen.getByLabelText('スタッフが9人までのお店（1週間 44時間）'));
+    fireEvent.change(screen.getByLabelText('1日'), { target: { value: '７．５' } });
+    fireEvent.click(save);
+    await screen.findByText('決まりごとを保存しました');
+    expect(bridge.argsOf('save_legal_settings')).toEqual([
+      {
+        pairs: [
+          ['daily_limit_min', '450'],
+          ['weekly_limit_min', '2640'],
+          ['special_workplace', '1'],
+        ],
+      },
+    ]);
+    // Saved: the field shows the stored hours again, and a second save sends nothing.
+    expect(screen.getByLabelText('1日')).toHaveValue('7.5');
+    fireEvent.click(save);
+    await screen.findByText('決まりごとを保存しました');
+    expect(bridge.argsOf('save_legal_settings')).toHaveLength(1);
+  });
+
+  it('hides the agreement details without the agreement but keeps their values', async () => {
+    const bridge = installFakeBridge({ get_legal_settings: settings, save_legal_settings: null });
+    render(<LegalSettingsCard />);
+    fireEvent.change(await screen.findByLabelText('1年を数えはじめる月'), { target: { value: '1' } });
+    fireEvent.click(screen.getByLabelText('時間外の勤務についての届出（36協定）を出している'));
+    expect(screen.queryByLabelText('1年を数えはじめる月')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: '保存する' }));
+    await screen.findByText('決まりごとを保存しました');
+    expect(bridge.argsOf('save_legal_settings')).toEqual([
+      {
+        pairs: [
+          ['has_36', '0'],
+          ['ot_year_start_month', '1'],
+        ],
+      },
+    ]);
+  });
+});
+
+describe('the backup card', () => {
+  it('refuses a file that is not ours before asking anything more', async () => {
+    const bridge = installFakeBridge(
+      { list_auto_backups: [], check_backup: { kind: 'not_ours', version: 0, staff: 0, shifts: 0 } },
+      'window',
+    );
+    bridge.dialogAnswer = '/tmp/note.txt';
+    render(<BackupCard />);
+    fireEvent.click(screen.getByRole('button', { name: 'データを元に戻す' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('このファイルは、ネモリカで保存したデータではないようです。');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(bridge.argsOf('restore_backup')).toEqual([]);
+  });
+
+  it('sends nothing when the save dialog is cancelled, and names the file when saved', async () => {
+    const bridge = installFakeBridge(
+      { list_auto_backups: [], backup_file_name: 'nemorika-2026-12-16.nmrbk', make_backup: null },
+      'window',
+    );
+    render(<BackupCard />);
+    fireEvent.click(screen.getByRole('button', { name: 'データを保存する' }));
+    await waitFor(() => expect(bridge.calls.some((c) => c.name === 'service:dialog')).toBe(true));
+    expect(bridge.argsOf('make_backup')).toEqual([]);
+
+    bridge.dialogAnswer = '/media/usb/控え.nmrbk';
+    fireEvent.click(screen.getByRole('button', { name: 'データを保存する' }));
+    expect(await screen.findByText('データを保存しました（控え.nmrbk）')).toBeInTheDocument();
+    expect(bridge.argsOf('make_backup')).toEqual([{ path: '/media/usb/控え.nmrbk' }]);
+  });
+
+  it('lists automatic copies with their date and size, and asks before restoring one', async () => {
+    installFakeBridge({
+      list_auto_backups: [
+        { path: '/d/backup/auto-2026-12-16_0905-before-restore.nmrbk', madeAt: '2026-12-16_0905-before-restore', bytes: 1_572_864, auto: true },
+      ],
+      check_backup: { kind: 'ok', version: 14, staff: 4, shifts: 88 },
+    });
+    render(<BackupCard />);
+    expect(await screen.findByText('2026年12月16日 09:05（元に戻す直前）')).toBeInTheDocument();
+    expect(screen.getByText('1.5 メガバイト')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'この日に戻す' }));
+    const dialog = await screen.findByRole('dialog', { name: '本当に元に戻しますか' });
+    expect(dialog).toHaveTextContent(
+      '2026年12月16日 09:05（元に戻す直前） に保存したデータに戻します。スタッフ 4人 ／ 入っているシフト 88件',
+    );
+  });
+});
