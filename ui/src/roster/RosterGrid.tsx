@@ -137,7 +137,8 @@ function useViewAttributes(area: RefObject<HTMLDivElement | null>, wholeMonth: b
   }, [area, wholeMonth, showRole, days]);
 }
 
-export function RosterGrid() {
+// Nothing the root passes: it draws again only when the stores it reads change.
+export const RosterGrid = memo(function RosterGrid() {
   const staff = useStaffStore((s) => s.staff);
   const roles = useStaffStore((s) => s.roles);
   const view = useRosterStore((s) => s.view);
@@ -356,4 +357,4 @@ export function RosterGrid() {
       )}
     </div>
   );
-}
+});
