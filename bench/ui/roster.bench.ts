@@ -14,7 +14,7 @@
 import { expect, test } from '../../e2e/harness/fixtures';
 import type { BrowserFace } from '../../e2e/harness/program';
 import { RosterPage } from '../../e2e/pages/roster-page';
-import { firstShownMonth, seedShop, type Assignment } from '../../e2e/pages/roster-seed';
+import { firstShownMonth, isoDate, seedShop, type Assignment, type Pattern } from '../../e2e/pages/roster-seed';
 
 const STAFF = 60;
 const LOADS = 7;
@@ -37,9 +37,11 @@ const gridInputs = [
 
 interface Probe {
   answered: Record<string, number>;
-  target: number;
+  // What every day cell of the grid reads, in order, once the month is shown; null: not watching.
+  target: string | null;
   painted: number | null;
   writes: number[];
+  pending: number;
 }
 
 declare global {
@@ -48,32 +50,33 @@ declare global {
   }
 }
 
-// Installed before the page's own script: notes when each command's answer has been read, and
-// the first painted frame in which the number of filled cells reaches the target.
-function installProbe(target: number) {
-  const probe: Probe = { answered: {}, target, painted: null, writes: [] };
+// Installed before the page's own script: notes when each command's answer has been read, how
+// many are on their way, and the first painted frame in which the grid shows the target.
+function installProbe(target: string | null) {
+  const probe: Probe = { answered: {}, target, painted: null, writes: [], pending: 0 };
   window.__probe = probe;
   const original = window.fetch.bind(window);
   window.fetch = async (input, init) => {
     const started = performance.now();
-    const response = await original(input, init);
-    const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
-    const match = /\/invoke\/([^/?#]+)$/.exec(url);
-    if (match) {
-      await response.clone().arrayBuffer();
-      const name = decodeURIComponent(match[1]!);
-      probe.answered[name] = performance.now();
-      if (name === 'set_assignment') probe.writes.push(performance.now() - started);
+    probe.pending += 1;
+    try {
+      const response = await original(input, init);
+      const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
+      const match = /\/invoke\/([^/?#]+)$/.exec(url);
+      if (match) {
+        await response.clone().arrayBuffer();
+        const name = decodeURIComponent(match[1]!);
+        probe.answered[name] = performance.now();
+        if (name === 'set_assignment') probe.writes.push(performance.now() - started);
+      }
+      return response;
+    } finally {
+      probe.pending -= 1;
     }
-    return response;
   };
-  const filled = () => {
-    let n = 0;
-    for (const cell of document.querySelectorAll('[data-cell]')) if (cell.textContent !== '') n += 1;
-    return n;
-  };
+  const shown = () => [...document.querySelectorAll('[data-cell]')].map((cell) => cell.textContent).join('|');
   new MutationObserver(() => {
-    if (probe.painted !== null || probe.target < 0 || filled() !== probe.target) return;
+    if (probe.painted !== null || probe.target === null || shown() !== probe.target) return;
     probe.painted = -1;
     requestAnimationFrame(() => setTimeout(() => (probe.painted = performance.now()), 0));
   }).observe(document, { subtree: true, childList: true, characterData: true });
@@ -96,20 +99,43 @@ function monthWith31Days(): { year: number; month: number; steps: number } {
   return { year, month, steps };
 }
 
-// Cells that show something: closed days ("-"), and every assignment of an open day.
-async function filledCells(face: BrowserFace, staffIds: number[], year: number, month: number): Promise<number> {
+// What the grid's day cells read for a month, row by row: "-" on closed days (the seeded shop
+// closes on Sundays), else the duty's mark (no wishes are seeded).
+async function monthText(face: BrowserFace, staffIds: number[], patterns: Pattern[], year: number, month: number): Promise<string> {
   const rows = (await face.invoke('list_assignments', { year, month })) as Assignment[];
+  const byCell = new Map(rows.map((a) => [`${a.staffId}#${a.date}`, a]));
   const days = new Date(year, month, 0).getDate();
-  const closed = (day: number) => new Date(year, month - 1, day).getDay() === 0;
-  const shown = new Set(staffIds);
-  let n = 0;
-  for (let day = 1; day <= days; day++) if (closed(day)) n += staffIds.length;
-  for (const a of rows) {
-    const day = Number(a.date.slice(8));
-    if (!shown.has(a.staffId) || closed(day)) continue;
-    if (a.kind !== 'pattern' || a.patternId !== null) n += 1;
+  const marks: string[] = [];
+  for (const id of staffIds) {
+    for (let day = 1; day <= days; day++) {
+      const a = byCell.get(`${id}#${isoDate(year, month, day)}`);
+      if (new Date(year, month - 1, day).getDay() === 0) marks.push('-');
+      else if (!a || (a.kind === 'pattern' && a.patternId === null)) marks.push('');
+      else if (a.kind === 'rest') marks.push('休');
+      else if (a.kind === 'custom') marks.push('★');
+      else marks.push(patterns.find((p) => p.id === a.patternId)?.name.charAt(0) ?? '？');
+    }
   }
-  return n;
+  return marks.join('|');
+}
+
+// Until no command has been on its way for a while: the edit's diagnosis, labour-law report,
+// staffing report and cost are all in.
+async function settled(roster: RosterPage): Promise<void> {
+  const quiet = () =>
+    roster.page.evaluate(
+      () =>
+        new Promise<boolean>((resolve) => {
+          const start = performance.now();
+          const look = () => {
+            if (window.__probe.pending !== 0) resolve(false);
+            else if (performance.now() - start > 300) resolve(true);
+            else setTimeout(look, 20);
+          };
+          look();
+        }),
+    );
+  while (!(await quiet()));
 }
 
 async function waitPainted(roster: RosterPage): Promise<number> {
@@ -127,39 +153,42 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
   const { year, month, steps } = monthWith31Days();
   const before = month === 1 ? { year: year - 1, month: 12 } : { year, month: month - 1 };
   for (const m of [before, { year, month }]) await face.invoke('make_shift', m);
-  const target = await filledCells(face, shop.staffIds, year, month);
-  const targetBefore = await filledCells(face, shop.staffIds, before.year, before.month);
+  const target = await monthText(face, shop.staffIds, shop.patterns, year, month);
+  const targetBefore = await monthText(face, shop.staffIds, shop.patterns, before.year, before.month);
   // Every load of the page measures its first paint when the first shown month is the one to measure.
-  await page.addInitScript(installProbe, steps === 0 ? target : -1);
+  await page.addInitScript(installProbe, steps === 0 ? target : null);
 
   const roster = new RosterPage(page, face);
   const loads: number[] = [];
   if (steps === 0) {
     for (let i = 0; i < LOADS; i++) {
-      await roster.open();
+      // The same address again would only move to its fragment: later loads reload the page.
+      await (i === 0 ? roster.open() : roster.reload());
       const painted = await waitPainted(roster);
       loads.push(painted - (await lastInput(roster)));
+      await settled(roster);
     }
   } else {
     await roster.open();
     for (let i = 0; i < steps; i++) await roster.nextMonth();
   }
   await expect(roster.monthLabel).toHaveText(`${year}年 ${month}月`);
+  await settled(roster);
 
   const switches: number[] = [];
   for (let i = 0; i < SWITCHES; i++) {
     await page.evaluate((t) => Object.assign(window.__probe, { answered: {}, painted: null, target: t }), targetBefore);
     await roster.prevMonth();
     await waitPainted(roster);
-    await page.waitForLoadState('networkidle');
+    await settled(roster);
     await page.evaluate((t) => Object.assign(window.__probe, { answered: {}, painted: null, target: t }), target);
     await roster.nextMonth();
     const painted = await waitPainted(roster);
     const arrived = await page.evaluate(() => Math.max(window.__probe.answered.list_assignments!, window.__probe.answered.diagnose_current!));
     switches.push(painted - arrived);
-    await page.waitForLoadState('networkidle');
+    await settled(roster);
   }
-  await page.evaluate(() => (window.__probe.target = -1));
+  await page.evaluate(() => (window.__probe.target = null));
 
   // Edits on open days, each a real change: a pattern becomes rest, anything else the first pattern.
   const openDays = Array.from({ length: 31 }, (_, d) => d).filter((d) => new Date(year, month - 1, d + 1).getDay() !== 0);
@@ -176,6 +205,8 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
         const clicked = performance.now();
         cell.click();
         const popoverShown = await nextPaint();
+        // The manager reads the day's numbers before choosing; the core answers one command at a time.
+        while (!document.querySelector('[role="dialog"]')?.textContent?.includes('出ます')) await nextPaint();
         const buttons = [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')];
         const wanted = before === '休' || before === '' ? buttons[1]! : buttons.find((b) => b.textContent === '休みにする')!;
         const picked = performance.now();
@@ -192,12 +223,12 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
     );
     popovers.push(timing.popover);
     edits.push(timing.edit);
-    await page.waitForLoadState('networkidle');
+    await settled(roster);
   }
   const writes = await page.evaluate(() => window.__probe.writes);
 
   const lines = [
-    `roster grid, ${STAFF} staff, ${year}-${String(month).padStart(2, '0')} (31 days), ${target} filled cells`,
+    `roster grid, ${STAFF} staff, ${year}-${String(month).padStart(2, '0')} (31 days), ${target.split('|').length} day cells`,
     loads.length > 0 ? `  load    ${summary(loads)}` : '  load    (the first shown month has fewer than 31 days: not measured)',
     `  month   ${summary(switches)}`,
     `  popover ${summary(popovers)}`,

@@ -37,18 +37,10 @@ const FAILURE_MS = 3200;
 const FLASH_MS = 2600;
 const flashClass = styles.flash ?? 'flash';
 
-const lookClass: Record<string, string | undefined> = {
-  closed: styles.closed,
-  rest: styles.rest,
-  custom: styles.custom,
-  p1: styles.p1,
-  p2: styles.p2,
-  p3: styles.p3,
-  must: styles.must,
-  prefer: styles.prefer,
-  time: styles.time,
-  empty: styles.empty,
-};
+const looks = ['closed', 'rest', 'custom', 'p1', 'p2', 'p3', 'must', 'prefer', 'time', 'empty'] as const;
+// Every cell's class list, built once: a month has some two thousand cells.
+const cellClass = Object.fromEntries(looks.map((look) => [look, `${styles.cell} ${styles[look]}`])) as Record<string, string>;
+const openCellClass = Object.fromEntries(looks.map((look) => [look, `${cellClass[look]} ${styles.openCell}`])) as Record<string, string>;
 
 interface RowProps {
   member: Staff;
@@ -73,11 +65,10 @@ const GridRow = memo(function GridRow({ member, roleText, slice, open, patterns,
       </th>
       {open.map((isOpen, d) => {
         const view = cellView(isOpen, slice.assignments[d], slice.wishes[d], patterns);
-        const classes = [styles.cell, lookClass[view.look], openDay === d ? styles.openCell : undefined];
         return (
           <td
             key={d}
-            className={classes.filter(Boolean).join(' ')}
+            className={(openDay === d ? openCellClass : cellClass)[view.look]}
             data-cell={`${member.id}-${d}`}
             data-closed={isOpen ? undefined : ''}
             title={view.title}
@@ -137,7 +128,8 @@ function useViewAttributes(area: RefObject<HTMLDivElement | null>, wholeMonth: b
   }, [area, wholeMonth, showRole, days]);
 }
 
-export function RosterGrid() {
+// Nothing the root passes: it draws again only when the stores it reads change.
+export const RosterGrid = memo(function RosterGrid() {
   const staff = useStaffStore((s) => s.staff);
   const roles = useStaffStore((s) => s.roles);
   const view = useRosterStore((s) => s.view);
@@ -356,4 +348,4 @@ export function RosterGrid() {
       )}
     </div>
   );
-}
+});

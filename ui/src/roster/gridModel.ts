@@ -27,28 +27,46 @@ export function patternColour(patternId: Id): 1 | 2 | 3 {
 
 export const patternSpan = (p: Pattern) => texts.format.time(formatMinutes(p.startMin), formatMinutes(p.endMin));
 
+const closedCell: CellView = { look: 'closed', text: texts.cell.closed };
+const restCell: CellView = { look: 'rest', text: texts.cell.rest };
+const mustCell: CellView = { look: 'must', text: texts.cell.rest, title: texts.wishes.legendMust };
+const preferCell: CellView = { look: 'prefer', text: texts.cell.rest, title: texts.wishes.legendPrefer };
+const emptyCell: CellView = { look: 'empty', text: '' };
+
+// A month holds many cells of few patterns: each pattern's look is worked out once.
+const patternCells = new WeakMap<Pattern, CellView>();
+
+function patternCell(pattern: Pattern): CellView {
+  let view = patternCells.get(pattern);
+  if (!view) {
+    view = { look: `p${patternColour(pattern.id)}`, text: pattern.name.charAt(0), title: `${pattern.name} ${patternSpan(pattern)}` };
+    patternCells.set(pattern, view);
+  }
+  return view;
+}
+
 export function cellView(
   open: boolean,
   assignment: Assignment | undefined,
   wish: DayWish | undefined,
   patterns: PatternMap,
 ): CellView {
-  if (!open) return { look: 'closed', text: texts.cell.closed };
+  if (!open) return closedCell;
   const duty = dutyOfAssignment(assignment);
-  if (duty?.kind === 'rest') return { look: 'rest', text: texts.cell.rest };
+  if (duty?.kind === 'rest') return restCell;
   if (duty?.kind === 'custom') return { look: 'custom', text: texts.cell.customMark, title: texts.format.time(duty.from, duty.to) };
   if (duty?.kind === 'pattern') {
     const pattern = patterns.get(duty.patternId);
     if (!pattern) return { look: `p${patternColour(duty.patternId)}`, text: texts.cell.unknown };
-    return { look: `p${patternColour(duty.patternId)}`, text: pattern.name.charAt(0), title: `${pattern.name} ${patternSpan(pattern)}` };
+    return patternCell(pattern);
   }
-  if (wish?.kind === 'must_rest') return { look: 'must', text: texts.cell.rest, title: texts.wishes.legendMust };
-  if (wish?.kind === 'prefer_rest') return { look: 'prefer', text: texts.cell.rest, title: texts.wishes.legendPrefer };
+  if (wish?.kind === 'must_rest') return mustCell;
+  if (wish?.kind === 'prefer_rest') return preferCell;
   if (wish?.kind === 'time') {
     const span = texts.format.time(formatMinutes(wish.fromMin), formatMinutes(wish.toMin));
     return { look: 'time', text: texts.cell.timeMark, title: `${texts.wishes.legendTime} ${span}` };
   }
-  return { look: 'empty', text: '' };
+  return emptyCell;
 }
 
 export const isWorking = (duty: CellDuty) => duty !== null && duty.kind !== 'rest';

@@ -1,0 +1,116 @@
+import { render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Pattern } from '../api/types';
+import { useMonthStore } from '../state/monthStore';
+import { useRosterStore } from '../state/rosterStore';
+import { installFakeBridge } from '../test/fakeBridge';
+import { RosterToolbar, type RosterToolbarProps } from './RosterToolbar';
+import { StatusBar } from './StatusBar';
+
+const pattern = (id: number, name: string, startMin: number, endMin: number): Pattern => ({
+  id,
+  name,
+  startMin,
+  endMin,
+  breakMin: 0,
+  sortOrder: id,
+});
+
+function toolbar(props: Partial<RosterToolbarProps> = {}) {
+  const actions = {
+    onOpenWishes: vi.fn(),
+    onMakeShift: vi.fn(),
+    onCarry: vi.fn(),
+    onOpenConcerns: vi.fn(),
+    onUndo: vi.fn(),
+    onOpenBackups: vi.fn(),
+    onSavePrint: vi.fn(),
+  };
+  render(<RosterToolbar concerns={0} canUndo={false} {...actions} {...props} />);
+  return actions;
+}
+
+beforeEach(() => {
+  installFakeBridge({ list_calendar: [], list_wishes: [], build_plan_input: { year: 2027, month: 1, days: [], roles: [], patterns: [], needs: [], rules: null as never } });
+  useRosterStore.setState({ view: 'normal', showRole: true });
+});
+
+describe('RosterToolbar', () => {
+  it('moves across the year end both ways', async () => {
+    useMonthStore.setState({ year: 2026, month: 12 });
+    toolbar();
+    expect(screen.getByText('2026年 12月')).toBeInTheDocument();
+    expect(screen.getByText('1日 〜 31日')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: '翌月 ▶' }));
+    expect(screen.getByText('2027年 1月')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: '◀ 前月' }));
+    await userEvent.click(screen.getByRole('button', { name: '◀ 前月' }));
+    expect(screen.getByText('2026年 11月')).toBeInTheDocument();
+    expect(screen.getByText('1日 〜 30日')).toBeInTheDocument();
+  });
+
+  it('offers undo while there is something to undo, else the roster backups', async () => {
+    const first = toolbar({ canUndo: true });
+    await userEvent.click(screen.getByRole('button', { name: '↩ 元に戻す' }));
+    expect(first.onUndo).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('button', { name: '↩ 作る前に戻す' })).not.toBeInTheDocument();
+  });
+
+  it('shows the concerns button only with concerns, and turns the view options into the roster store', async () => {
+    useMonthStore.setState({ year: 2027, month: 2 });
+    const actions = toolbar({ concerns: 3 });
+    await userEvent.click(screen.getByRole('button', { name: '⚠ 気になるところ 3' }));
+    expect(actions.onOpenConcerns).toHaveBeenCalled();
+    await userEvent.click(screen.getByRole('button', { name: '↩ 作る前に戻す' }));
+    expect(actions.onOpenBackups).toHaveBeenCalled();
+    await userEvent.click(screen.getByLabelText('1か月を全部見る'));
+    expect(useRosterStore.getState().view).toBe('whole-month');
+    await userEvent.click(screen.getByLabelText('仕事を出す'));
+    expect(useRosterStore.getState().showRole).toBe(false);
+    expect(screen.getByLabelText('仕事を出す')).not.toBeChecked();
+  });
+
+  it('has no concerns button without concerns', () => {
+    toolbar({ concerns: 0 });
+    expect(screen.queryByRole('button', { name: /気になるところ/ })).not.toBeInTheDocument();
+  });
+});
+
+describe('StatusBar', () => {
+  it('gives each pattern a legend item in its colour; patterns 1 and 4 share one', () => {
+    useMonthStore.setState({
+      patterns: [pattern(1, '早番', 540, 1020), pattern(2, '遅番', 840, 1320), pattern(3, '通し', 540, 1080), pattern(4, '夜勤', 1320, 1740)],
+    });
+    render(<StatusBar hasRoster={false} cost="loading" costLocked={false} onCost={vi.fn()} />);
+    const items = screen.getAllByRole('listitem');
+    expect(items.map((i) => i.textContent)).toEqual([
+      '早早番 9:00〜17:00',
+      '遅遅番 14:00〜22:00',
+      '通通し 9:00〜18:00',
+      '夜夜勤 22:00〜翌5:00',
+      '★いつもと違う時間（マスにカーソルを当てると時刻が出ます）',
+      '休お休み',
+      '休必ず休み',
+      '休できれば休み',
+      '時時間の希望',
+    ]);
+    expect(items[3]!.firstElementChild!.className).toBe(items[0]!.firstElementChild!.className);
+    expect(screen.queryByRole('button')).not.toBeInTheDocument();
+    expect(screen.getByText('マスをクリックすると、その場で直せます')).toBeInTheDocument();
+  });
+
+  it.each([
+    [12345, false, '予定人件費12,345円'],
+    ['loading' as const, false, '予定人件費計算中…'],
+    ['unavailable' as const, false, '予定人件費取得できませんでした'],
+    [12345, true, '予定人件費🔒'],
+  ])('reads the planned cost %s (locked %s) as %s', async (cost, locked, text) => {
+    const onCost = vi.fn();
+    render(<StatusBar hasRoster cost={cost} costLocked={locked} onCost={onCost} />);
+    const button = screen.getByRole('button', { name: text });
+    expect(button).toHaveAttribute('title', '押すと、人件費のめやすを開きます');
+    await userEvent.click(button);
+    expect(onCost).toHaveBeenCalledTimes(1);
+  });
+});
