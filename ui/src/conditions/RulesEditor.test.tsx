@@ -57,6 +57,23 @@ describe('RulesEditor', () => {
     expect(saveButton()).toBeDisabled();
   });
 
+  it('deleting the only range of a weekday shows it closed', async () => {
+    bridge({ rules: null });
+    render(<RulesEditor />);
+    await userEvent.selectOptions(screen.getByRole('combobox', { name: '日曜の設定' }), 'custom');
+    // Sunday is shut in the test store: the range starts at 9:00–18:00; a second one follows it.
+    expect(draft()?.openingHours[0]).toEqual([{ startMin: 540, endMin: 1080 }]);
+    await userEvent.click(screen.getByRole('button', { name: '＋ 時間帯を追加' }));
+    expect(draft()?.openingHours[0]).toEqual([
+      { startMin: 540, endMin: 1080 },
+      { startMin: 1140, endMin: 1320 },
+    ]);
+    await userEvent.click(screen.getAllByRole('button', { name: '削除' })[0]!);
+    await userEvent.click(screen.getByRole('button', { name: '削除' }));
+    expect(draft()?.openingHours[0]).toEqual([]);
+    expect(screen.getByRole('combobox', { name: '日曜の設定' })).toHaveValue('closed');
+  });
+
   it('a refused save shows the core sentence and keeps the draft to be corrected', async () => {
     bridge({ rules: null }, fails('時間帯が重なっています'));
     render(<RulesEditor />);
