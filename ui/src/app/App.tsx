@@ -1,12 +1,12 @@
 import { useCallback, useEffect, useState } from 'react';
 import { companyStatus, startupTrouble } from '../api/commands';
 import { CompanyScreen } from '../company/CompanyScreen';
-import { PinDialog } from '../records/PinDialog';
-import { RecordsScreen } from '../records/RecordsScreen';
-import { SettingsScreen } from '../settings/SettingsScreen';
 import { Toast } from '../components/Toast';
 import { groupFindings, orderFindings } from '../lib/findings';
 import { texts } from '../lib/texts';
+import { PinDialog } from '../records/PinDialog';
+import { RecordsScreen } from '../records/RecordsScreen';
+import { SettingsScreen } from '../settings/SettingsScreen';
 import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
 import { useRosterStore, type Notice } from '../state/rosterStore';
