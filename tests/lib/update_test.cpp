@@ -643,7 +643,7 @@ TEST_F(UpdateInstall, TheInterfacesCheckAnswersWithTheOfferOrWhyNot) {
   EXPECT_EQ(lib::wire_text(update::check_for_interface(f.services, "1.3.0")), R"({"ok":true,"value":null})");
 
   // A server slower than the limit counts as no answer.
-  const update::Config slow{server.url("/slow.json"), update::read_public_key(key.setting()).value()};
+  const update::Config slow{server.url("/slow.json"), update::read_public_key(key.setting()).value(), std::nullopt};
   EXPECT_FALSE(update::check(f.services, slow, "1.3.0", std::chrono::milliseconds(100)));
 
   fs::remove(folder / "resources" / std::string(update::settings_file));
@@ -713,7 +713,7 @@ TEST_F(UpdateInstall, TestSettingsServeOnlyABuildWithoutSettingsAndOnlyOnThisMac
     const ScopedEnv named(update::test_settings_variable, with_authority);
     EXPECT_EQ(check(), offered);
     const ScopedEnv blank(update::test_settings_variable, R"({"server":")" + server.origin() + R"(","publicKey":")" +
-                                                               key.setting() + R"(","caFile":""})");
+                                                              key.setting() + R"(","caFile":""})");
     EXPECT_EQ(check(), R"({"ok":false,"error":"not_ready"})");
     f.services.ca_file = test_support::TestCa::get().ca_file();
   }

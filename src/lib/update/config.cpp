@@ -88,7 +88,7 @@ Result<Config> read_config(std::string_view text) {
   }
   auto public_key = read_public_key(key_text);
   if (!public_key) return util::fail(public_key.error());
-  return Config{origin + std::string(manifest_path), *public_key};
+  return Config{origin + std::string(manifest_path), *public_key, std::nullopt};
 }
 
 Result<Config> load_config(const lib::Services& services) {

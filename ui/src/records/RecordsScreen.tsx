@@ -110,7 +110,9 @@ export function RecordsScreen() {
         </div>
         <span className={styles.hint}>{texts.records.hint}</span>
         <span className={styles.gap} />
-        <span className={styles.changed}>{texts.records.changedCount(report?.cost.actualDays ?? 0)}</span>
+        {/* Every day corrected by hand: the report's own count leaves out days marked absent,
+            which have no worked record. */}
+        <span className={styles.changed}>{texts.records.changedCount(actuals.length)}</span>
         <button type="button" className={styles.barButton} onClick={() => setShown({ kind: 'legal' })}>
           {legalCount > 0 ? `⚠ ${texts.records.legalOpen} ${legalCount}` : texts.records.legalOpen}
         </button>
