@@ -24,7 +24,7 @@ describe('RosterDialogs', () => {
     ['without a roster', false, []],
   ])('closing the wishes dialog %s refreshes the concerns only then', async (_, hasRoster, sent) => {
     if (hasRoster) useRosterStore.setState({ assignments: new Map([['1#2027-01-02', rest]]) });
-    const bridge = installFakeBridge({ diagnose_current: [], legal_report: { findings: [], month: null, avgDetail: [], flexSkipped: false, no36: false } });
+    const bridge = installFakeBridge({ diagnose_current: [], legal_report: { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false } });
     const { closeDialog } = renderOpen('wishes');
     fireEvent.click(screen.getByText('閉じる', { selector: 'button' }));
     await settle();
@@ -38,7 +38,7 @@ describe('RosterDialogs', () => {
       restore_shift_backup: null,
       list_assignments: [rest],
       diagnose_current: [],
-      legal_report: { findings: [], month: null, avgDetail: [], flexSkipped: false, no36: false },
+      legal_report: { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false },
     });
     const { closeDialog } = renderOpen('backups');
     await settle();
