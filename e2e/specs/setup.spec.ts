@@ -66,6 +66,14 @@ test('the set-up carried through with three people ends on the roster tab with s
   await expect(setup.screen.tab('シフト表')).toBeVisible();
   expect((await storeOf(face)).setupStep).toBe(9);
   expect(await listStaff(face)).toHaveLength(3);
+
+  // The set-up's last button opens the make dialog; making fills a grid of three rows.
+  const make = setup.screen.dialog('シフトを作る');
+  await expect(make).toBeVisible();
+  await setup.answerTo('make_shift', () => setup.pointer.click(make.getByRole('button', { name: 'シフトを作る' })));
+  // One row per person (their headers read "…さん"), beside the count rows.
+  await expect(page.getByRole('rowheader', { name: /さん/ })).toHaveCount(3);
+  await testInfo.attach('first roster', { path: await setup.screen.screenshot(testInfo, 'first-roster'), contentType: 'image/png' });
 });
 
 test('a reload in the middle of the set-up comes back to the step reached', async ({ nemorika, page }) => {

@@ -88,6 +88,11 @@ test('retiring a person with duties this month asks first, then the person leave
     await face.invoke('set_assignment', { assignment });
   }
   const staff = await new StaffPage(page, face).open();
+  const inGrid = (name: string) => page.getByRole('rowheader', { name: new RegExp(name) });
+  await staff.screen.tab('シフト表').click();
+  await expect(inGrid('山田 花子')).toBeVisible();
+  await staff.screen.tab('スタッフ').click();
+  await staff.ready();
 
   await staff.openPerson('山田 花子');
   await staff.chooseStatus('退職');
@@ -101,6 +106,13 @@ test('retiring a person with duties this month asks first, then the person leave
   await expect(staff.screen.status()).toHaveText('保存しました。在籍していない方は、上の「退職した人も見る」で見られます。');
   await expect(staff.row('山田 花子')).toHaveCount(0);
   expect((await listStaff(face)).map((s) => s.name)).toEqual(['佐藤 次郎']);
+
+  // Her row leaves the roster; the others stay.
+  await staff.screen.tab('シフト表').click();
+  await expect(inGrid('佐藤 次郎')).toBeVisible();
+  await expect(inGrid('山田 花子')).toHaveCount(0);
+  await staff.screen.tab('スタッフ').click();
+  await staff.ready();
 
   // The box the toast names brings the person back into view.
   await staff.answerTo('list_staff', () => staff.screen.field('退職した人も見る').check());
