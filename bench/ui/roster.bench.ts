@@ -14,7 +14,7 @@
 import { expect, test } from '../../e2e/harness/fixtures';
 import type { BrowserFace } from '../../e2e/harness/program';
 import { RosterPage } from '../../e2e/pages/roster-page';
-import { firstShownMonth, isoDate, seedShop, type Assignment, type Pattern } from '../../e2e/pages/roster-seed';
+import { isoDate, seedShop, shownMonth, type Assignment, type Pattern } from '../../e2e/harness/seed';
 
 const STAFF = 60;
 const LOADS = 7;
@@ -89,7 +89,7 @@ const median = (values: number[]) => {
 const summary = (values: number[]) => `median ${median(values).toFixed(1)} ms, slowest ${Math.max(...values).toFixed(1)} ms (n=${values.length})`;
 
 function monthWith31Days(): { year: number; month: number; steps: number } {
-  let { year, month } = firstShownMonth();
+  let { year, month } = shownMonth();
   let steps = 0;
   while (new Date(year, month, 0).getDate() !== 31) {
     month += 1;

@@ -2,9 +2,9 @@
 
 import type { Locator } from '@playwright/test';
 
-import { AppShell } from './app-shell';
+import { ShellPage } from './shell-page';
 
-export class RecordsPage extends AppShell {
+export class RecordsPage extends ShellPage {
   override async ready(): Promise<void> {
     await super.ready();
   }
@@ -12,7 +12,7 @@ export class RecordsPage extends AppShell {
   // Opens the program and goes to the records tab; waits for the month's reports.
   async openRecords(): Promise<this> {
     await this.open();
-    await this.answerTo('legal_report', () => this.goToTab('勤務の記録'));
+    await this.answerTo('legal_report', () => this.openTab('勤務の記録'));
     return this;
   }
 

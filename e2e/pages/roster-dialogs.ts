@@ -1,76 +1,10 @@
 // The roster tab's dialogs as the manager uses them: made, carried over, checked, wishes entered,
-// backups put back, saved and printed. A small shop is seeded through the command surface.
+// backups put back, saved and printed.
 
 import { expect, type Locator, type Page } from '@playwright/test';
 
 import type { BrowserFace } from '../harness/program';
 import { BasePage } from './base-page';
-
-type Named = { id: number; name: string };
-
-export interface DialogShop {
-  year: number;
-  month: number;
-  staffIds: number[];
-  // The date text of a day of the shown month.
-  date(day: number): string;
-}
-
-// The month the page shows first: the one after the current calendar month.
-function shownMonth(now = new Date()): { year: number; month: number } {
-  const month = now.getMonth() + 2;
-  return month === 13 ? { year: now.getFullYear() + 1, month: 1 } : { year: now.getFullYear(), month };
-}
-
-const blankStaff = {
-  id: null,
-  employment: 'part_time',
-  status: 'active',
-  startedOn: null,
-  birthday: null,
-  availableWeekdays: 127,
-  availableFrom: null,
-  availableTo: null,
-  fixedWeekdays: 0,
-  desiredDays: null,
-  desiredHours: null,
-  maxConsecutive: null,
-  hourlyWage: 1100,
-  monthlyWage: null,
-  commuteFee: null,
-  allowance: null,
-};
-
-// Five hall staff, one early and one late person needed on ordinary days; the 29th is a busy
-// day needing more early staff than there are, so the roster always has a concern with a day
-// far to the right of the grid.
-export async function seedDialogShop(face: BrowserFace): Promise<DialogShop> {
-  const { year, month } = shownMonth();
-  const roles = (await face.invoke('list_roles')) as Named[];
-  const patterns = (await face.invoke('list_patterns')) as Named[];
-  const hall = roles.find((r) => r.name === 'ホール')!.id;
-  const early = patterns.find((p) => p.name === '早番')!.id;
-  const late = patterns.find((p) => p.name === '遅番')!.id;
-  const date = (day: number) => `${year}-${String(month).padStart(2, '0')}-${String(day).padStart(2, '0')}`;
-
-  const store = (await face.invoke('get_store')) as Record<string, unknown>;
-  await face.invoke('save_store', { store: { ...store, name: 'テスト食堂', openWeekdays: 127 } });
-  await face.invoke('set_setup_step', { step: 9 });
-  const staffIds: number[] = [];
-  for (const name of ['佐藤 花子', '鈴木 太郎', '高橋 美咲', '田中 健太', '伊藤 陽菜']) {
-    staffIds.push((await face.invoke('save_staff', { input: { ...blankStaff, name, roleIds: [hall] } })) as number);
-  }
-  await face.invoke('save_needs', {
-    dayKind: 'normal',
-    cells: [
-      { roleId: hall, patternId: early, count: 1 },
-      { roleId: hall, patternId: late, count: 1 },
-    ],
-  });
-  await face.invoke('save_needs', { dayKind: 'busy', cells: [{ roleId: hall, patternId: early, count: 9 }] });
-  await face.invoke('save_calendar_day', { date: date(29), kind: 'busy', note: '' });
-  return { year, month, staffIds, date };
-}
 
 export class RosterDialogs extends BasePage {
   constructor(page: Page, face: BrowserFace) {

@@ -2,12 +2,12 @@
 
 import type { Locator } from '@playwright/test';
 
-import { AppShell } from './app-shell';
+import { ShellPage } from './shell-page';
 
-export class SettingsPage extends AppShell {
+export class SettingsPage extends ShellPage {
   async openSettings(): Promise<this> {
     await this.open();
-    await this.answerTo('get_legal_settings', () => this.goToTab('設定'));
+    await this.answerTo('get_legal_settings', () => this.openTab('設定'));
     return this;
   }
 

@@ -1,13 +1,18 @@
 // The working shell around every single-store screen: the tab bar, the store switcher, the error
-// line and the banners; and the pages that take its place at start (trouble, waiting).
+// line, the banners and the update overlay; and the pages that take its place at start (trouble,
+// waiting).
 
 import type { Locator } from '@playwright/test';
 
 import { BasePage } from './base-page';
 
+export type TabName = 'シフト表' | 'スタッフ' | 'シフトの条件' | '勤務の記録' | '設定';
+
 export class ShellPage extends BasePage {
-  // The root has decided what fills the window: the shell, a trouble page or the company screen.
+  // The root has decided what fills the window: the shell with its tab bar, or a page with its
+  // own heading (trouble, set-up, the company screen) in its place.
   override async ready(): Promise<void> {
+    await this.tabs.or(this.page.getByRole('heading')).filter({ visible: true }).first().waitFor();
     await this.page.getByText('データを確認しています…').waitFor({ state: 'detached' });
   }
 
@@ -19,7 +24,7 @@ export class ShellPage extends BasePage {
     return this.screen.tab(name);
   }
 
-  async openTab(name: string): Promise<void> {
+  async openTab(name: TabName): Promise<void> {
     await this.pointer.click(this.tab(name));
   }
 
@@ -48,5 +53,13 @@ export class ShellPage extends BasePage {
 
   troubleTitle(title: string): Locator {
     return this.screen.heading(title);
+  }
+
+  get updateBanner(): Locator {
+    return this.page.getByRole('region', { name: 'ソフトを新しくする' });
+  }
+
+  get updateOverlay(): Locator {
+    return this.screen.status().filter({ hasText: '新しい版に入れ替えています' });
   }
 }

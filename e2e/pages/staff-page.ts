@@ -2,51 +2,7 @@
 
 import type { Locator } from '@playwright/test';
 
-import type { BrowserFace } from '../harness/program';
 import { BasePage } from './base-page';
-
-export type StaffRecord = {
-  id: number;
-  name: string;
-  status: string;
-  birthday: string | null;
-  roleIds: number[];
-  [key: string]: unknown;
-};
-
-// What a new person starts from, as the page sends it; a seed overrides what it needs.
-export function staffInput(patch: Partial<StaffRecord> = {}): object {
-  return {
-    id: null,
-    name: '',
-    employment: 'part_time',
-    status: 'active',
-    startedOn: null,
-    birthday: null,
-    availableWeekdays: 127,
-    availableFrom: null,
-    availableTo: null,
-    fixedWeekdays: 0,
-    desiredDays: null,
-    desiredHours: null,
-    maxConsecutive: null,
-    hourlyWage: null,
-    monthlyWage: null,
-    commuteFee: null,
-    allowance: null,
-    roleIds: [],
-    ...patch,
-  };
-}
-
-// A store past its first set-up, so that the page shows its tabs.
-export async function seedSetUpStore(face: BrowserFace): Promise<void> {
-  await face.invoke('set_setup_step', { step: 9 });
-}
-
-export async function listStaff(face: BrowserFace, includeRetired = false): Promise<StaffRecord[]> {
-  return (await face.invoke('list_staff', { includeRetired })) as StaffRecord[];
-}
 
 export class StaffPage extends BasePage {
   async open(): Promise<this> {

@@ -4,49 +4,13 @@
 
 import { expect, test } from '../harness/fixtures';
 import type { BrowserFace } from '../harness/program';
+import { addStaff, dateOf, finishSetup, shownMonth, type Assignment, type Pattern } from '../harness/seed';
 import { ConditionsPage } from '../pages/conditions-page';
-
-type Pattern = { id: number; name: string; startMin: number; endMin: number; breakMin: number };
-type Assignment = { staffId: number; date: string; kind: string; patternId: number | null; fromMin: number | null; toMin: number | null };
-
-// The month the page shows first: the one after the current month.
-function shownMonth(now = new Date()): { year: number; month: number } {
-  const month = now.getMonth() + 2;
-  return month > 12 ? { year: now.getFullYear() + 1, month: 1 } : { year: now.getFullYear(), month };
-}
-
-const dateIn = ({ year, month }: { year: number; month: number }, day: number) =>
-  `${year}-${String(month).padStart(2, '0')}-${String(day).padStart(2, '0')}`;
 
 // A store past its set-up, as every test here starts from.
 async function readyStore(face: BrowserFace): Promise<Pattern[]> {
-  await face.invoke('set_setup_step', { step: 9 });
+  await finishSetup(face);
   return (await face.invoke('list_patterns')) as Pattern[];
-}
-
-async function addStaff(face: BrowserFace, name: string): Promise<number> {
-  return (await face.invoke('save_staff', {
-    input: {
-      id: null,
-      name,
-      employment: 'part_time',
-      status: 'active',
-      startedOn: null,
-      birthday: null,
-      availableWeekdays: 127,
-      availableFrom: null,
-      availableTo: null,
-      fixedWeekdays: 0,
-      desiredDays: null,
-      desiredHours: null,
-      maxConsecutive: null,
-      hourlyWage: null,
-      monthlyWage: null,
-      commuteFee: null,
-      allowance: null,
-      roleIds: [],
-    },
-  })) as number;
 }
 
 test('adding a pattern saves the new one and shows it in the table', async ({ nemorika, page }) => {
@@ -68,8 +32,8 @@ test('adding a pattern saves the new one and shows it in the table', async ({ ne
 test('deleting a pattern in use asks first, then its duties keep their times as their own', async ({ nemorika, page }) => {
   const face = await nemorika.start();
   const [early] = await readyStore(face);
-  const staffId = await addStaff(face, '青木');
-  const date = dateIn(shownMonth(), 5);
+  const staffId = await addStaff(face, '青木', null);
+  const date = dateOf(5);
   await face.invoke('set_assignment', {
     assignment: { staffId, date, kind: 'pattern', patternId: early!.id, fromMin: null, toMin: null, breakMin: null, overMustRest: false },
   });

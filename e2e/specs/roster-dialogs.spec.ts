@@ -5,7 +5,8 @@
 import { readFile } from 'node:fs/promises';
 
 import { expect, test } from '../harness/fixtures';
-import { RosterDialogs, seedDialogShop } from '../pages/roster-dialogs';
+import { seedDialogShop } from '../harness/seed';
+import { RosterDialogs } from '../pages/roster-dialogs';
 
 type Assignment = { staffId: number; date: string; kind: string };
 

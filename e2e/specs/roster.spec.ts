@@ -7,9 +7,9 @@ import type { Request } from '@playwright/test';
 import { expect, test } from '../harness/fixtures';
 import type { BrowserFace } from '../harness/program';
 import { RosterPage } from '../pages/roster-page';
-import { firstShownMonth, isoDate, patternDuty, seedShop, type Assignment } from '../pages/roster-seed';
+import { isoDate, patternDuty, seedShop, shownMonth, type Assignment } from '../harness/seed';
 
-const { year, month } = firstShownMonth();
+const { year, month } = shownMonth();
 
 // Day indices of the shown month that are not Sundays (the seeded shop closes on Sundays).
 const openDays = Array.from({ length: new Date(year, month, 0).getDate() }, (_, d) => d).filter(

@@ -3,7 +3,7 @@
 
 import { expect, test } from '../harness/fixtures';
 import { UpdateServer } from '../harness/update-server';
-import { AppShell } from '../pages/app-shell';
+import { ShellPage } from '../pages/shell-page';
 import { SettingsPage } from '../pages/settings-page';
 import { finishSetup } from '../harness/seed';
 
@@ -38,7 +38,7 @@ test('a labour-law setting is saved and read back after a reload', async ({ nemo
   expect(await face.invoke('get_legal_settings')).toMatchObject({ holidayPerWeek: 2 });
 
   await settings.reload();
-  await settings.answerTo('get_legal_settings', () => settings.goToTab('設定'));
+  await settings.answerTo('get_legal_settings', () => settings.openTab('設定'));
   await expect(settings.card('働き方の決まりごと').getByLabel('1週間にとるお休み')).toHaveValue('2');
 });
 
@@ -80,7 +80,7 @@ test.describe('the update run at start, against a local update server', () => {
     page.on('request', (request) => {
       if (request.url().endsWith('/invoke/apply_update')) installs.push(request.url());
     });
-    const shell = await new AppShell(page, face).open();
+    const shell = await new ShellPage(page, face).open();
     await shell.keyboard.press('Shift');
 
     await expect(shell.updateBanner).toContainText('新しい版があります（9.9.9）。', { timeout: 20_000 });
@@ -106,7 +106,7 @@ test.describe('the update run at start, against a local update server', () => {
       await seen;
       await route.continue();
     });
-    const shell = await new AppShell(page, face).open();
+    const shell = await new ShellPage(page, face).open();
 
     await expect(shell.updateOverlay).toBeVisible({ timeout: 20_000 });
     await expect(shell.updateOverlay).toContainText('そのままお待ちください。終わると自動で開き直します。');

@@ -3,16 +3,12 @@
 
 import { expect, test } from '../harness/fixtures';
 import type { BrowserFace } from '../harness/program';
+import { listStaff, shownMonth } from '../harness/seed';
 import { SetupPage } from '../pages/setup-page';
-import { listStaff } from '../pages/staff-page';
 
 type Store = { name: string; openWeekdays: number; openFrom: number | null; openTo: number | null; setupStep: number };
 
 const storeOf = async (face: BrowserFace) => (await face.invoke('get_store')) as Store;
-
-function shownMonth(): number {
-  return (new Date().getMonth() + 1) % 12 + 1;
-}
 
 test('a fresh folder opens the set-up at 1 / 4 and refuses an end before the start in place', async ({ nemorika, page }, testInfo) => {
   const face = await nemorika.start();
@@ -62,7 +58,7 @@ test('the set-up carried through with three people ends on the roster tab with s
   await expect(setup.screen.heading('準備できました')).toBeVisible();
   await expect(page.getByText('お店: カフェ ひだまり ／ 勤務パターン: 3種類 ／ スタッフ: 3人')).toBeVisible();
   await testInfo.attach('ready', { path: await setup.screen.screenshot(testInfo, 'setup-5'), contentType: 'image/png' });
-  await setup.makeFirstRosterNow(shownMonth());
+  await setup.makeFirstRosterNow(shownMonth().month);
   await expect(setup.screen.tab('シフト表')).toBeVisible();
   expect((await storeOf(face)).setupStep).toBe(9);
   expect(await listStaff(face)).toHaveLength(3);

@@ -1,13 +1,14 @@
 // What fills the window at start, the tabs, the store switcher and the error line.
 
 import { expect, test } from '../harness/fixtures';
+import { finishSetup } from '../harness/seed';
 import { ShellPage } from '../pages/shell-page';
 
 const tabNames = ['シフト表', 'スタッフ', 'シフトの条件', '勤務の記録', '設定'];
 
 test('a store past its first set-up opens the shell with its tabs and asks for staff first', async ({ nemorika, page }, testInfo) => {
   const face = await nemorika.start();
-  await face.invoke('set_setup_step', { step: 9 });
+  await finishSetup(face);
   const shell = await new ShellPage(page, face).open();
   await expect(shell.tabs).toHaveText(tabNames);
   await expect(shell.tab('シフト表')).toHaveAttribute('aria-selected', 'true');
@@ -49,11 +50,11 @@ test('two stores: switching reloads the page into the other one, adding opens th
   await face.invoke('save_store', {
     store: { name: '本店', openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false },
   });
-  await face.invoke('set_setup_step', { step: 9 });
+  await finishSetup(face);
   // The second store is set up too, so that both show the shell with its switcher.
   const second = (await face.invoke('create_store_profile', { name: '駅前店' })) as number;
   await face.invoke('switch_store_profile', { id: second });
-  await face.invoke('set_setup_step', { step: 9 });
+  await finishSetup(face);
   await face.invoke('switch_store_profile', { id: 1 });
   const shell = await new ShellPage(page, face).open();
   await expect(shell.storeChoice.locator('option')).toHaveText(['本店', '駅前店']);
@@ -76,7 +77,7 @@ test('two stores: switching reloads the page into the other one, adding opens th
 
 test('a failing command shows its sentence in the error line', async ({ nemorika, page }) => {
   const face = await nemorika.start();
-  await face.invoke('set_setup_step', { step: 9 });
+  await finishSetup(face);
   // The core refuses the staff list as it would with its database held by another program.
   await page.route('**/invoke/list_staff', (route) =>
     route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'database is locked' }) }),

@@ -3,7 +3,8 @@
 
 import { expect, test } from '../harness/fixtures';
 import type { BrowserFace } from '../harness/program';
-import { listStaff, seedSetUpStore, staffInput, StaffPage } from '../pages/staff-page';
+import { dateOf, finishSetup, listStaff, saveStaff } from '../harness/seed';
+import { StaffPage } from '../pages/staff-page';
 
 type Role = { id: number; name: string };
 type Pattern = { id: number; name: string };
@@ -13,15 +14,9 @@ async function rolesByName(face: BrowserFace): Promise<Map<string, number>> {
   return new Map(roles.map((role) => [role.name, role.id]));
 }
 
-// The month the page shows first: the one after the current month.
-function shownMonth(): { year: number; month: number } {
-  const now = new Date();
-  return now.getMonth() === 11 ? { year: now.getFullYear() + 1, month: 1 } : { year: now.getFullYear(), month: now.getMonth() + 2 };
-}
-
 test('a person is added with roles, then changed, and the list follows', async ({ nemorika, page }) => {
   const face = await nemorika.start();
-  await seedSetUpStore(face);
+  await finishSetup(face);
   const staff = await new StaffPage(page, face).open();
   await expect(page.getByText('まだスタッフを追加していません')).toBeVisible();
 
@@ -54,8 +49,8 @@ test('a person is added with roles, then changed, and the list follows', async (
 
 test('a birthday that does not exist is refused in the form and nothing is saved', async ({ nemorika, page }) => {
   const face = await nemorika.start();
-  await seedSetUpStore(face);
-  await face.invoke('save_staff', { input: staffInput({ name: '佐藤 次郎', birthday: '1990-04-01' }) });
+  await finishSetup(face);
+  await saveStaff(face, { name: '佐藤 次郎', birthday: '1990-04-01' });
   const staff = await new StaffPage(page, face).open();
 
   await staff.openPerson('佐藤 次郎');
@@ -77,13 +72,12 @@ test('a birthday that does not exist is refused in the form and nothing is saved
 
 test('retiring a person with duties this month asks first, then the person leaves the list', async ({ nemorika, page }) => {
   const face = await nemorika.start();
-  await seedSetUpStore(face);
-  const hanako = (await face.invoke('save_staff', { input: staffInput({ name: '山田 花子' }) })) as number;
-  await face.invoke('save_staff', { input: staffInput({ name: '佐藤 次郎' }) });
+  await finishSetup(face);
+  const hanako = await saveStaff(face, { name: '山田 花子' });
+  await saveStaff(face, { name: '佐藤 次郎' });
   const [pattern] = (await face.invoke('list_patterns')) as Pattern[];
-  const { year, month } = shownMonth();
-  for (const day of ['01', '02', '03']) {
-    const date = `${year}-${String(month).padStart(2, '0')}-${day}`;
+  for (const day of [1, 2, 3]) {
+    const date = dateOf(day);
     const assignment = { staffId: hanako, date, kind: 'pattern', patternId: pattern!.id, fromMin: null, toMin: null, breakMin: null };
     await face.invoke('set_assignment', { assignment });
   }
