@@ -150,7 +150,11 @@ class Statement {
   // Makes the statement ready to run again; bindings stay.
   void reset();
 
+  // The storage class of a value of the current row, as SQLite keeps it.
+  enum class Kind { null, integer, real, text, blob };
+
   int column_count() const;
+  Kind kind(int column) const;
   bool is_null(int column) const;
   std::int64_t int64(int column) const;
   double real(int column) const;

@@ -40,6 +40,7 @@ const std::vector<Command>& command_table() {
     add("switch_store_profile", commands::switch_store_profile, UseDb{}, arg<std::int64_t>("id"));
     // Company mode.
     add("company_status", commands::company_status, UseDb{});
+    add("company_enable", commands::company_enable, UseDb{});
     // Store, roles and staff.
     add("get_store", commands::get_store, UseDb{});
     add("save_store", commands::save_store, UseDb{}, arg<db::conditions::Store>("store"));

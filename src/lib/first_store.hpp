@@ -20,6 +20,8 @@ class FirstStore {
 
   db::Connection& conn() { return own_ ? *own_ : *current_; }
   [[nodiscard]] bool is_current() const { return !own_; }
+  // The connection opened for the command, to become the current one; only when not current.
+  [[nodiscard]] db::Connection take() && { return std::move(*own_); }
 
  private:
   FirstStore(db::Connection* current, std::optional<db::Connection> own) : current_(current), own_(std::move(own)) {}

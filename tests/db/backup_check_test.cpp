@@ -12,6 +12,7 @@
 #include "db/backup.hpp"
 #include "db/company/storage.hpp"
 #include "db/schema.hpp"
+#include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -49,19 +50,9 @@ void store_company(Connection& conn, std::int64_t revision, const std::string& b
 }
 
 std::string company_body(int format, int people, int duties) {
-  util::json::Json doc = util::json::Json::object();
-  doc["format"] = format;
-  doc["revision"] = 7;
-  doc["nextId"] = 100;
-  doc["stores"] = util::json::Json::array({{{"id", 1}, {"name", "本店"}}});
-  doc["people"] = util::json::Json::array();
-  for (int i = 0; i < people; ++i) doc["people"].push_back({{"staff", {{"id", i + 1}}}, {"homeStoreId", 1}});
-  doc["sources"] = util::json::Json::array();
-  doc["duties"] = util::json::Json::array();
-  for (int i = 0; i < duties; ++i) doc["duties"].push_back({{"id", 50 + i}, {"personId", 1}, {"storeId", 1}});
-  doc["wishes"] = util::json::Json::array();
-  doc["actualDays"] = util::json::Json::array();
-  return util::json::dump(doc);
+  auto doc = test_support::small_company(people, duties, format);
+  doc.revision = 7;
+  return db::company::company_to_json(doc);
 }
 
 const BackupCheck not_ours{"not_ours", std::nullopt, std::nullopt, std::nullopt};
@@ -174,11 +165,11 @@ TEST(CompanyStorage, LoadsTheDocumentWithTheStoredRevision) {
   EXPECT_FALSE(none->has_value());
 
   // The column is authoritative over the body's own "revision": 7 in the body, 9 stored.
-  store_company(conn, 9, company_body(1, 2, 0));
+  store_company(conn, 9, company_body(2, 2, 0));
   auto loaded = db::company::storage::load(conn);
   ASSERT_TRUE(loaded.has_value() && loaded->has_value());
   EXPECT_EQ((*loaded)->revision, 9);
-  EXPECT_EQ((*loaded)->format, 1);
+  EXPECT_EQ((*loaded)->format, 2);
   EXPECT_EQ((*loaded)->people.size(), 2u);
   EXPECT_TRUE((*loaded)->duties.empty());
 
@@ -189,8 +180,7 @@ TEST(CompanyStorage, LoadsTheDocumentWithTheStoredRevision) {
   const Case cases[] = {
       {"not json", "複数店舗のデータを読み込めません。控えから戻してください"},
       {R"({"format":2,"revision":1,"people":[]})", "複数店舗のデータを読み込めません。控えから戻してください"},
-      {R"({"format":2,"format":2,"revision":1,"people":[],"duties":[]})",
-       "複数店舗のデータを読み込めません。控えから戻してください"},
+      {"{\"format\":2," + company_body(2, 0, 0).substr(1), "複数店舗のデータを読み込めません。控えから戻してください"},
       {company_body(3, 0, 0), "このデータは新しい版のネモリカで開いてください"},
       {company_body(0, 0, 0), "このデータは新しい版のネモリカで開いてください"},
   };

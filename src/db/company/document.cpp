@@ -1,0 +1,20 @@
+#include "db/company/document.hpp"
+
+#include "db/company/policy.hpp"
+#include "util/numeric.hpp"
+
+namespace db::company {
+
+std::int64_t Duty::rest_until() const {
+  const std::int64_t base = policy::day_number(date) * 1440;
+  const std::int64_t end = base + to_min;
+  if (rest_after == "after_end") return util::floor_div(end - 1, 1440) * 1440 + 2880;
+  if (rest_after == "next_day") return util::floor_div(base + from_min, 1440) * 1440 + 2880;
+  return end;
+}
+
+Result<Company> company_from_json(std::string_view text) { return util::json::read_text<Company>(text); }
+
+std::string company_to_json(const Company& company) { return util::json::write_text(company); }
+
+}  // namespace db::company
