@@ -1,3 +1,5 @@
+import { availableParallelism } from 'node:os';
+
 import { defineConfig } from '@playwright/test';
 
 // Debian's Chromium, never a downloaded one; the flags keep it from talking to anything but
@@ -14,13 +16,15 @@ const chromiumFlags = [
 export default defineConfig({
   testDir: './specs',
   outputDir: './test-results',
-  // A bound for a stuck test, not a speed goal: a loaded two-core machine starts Chromium slowly.
-  timeout: 60_000,
+  // A bound for a stuck test, not a speed goal: a loaded two-core machine starts Chromium slowly,
+  // and the set-up's test goes through four steps and a making of the roster.
+  timeout: 120_000,
   expect: { timeout: 5_000 },
   fullyParallel: true,
   forbidOnly: !!process.env.CI,
-  // Half the cores unless E2E_WORKERS says otherwise: each test runs the program beside Chromium.
-  workers: process.env.E2E_WORKERS ? Number(process.env.E2E_WORKERS) : undefined,
+  // Half the cores this process may use (a CPU affinity counts) unless E2E_WORKERS says otherwise:
+  // each test runs the program beside Chromium.
+  workers: process.env.E2E_WORKERS ? Number(process.env.E2E_WORKERS) : Math.max(1, Math.floor(availableParallelism() / 2)),
   reporter: [['list']],
   use: {
     browserName: 'chromium',

@@ -12,6 +12,10 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 // scripts/test points this at the dev build's program; by hand it defaults to the same one.
+// Making a roster runs the search, which takes seconds, more on a loaded two-core machine: what
+// waits for its result waits this long.
+export const makingTimeoutMs = 60_000;
+
 export const programPath = path.resolve(process.env.NEMORIKA_PROGRAM ?? path.join(here, '..', '..', 'build', 'nemorika'));
 
 // The key line of a minisign key pair whose secret half was thrown away the moment it was made:

@@ -3,7 +3,7 @@
 
 import { expect, type Locator, type Page } from '@playwright/test';
 
-import type { BrowserFace } from '../harness/program';
+import { makingTimeoutMs, type BrowserFace } from '../harness/program';
 import { BasePage } from './base-page';
 
 export class RosterDialogs extends BasePage {
@@ -55,7 +55,7 @@ export class RosterDialogs extends BasePage {
   // Makes the month, waits for the result and closes the dialog with Escape.
   async makeRosterAndClose(): Promise<void> {
     const dialog = await this.makeRoster();
-    await expect(dialog).toContainText('のシフトができました');
+    await expect(dialog).toContainText('のシフトができました', { timeout: makingTimeoutMs });
     await this.keyboard.escape();
     await expect(dialog).toBeHidden();
   }

@@ -5,6 +5,7 @@
 import { readFile } from 'node:fs/promises';
 
 import { expect, test } from '../harness/fixtures';
+import { makingTimeoutMs } from '../harness/program';
 import { seedDialogShop } from '../harness/seed';
 import { RosterDialogs } from '../pages/roster-dialogs';
 
@@ -18,7 +19,7 @@ test('making shows its progress, then the result, and the grid fills', async ({ 
 
   const dialog = await roster.makeRoster();
   await expect(dialog).toContainText('シフトを作っています');
-  await expect(dialog).toContainText(`${shop.month}月のシフトができました`);
+  await expect(dialog).toContainText(`${shop.month}月のシフトができました`, { timeout: makingTimeoutMs });
   await expect(dialog).toContainText(/気になるところが\d+つあります/);
   await roster.pointer.click(dialog.getByRole('button', { name: 'あとで見る' }));
   await expect(dialog).toBeHidden();
