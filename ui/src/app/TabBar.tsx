@@ -9,13 +9,22 @@ export interface TabBarProps {
   onChange: (tab: Tab) => void;
 }
 
-export function TabBar({ current, onChange }: TabBarProps) {
+// The product's mark and name as the top bar shows them, on every page that has one.
+export function Brand() {
   return (
-    <header className={styles.bar}>
+    <>
       <span className={styles.mark} aria-hidden="true">
         {texts.app.mark}
       </span>
       <span className={styles.name}>{texts.app.name}</span>
+    </>
+  );
+}
+
+export function TabBar({ current, onChange }: TabBarProps) {
+  return (
+    <header className={styles.bar}>
+      <Brand />
       <nav className={styles.tabs} role="tablist">
         {tabs.map((tab) => (
           <button

@@ -1,4 +1,4 @@
-import { texts } from '../lib/texts';
+import { Brand } from '../app/TabBar';
 import styles from './CompanyScreen.module.css';
 
 // The multi-store screen takes the whole window in company mode. This version cannot plan
@@ -7,10 +7,7 @@ export function CompanyScreen() {
   return (
     <div className={styles.page}>
       <header className={styles.bar}>
-        <span className={styles.mark} aria-hidden="true">
-          {texts.app.mark}
-        </span>
-        <span className={styles.name}>{texts.app.name}</span>
+        <Brand />
       </header>
       <main className={styles.main}>
         <section className={styles.panel}>
