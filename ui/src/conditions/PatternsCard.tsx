@@ -85,15 +85,7 @@ export function PatternsCard({ onSaved }: PatternsCardProps) {
   return (
     <Card label={c.patternSection} title={c.patternSection} hint={c.patternHint} error={error}>
       <table className={styles.table}>
-        <thead>
-          <tr>
-            <th>{c.patternName}</th>
-            <th>{c.patternStart}</th>
-            <th>{c.patternEnd}</th>
-            <th>{c.patternBreak}</th>
-            <th />
-          </tr>
-        </thead>
+        <PatternTableHead />
         <tbody>
           {rows.map((row) => {
             const stored = patterns.find((p) => p.id === row.id)?.name ?? row.name;
@@ -170,5 +162,22 @@ export function PatternsCard({ onSaved }: PatternsCardProps) {
         />
       )}
     </Card>
+  );
+}
+
+// The head row of a pattern table: the conditions card and the set-up's pattern step show the
+// same columns.
+export function PatternTableHead() {
+  const c = texts.conditions;
+  return (
+    <thead>
+      <tr>
+        <th>{c.patternName}</th>
+        <th>{c.patternStart}</th>
+        <th>{c.patternEnd}</th>
+        <th>{c.patternBreak}</th>
+        <th />
+      </tr>
+    </thead>
   );
 }

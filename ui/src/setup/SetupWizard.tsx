@@ -11,6 +11,7 @@ import { blankStaffInput, useStaffStore } from '../state/staffStore';
 import { StaffForm } from '../staff/StaffForm';
 import { usePayVisible } from '../staff/StaffScreen';
 import { WeekdayPicker } from '../staff/WeekdayPicker';
+import { PatternTableHead } from '../conditions/PatternsCard';
 import { PatternRow } from './PatternRow';
 import styles from './SetupWizard.module.css';
 
@@ -205,15 +206,7 @@ export function SetupWizard({ onDone, onOpenSettings }: SetupWizardProps) {
       <>
         <Lead title={s.s2Lead} sub={s.s2Sub} />
         <table className={styles.patterns}>
-          <thead>
-            <tr>
-              <th>{c.patternName}</th>
-              <th>{c.patternStart}</th>
-              <th>{c.patternEnd}</th>
-              <th>{c.patternBreak}</th>
-              <th />
-            </tr>
-          </thead>
+          <PatternTableHead />
           <tbody>
             {patterns.map((p) => (
               <PatternRow
