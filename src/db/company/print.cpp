@@ -374,3 +374,18 @@ Result<std::vector<std::string>> pages(const Company& company, std::int32_t year
 }
 
 }  // namespace db::company::print
+
+// TEMPORARY: stand-ins until the company planner's sources are merged; its own definitions
+// replace these. Remove with the merge.
+namespace db::company::planning {
+
+[[gnu::weak]] Result<Plans> plans(const Company&, std::int32_t, std::uint32_t) {
+  return util::fail("company planning is not built yet");
+}
+
+[[gnu::weak]] DayReporter::DayReporter(const plan::PlanInput& plan, std::int64_t store_id)
+    : plan_(plan), store_id_(store_id) {}
+
+[[gnu::weak]] staffing::DayStaffing DayReporter::report(std::span<const Duty* const>, std::size_t) { return {}; }
+
+}  // namespace db::company::planning

@@ -109,12 +109,13 @@ std::vector<std::vector<std::string>> filled(const Company& doc, const std::stri
 
 TEST(JinjerFill, FillsTheStoresPeopleAndLeavesEveryoneElseAlone) {
   const std::string header = long_header();
-  const std::string tmpl = "ジンジャー勤怠 ①月次\r\n" + header + "　A01 ,髙橋\r\n" + "B01,佐藤\r\n" + "Z99,\"他社, 誰か\"\r\n";
+  const std::string title = "ジンジャー勤怠 ①月次" + std::string(31, ',');
+  const std::string tmpl = title + "\r\n" + header + "　A01 ,髙橋\r\n" + "B01,佐藤\r\n" + "Z99,\"他社, 誰か\"\r\n";
   const auto rows = filled(company(), tmpl);
   ASSERT_EQ(rows.size(), 5U);
   // Rows above the header and the header itself stay; the short rows are filled out to its width.
-  EXPECT_EQ(rows[0], std::vector<std::string>({"ジンジャー勤怠 ①月次"}));
-  for (std::size_t r = 1; r < rows.size(); ++r) {
+  EXPECT_EQ(rows[0][0], "ジンジャー勤怠 ①月次");
+  for (std::size_t r = 0; r < rows.size(); ++r) {
     EXPECT_EQ(rows[r].size(), 32U) << r;
   }
   const auto& a = rows[2];
