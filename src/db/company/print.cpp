@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "db/company/plans.hpp"
-#include "db/company/storage.hpp"
 #include "db/company/work.hpp"
 #include "db/dates.hpp"
 #include "util/text.hpp"
@@ -376,25 +375,3 @@ Result<std::vector<std::string>> pages(const Company& company, std::int32_t year
 
 }  // namespace db::company::print
 
-// TEMPORARY: stand-ins until the company planner's sources are merged; its own definitions
-// replace these. Remove with the merge.
-namespace db::company::planning {
-
-[[gnu::weak]] Result<Plans> plans(const Company& company, std::int32_t year, std::uint32_t month) {
-  Plans out;
-  for (const Branch& branch : company.stores) {
-    auto conn = storage::materialize(branch);
-    if (!conn) return util::fail(std::move(conn.error()));
-    auto input = plan::build(*conn, year, month);
-    if (!input) return util::fail(std::move(input.error()));
-    out[branch.id] = std::move(*input);
-  }
-  return out;
-}
-
-[[gnu::weak]] DayReporter::DayReporter(const plan::PlanInput& plan, std::int64_t store_id)
-    : plan_(plan), store_id_(store_id) {}
-
-[[gnu::weak]] staffing::DayStaffing DayReporter::report(std::span<const Duty* const>, std::size_t) { return {}; }
-
-}  // namespace db::company::planning
