@@ -2,6 +2,7 @@
 
 #include "lib/commands/backups.hpp"
 #include "lib/commands/company.hpp"
+#include "lib/commands/company_output.hpp"
 #include "lib/commands/conditions.hpp"
 #include "lib/commands/diagnose.hpp"
 #include "lib/commands/making.hpp"
@@ -41,6 +42,14 @@ const std::vector<Command>& command_table() {
     // Company mode.
     add("company_status", commands::company_status, UseDb{});
     add("company_enable", commands::company_enable, UseDb{});
+    add("company_print", commands::company_print, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"),
+        arg<std::string>("kind"), arg<std::vector<std::int64_t>>("storeIds"), opt<std::int64_t>("personId"));
+    add("company_export", commands::company_export, UseDb{}, UseApp{}, arg<std::int32_t>("year"),
+        arg<std::uint32_t>("month"), arg<std::string>("kind"), arg<std::vector<std::int64_t>>("storeIds"),
+        opt<std::int64_t>("personId"), arg<std::string>("path"));
+    add("company_jinjer_csv", commands::company_jinjer_csv, UseDb{}, arg<std::int32_t>("year"),
+        arg<std::uint32_t>("month"), arg<std::int64_t>("storeId"), arg<std::string>("templatePath"),
+        arg<std::string>("path"));
     // Store, roles and staff.
     add("get_store", commands::get_store, UseDb{});
     add("save_store", commands::save_store, UseDb{}, arg<db::conditions::Store>("store"));
