@@ -14,6 +14,8 @@ import { CompanyLink } from './companyLink';
 import styles from './CompanyScreen.module.css';
 import { ConditionsTab } from './ConditionsTab';
 import { IssuesTab } from './IssuesTab';
+import { MonthLock } from './MonthLock';
+import { MonthOverview } from './MonthOverview';
 import {
   companyTabs,
   fixedSelection,
@@ -291,9 +293,22 @@ export function CompanyScreen() {
             onAddStore={() => setDialog({ kind: 'addStore' })}
           />
         )}
-        {/* Tabs still to come, each with its own step: "stores" and "people" (month tables and the
-            month lock), "staff" (people list), "help" and "planning" (planning panels), "records"
-            (records and costs). */}
+        {(tab === 'stores' || tab === 'people') && (
+          <>
+            <MonthOverview
+              snapshot={snapshot}
+              year={year}
+              month={month}
+              selected={selected}
+              view={tab}
+              runOp={runOp}
+              busy={busy}
+            />
+            <MonthLock selected={selected} busy={busy} runOp={runOp} />
+          </>
+        )}
+        {/* Tabs still to come, each with its own step: "staff" (people list), "help" and "planning"
+            (planning panels), "records" (records and costs). */}
         {tab === 'conditions' && (
           <ConditionsTab
             stores={snapshot.stores}
