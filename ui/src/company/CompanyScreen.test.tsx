@@ -2,55 +2,17 @@ import type { CommandArgs } from '../api/commands';
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { Issue, Snapshot, StoreView } from '../api/types';
+import type { Issue, Snapshot } from '../api/types';
 import { testStore } from '../conditions/testStores';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
 import { useStaffStore } from '../state/staffStore';
 import { fails, installFakeBridge, type FakeTable } from '../test/fakeBridge';
 import { CompanyScreen } from './CompanyScreen';
+import { snapshotOf, storeView } from './testSnapshot';
 
 const t = texts.company;
 const rules = { openingHours: [], weekdayNeeds: [], profiles: [], dateNeeds: [], pairs: [], patternRules: [] };
-
-const storeView = (id: number, name: string): StoreView => ({
-  id,
-  name,
-  store: { ...testStore, name },
-  roles: [],
-  patterns: [],
-  rules,
-  needs: [],
-  calendar: [],
-});
-
-function snapshotOf(over: Partial<Snapshot> = {}): Snapshot {
-  return {
-    revision: 4,
-    stores: [storeView(1, '本店'), storeView(2, '駅前店')],
-    people: [],
-    duties: [],
-    wishes: [],
-    defaultTravelMinutes: 30,
-    travel: [],
-    earlyPatterns: [],
-    planningPolicy: {
-      enabled: false,
-      restDaysPerBlock: 0,
-      maxConsecutive: 0,
-      balanceShifts: false,
-      mixGrades: false,
-      assignLateTasks: false,
-      shiftClasses: [],
-      people: [],
-    },
-    issues: [],
-    summaries: [],
-    coverage: [],
-    history: [],
-    ...over,
-  };
-}
 
 type Sent = { op: string; year: number; month: number; payload: Record<string, unknown>; revision: number | null };
 
