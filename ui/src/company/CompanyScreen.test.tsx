@@ -1,7 +1,8 @@
 import type { CommandArgs } from '../api/commands';
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
+import { getStore } from '../api/commands';
 import type { Issue, Snapshot } from '../api/types';
 import { testStore } from '../conditions/testStores';
 import { texts } from '../lib/texts';
@@ -208,6 +209,14 @@ describe('the company screen', () => {
     await userEvent.click(screen.getByRole('button', { name: t.prevMonthLabel }));
     expect(screen.getByRole('alert')).toHaveTextContent(t.monthConditions);
     expect(tab(t.tabs.conditions)).toHaveAttribute('aria-current', 'page');
+  });
+
+  it('hands the store-level commands back to the core once the screen goes', async () => {
+    const { fake } = start(snapshotOf(), { get_store: testStore });
+    await screen.findByText(t.yearMonth(2027, 1));
+    cleanup();
+    await expect(getStore()).resolves.toEqual(testStore);
+    expect(fake.calls.at(-1)?.name).toBe('get_store');
   });
 
   it('adds a store from a template and keeps the dialog open with the refusal on failure', async () => {

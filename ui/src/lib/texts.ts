@@ -1,4 +1,4 @@
-// Every word of the single-store interface that is not a component's own, in one table. A leaf is
+// Every word of the interface that is not a component's own, in one table. A leaf is
 // a text, a formatter of one to three values, or a list. Groups read by a code of the core
 // (finding kinds, employment and status codes, labour-law severities) use that code as the key.
 
