@@ -413,3 +413,144 @@ export interface CompanyStatus {
   enabled: boolean;
   [key: string]: unknown;
 }
+
+// Company mode: the records of the company document and the company screen's snapshot of one
+// month. The core writes every object with its keys sorted, so nothing here relies on key order.
+
+export type RestAfter = 'none' | 'next_day' | 'after_end';
+export type LateTask = 'closing' | 'cleaning';
+
+export interface Membership {
+  storeId: Id;
+  roleIds: Id[];
+}
+
+export interface Person {
+  staff: Staff;
+  homeStoreId: Id;
+  memberships: Membership[];
+  maxMonthMinutes: Minutes | null;
+  maxEarlyCount: number | null;
+  conditionsConfirmed: boolean;
+}
+
+export interface Duty {
+  // 0 in a payload asks for a new duty.
+  id: Id;
+  personId: Id;
+  storeId: Id;
+  date: DateText;
+  patternId: Id | null;
+  label: string;
+  fromMin: Minutes;
+  // Above 1440 the duty ends on the next day.
+  toMin: Minutes;
+  breakMin: Minutes;
+  breakStartMin: Minutes;
+  early: boolean;
+  restAfter: RestAfter | string;
+  locked: boolean;
+  lateTask: LateTask | string | null;
+}
+
+export interface Travel {
+  storeA: Id;
+  storeB: Id;
+  minutes: Minutes;
+}
+
+export interface EarlyPattern {
+  storeId: Id;
+  patternId: Id;
+}
+
+export interface ShiftClass {
+  storeId: Id;
+  patternId: Id;
+  kind: 'early' | 'late' | string;
+}
+
+export interface PersonProfile {
+  personId: Id;
+  grade: 'senior' | 'middle' | 'junior' | 'unspecified' | string;
+  canClean: boolean;
+  canClose: boolean;
+  jinjerId: string;
+}
+
+export interface PlanningPolicy {
+  enabled: boolean;
+  restDaysPerBlock: number;
+  maxConsecutive: number;
+  balanceShifts: boolean;
+  mixGrades: boolean;
+  assignLateTasks: boolean;
+  shiftClasses: ShiftClass[];
+  people: PersonProfile[];
+}
+
+export interface History {
+  id: Id;
+  label: string;
+  madeAt: string;
+}
+
+export interface Issue {
+  // "shortage", "constraint", …
+  kind: string;
+  message: string;
+  date: DateText | null;
+  personId: Id | null;
+  storeId: Id | null;
+  dutyId: Id | null;
+}
+
+export interface PersonSummary {
+  personId: Id;
+  minutes: Minutes;
+  earlyCount: number;
+  days: number;
+  helpCount: number;
+}
+
+export interface StoreCoverage {
+  storeId: Id;
+  // One per day of the month, in order.
+  days: DayStaffing[];
+}
+
+export interface StoreView {
+  id: Id;
+  name: string;
+  store: Store;
+  roles: Role[];
+  patterns: Pattern[];
+  rules: SchedulingRules;
+  needs: NeedCell[];
+  calendar: CalendarDay[];
+}
+
+export interface Snapshot {
+  revision: number;
+  stores: StoreView[];
+  people: Person[];
+  duties: Duty[];
+  wishes: DayWish[];
+  defaultTravelMinutes: Minutes;
+  travel: Travel[];
+  earlyPatterns: EarlyPattern[];
+  planningPolicy: PlanningPolicy;
+  issues: Issue[];
+  summaries: PersonSummary[];
+  coverage: StoreCoverage[];
+  // Newest first, at most 20.
+  history: History[];
+  // Only in the answer of carrying last month over.
+  notice?: string;
+}
+
+// The answer of one store-level method run on a store of the company document.
+export interface ConfigReply {
+  value: unknown;
+  revision: number;
+}

@@ -55,7 +55,7 @@ describe('the application root', () => {
     startWith({ company_status: { enabled: true } });
     render(<App />);
     expect(screen.getByText('データを確認しています…')).toBeInTheDocument();
-    expect(await screen.findByText('複数店舗の管理')).toBeInTheDocument();
+    expect(await screen.findByText(texts.company.badge)).toBeInTheDocument();
     expect(screen.queryByRole('tab')).not.toBeInTheDocument();
   });
 
@@ -90,7 +90,7 @@ describe('the application root', () => {
     startWith({ startup_trouble: 'broken', company_status: { enabled: true } });
     render(<App />);
     await userEvent.click(await screen.findByRole('button', { name: texts.trouble.startFresh }));
-    expect(await screen.findByText('複数店舗の管理')).toBeInTheDocument();
+    expect(await screen.findByText(texts.company.badge)).toBeInTheDocument();
   });
 
   it('offers to add staff first when nobody is active, and shows a notice for 2.2 seconds', async () => {

@@ -24,6 +24,8 @@ export interface ModalProps {
   danger?: boolean;
   // Above every other dialog (a confirmation asked from inside one).
   top?: boolean;
+  // The dialog's name for assistive technology when it is not the title.
+  label?: string;
 }
 
 // Open dialogs by the order in which they first rendered (a parent renders before what it holds):
@@ -47,6 +49,7 @@ export function Modal({
   maxHeight,
   danger = false,
   top = false,
+  label,
 }: ModalProps) {
   const titleId = useId();
   const [order] = useState(() => ++rendered);
@@ -89,8 +92,8 @@ export function Modal({
         className={styles.panel}
         role="dialog"
         aria-modal="true"
-        aria-labelledby={hideHead ? undefined : titleId}
-        aria-label={hideHead ? title : undefined}
+        aria-labelledby={hideHead || label ? undefined : titleId}
+        aria-label={label ?? (hideHead ? title : undefined)}
         aria-busy={busy || undefined}
         tabIndex={-1}
         style={{ width: `min(${width}px, calc(100vw - 32px))`, height, maxHeight }}

@@ -18,6 +18,11 @@ export class SerialQueue {
     return result;
   }
 
+  // Settles once every task handed in so far has settled, without joining the line itself.
+  settled(): Promise<void> {
+    return this.tail.then(() => undefined);
+  }
+
   // Tasks handed in and not yet settled (the running one included).
   get pending(): number {
     return this.waiting;

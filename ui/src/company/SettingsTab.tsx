@@ -1,0 +1,42 @@
+import type { Id, StoreView } from '../api/types';
+import { Button } from '../components/Button';
+import { texts } from '../lib/texts';
+import { BackupCard } from '../settings/BackupCard';
+import { Card } from '../settings/Card';
+import { UpdateCard } from '../update/UpdateCard';
+import styles from './CompanyScreen.module.css';
+import { StoreChoice } from './StoreChoice';
+
+const t = texts.company;
+
+export interface SettingsTabProps {
+  stores: readonly StoreView[];
+  storeId: Id;
+  busy: boolean;
+  onChooseStore: (id: Id) => void;
+  onOpenManual: () => void;
+}
+
+// Settings and backups of the whole company: the manual, the store whose cost settings are shown,
+// the backups of the data and the updates.
+export function SettingsTab({ stores, storeId, busy, onChooseStore, onOpenManual }: SettingsTabProps) {
+  // The cost card works on the first store when the chosen one is gone.
+  const shownId = stores.some((s) => s.id === storeId) ? storeId : (stores[0]?.id ?? storeId);
+  return (
+    <div className={styles.settings}>
+      <section className={styles.section}>
+        <h2 className={styles.heading}>{t.settingsTitle}</h2>
+        <p className={styles.lead}>{t.settingsLead}</p>
+      </section>
+      <Card title={t.manualSection}>
+        <div>
+          <Button onClick={onOpenManual}>{t.manualButton}</Button>
+        </div>
+      </Card>
+      <StoreChoice label={t.costStore} stores={stores} value={shownId} disabled={busy} onChoose={onChooseStore} />
+      {/* the cost and working-rules card of the chosen store comes with the cost step */}
+      <BackupCard />
+      <UpdateCard />
+    </div>
+  );
+}
