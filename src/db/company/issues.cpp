@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -47,7 +48,11 @@ class Reasons {
  public:
   Reasons(const Company& company, const Checker& checker, const plan::PlanInput& plan, std::int64_t store_id,
           std::size_t day)
-      : company_(company), checker_(checker), plan_(plan), store_id_(store_id), day_(day),
+      : company_(company),
+        checker_(checker),
+        plan_(plan),
+        store_id_(store_id),
+        day_(day),
         verdicts_(plan.staff.size() * plan.patterns.size()) {}
 
   std::string for_band(std::int64_t start_min, std::int64_t end_min) {
@@ -74,8 +79,8 @@ class Reasons {
   const std::optional<std::string>& verdict(std::size_t s, std::size_t p) {
     auto& slot = verdicts_[s * plan_.patterns.size() + p];
     if (!slot) {
-      const Duty candidate = make_duty(company_.early_patterns, plan_, store_id_, plan_.staff[s].staff.id, day_,
-                                       plan_.patterns[p]);
+      const Duty candidate =
+          make_duty(company_.early_patterns, plan_, store_id_, plan_.staff[s].staff.id, day_, plan_.patterns[p]);
       auto checked = checker_.check(candidate);
       slot.emplace(checked ? std::nullopt : std::optional<std::string>(std::move(checked.error())));
     }
@@ -125,19 +130,21 @@ std::vector<Issue> issues(const Company& company, const Plans& plans, std::int32
       const auto& plan_day = plan.days[day];
       if (!plan_day.open) continue;
       const auto report = reporter.report(company.duties, day);
-      Reasons reasons(company, checker, plan, store_id, day);
+      std::optional<Reasons> reasons;
       for (const auto& row : report.rows) {
         if (row.missing <= 0) continue;
-        out.push_back(day_issue(issue_shortage,
-                                fmt::format("{}〜{}：{}人不足{}。{}", band_time(row.start_min), band_time(row.end_min),
-                                            row.missing, role_text(plan, row),
-                                            reasons.for_band(row.start_min, row.end_min)),
-                                plan_day.date, store_id));
+        if (!reasons) reasons.emplace(company, checker, plan, store_id, day);
+        out.push_back(
+            day_issue(issue_shortage,
+                      fmt::format("{}〜{}：{}人不足{}。{}", band_time(row.start_min), band_time(row.end_min),
+                                  row.missing, role_text(plan, row), reasons->for_band(row.start_min, row.end_min)),
+                      plan_day.date, store_id));
       }
       const auto group_missing = coverage_group_missing(company.duties, plan, store_id, day);
       if (group_missing > 0) {
-        out.push_back(day_issue(issue_shortage, fmt::format("最低配置の役割グループが{}人不足しています", group_missing),
-                                plan_day.date, store_id));
+        out.push_back(day_issue(issue_shortage,
+                                fmt::format("最低配置の役割グループが{}人不足しています", group_missing), plan_day.date,
+                                store_id));
       }
     }
   }

@@ -37,9 +37,9 @@ struct Issue {
 
 inline constexpr auto json_fields(std::type_identity<Issue>) {
   using util::json::field;
-  return std::tuple{field("kind", &Issue::kind),          field("message", &Issue::message),
-                    field("date", &Issue::date),          field("personId", &Issue::person_id),
-                    field("storeId", &Issue::store_id),   field("dutyId", &Issue::duty_id)};
+  return std::tuple{field("kind", &Issue::kind),        field("message", &Issue::message),
+                    field("date", &Issue::date),        field("personId", &Issue::person_id),
+                    field("storeId", &Issue::store_id), field("dutyId", &Issue::duty_id)};
 }
 
 // The month's findings in the order they are made: the refused duties of the month in document

@@ -47,8 +47,8 @@ Result<StoreView> store_view(const Branch& branch, std::int32_t year, std::uint3
 }
 
 Result<std::vector<History>> newest_history(Connection& conn) {
-  auto rows = conn.query("SELECT id,label,made_at FROM company_history ORDER BY id DESC LIMIT ?1",
-                         storage::history_kept);
+  auto rows =
+      conn.query("SELECT id,label,made_at FROM company_history ORDER BY id DESC LIMIT ?1", storage::history_kept);
   if (!rows) return util::fail(lib::err(rows.error()));
   std::vector<History> history;
   auto walked = rows->each([&](const Statement& row) {
