@@ -59,6 +59,9 @@ using Policies = std::map<std::int64_t, Policy>;
 // Store id → its labour-law settings, the form `records` and `report_legal` read.
 using SettingsMap = std::map<std::int64_t, legal::LegalSettings>;
 
+// The text a date of the month begins with: "2025-04-" for April 2025.
+[[nodiscard]] std::string month_prefix(std::int32_t year, std::uint32_t month);
+
 // Reads each store's policy from the store rebuilt in memory. The first failure ends it: a
 // rebuild's own sentence, or a database error already turned into the user's sentence.
 [[nodiscard]] Result<Policies> policies(const std::vector<Branch>& stores);
@@ -73,7 +76,7 @@ using SettingsMap = std::map<std::int64_t, legal::LegalSettings>;
 [[nodiscard]] ::legal::check::LegalReport report_legal(const std::vector<Person>& people,
                                                      const std::vector<cost::WorkRecord>& records,
                                                      const SettingsMap& settings, std::int32_t year,
-                                                     std::uint32_t month, std::string_view basis);
+                                                     std::uint32_t month);
 
 // The operation "work_report": reads the payload's "basis". The connection is not read; it keeps
 // the reports' call the same as the other operations'. Refusals are their sentences; a store that
