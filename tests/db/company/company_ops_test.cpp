@@ -9,6 +9,7 @@
 #include "db/company/commands/pick.hpp"
 #include "db/company/storage.hpp"
 #include "db/scheduling.hpp"
+#include "db/store.hpp"
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
@@ -457,6 +458,36 @@ TEST(CompanyMonthOps, PlanningPolicyIsValidatedAgainstTheDocument) {
   ASSERT_TRUE(cmd::planning_policy(doc, payload(R"({"policy":{"enabled":true,"restDaysPerBlock":2}})")).has_value());
   EXPECT_TRUE(doc.planning_policy.enabled);
   EXPECT_EQ(doc.planning_policy.rest_days_per_block, 2);
+}
+
+TEST(CompanyMonthOps, WagesSetTheFourAmountsBehindTheStoresPins) {
+  Company doc = two_stores();
+  {
+    auto conn = storage::materialize(doc.stores[1]).value();
+    ASSERT_TRUE(db::conditions::set_cost_lock(conn, true, std::string("4826")).has_value());
+    doc.stores[1] = storage::capture(conn, 2).value();
+  }
+  const auto wages = [&](Json body) {
+    body["pins"] = {{"2", "4826"}};
+    return cmd::wages(doc, body);
+  };
+  EXPECT_EQ(error_of(cmd::wages(doc, payload(R"({"personId":1,"hourlyWage":1000})"))), "駅前店の暗証番号を確認してください");
+  EXPECT_EQ(error_of(wages({{"personId", 42}})), "職員を選んでください");
+  EXPECT_EQ(error_of(wages({{"personId", 1}, {"hourlyWage", 1000.5}})), cmd::argument_error("hourlyWage"));
+  const char* range = "金額は0〜1億円の整数で入力してください";
+  EXPECT_EQ(error_of(wages({{"personId", 1}, {"hourlyWage", 100'000'001}})), range);
+  EXPECT_EQ(error_of(wages({{"personId", 1}, {"allowance", -1}})), range);
+
+  doc.people[0].staff.monthly_wage = 200'000;
+  ASSERT_TRUE(wages({{"personId", 1}, {"hourlyWage", 100'000'000}, {"monthlyWage", nullptr}, {"commuteFee", 300}})
+                  .has_value());
+  const auto& s = doc.people[0].staff;
+  EXPECT_EQ(s.hourly_wage, 100'000'000);
+  EXPECT_EQ(s.monthly_wage, std::nullopt);
+  EXPECT_EQ(s.commute_fee, 300);
+  EXPECT_EQ(s.allowance, std::nullopt);
+  EXPECT_EQ(rows(doc.stores[0], "SELECT hourly_wage, monthly_wage, commute_fee FROM staff"),
+            std::vector<std::string>{"100000000|-|300"});
 }
 
 TEST(CompanyMonthOps, UndoPutsBackAnEarlierBodyButNeverItsIds) {
