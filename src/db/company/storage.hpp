@@ -92,9 +92,10 @@ inline constexpr std::string_view store_unknown = "店舗が見つかりませ�
 [[nodiscard]] Result<Connection> materialize(const Branch& branch);
 
 // Writes the person's staff record, with each membership's roles, into every store the person
-// belongs to (a new staff row where no link exists yet, then a link), and replaces those
-// branches with fresh copies. A store without a membership is left alone. On an error the
-// branches already replaced stay replaced; the caller then does not save the document.
+// belongs to (a new staff row where no link exists yet, or where the linked row is gone, and the
+// link then names it), and replaces those branches with fresh copies. A store without a
+// membership is left alone. On an error the branches already replaced stay replaced; the caller
+// then does not save the document.
 [[nodiscard]] Result<void> sync_person(Company& company, std::int64_t person_id);
 
 }  // namespace db::company::storage

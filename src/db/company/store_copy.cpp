@@ -191,12 +191,21 @@ Result<void> sync_person(Company& company, std::int64_t person_id) {
     auto conn = materialize(*branch);
     if (!conn) return util::fail(std::move(conn.error()));
 
-    std::optional<std::int64_t> local_id;
-    for (const auto& link : company.sources)
-      if (link.store_id == membership.store_id && link.person_id == person_id) {
-        local_id = link.staff_id;
+    SourceLink* link = nullptr;
+    for (auto& l : company.sources)
+      if (l.store_id == membership.store_id && l.person_id == person_id) {
+        link = &l;
         break;
       }
+    std::optional<std::int64_t> local_id;
+    if (link != nullptr) {
+      // A link can outlive its staff row (the row deleted in the store before company mode, or
+      // a copy put back from an older history entry). Updating it would write nothing and then
+      // fail on the role rows; the person gets a new row and the link follows it.
+      auto present = conn->one<bool>("SELECT EXISTS(SELECT 1 FROM staff WHERE id=?1)", link->staff_id);
+      if (!present) return util::fail(std::move(present.error()));
+      if (*present) local_id = link->staff_id;
+    }
     // The staff record's JSON form is the store's input form, less the display order, which the
     // store keeps for itself.
     auto form = util::json::write(record);
@@ -206,7 +215,11 @@ Result<void> sync_person(Company& company, std::int64_t person_id) {
     if (!input) return util::fail(std::move(input.error()));
     auto saved = staff::save_staff(*conn, *input);
     if (!saved) return util::fail(std::move(saved.error()));
-    if (!local_id) company.sources.push_back({membership.store_id, *saved, person_id});
+    if (link != nullptr) {
+      link->staff_id = *saved;
+    } else {
+      company.sources.push_back({membership.store_id, *saved, person_id});
+    }
 
     auto copy = capture(*conn, membership.store_id);
     if (!copy) return util::fail(std::move(copy.error()));

@@ -48,7 +48,8 @@ struct ConfigResult {
 // The method runner on a store already rebuilt in memory: `method` is matched exactly against
 // the thirty names, its arguments are read from `args` in the method's order, its own checks run
 // before the store data function. Never touches the document; the value is the method's result
-// as JSON. Database errors come back as the error mapper's sentences.
+// as JSON. Refusals are our sentences; database errors come back as SQLite's text for the
+// command's error mapper (a role still named by the store's needs, say).
 [[nodiscard]] Result<util::json::Json> config(Connection& store, std::string_view method, const util::json::Json& args,
                                               const Company& company, std::int64_t store_id, std::int32_t year,
                                               std::uint32_t month);
