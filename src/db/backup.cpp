@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/company/plans.hpp"
 #include "db/company/storage.hpp"
 #include "db/schema.hpp"
 #include "util/os_error.hpp"
@@ -308,9 +309,9 @@ BackupCheck check(const fs::path& path) {
     auto company = company::storage::load(*conn);
     if (!company) return not_ours();
     if (*company) {
-      // A company document is restorable only if it can be planned; that check
-      // (db::company::planning::plans for January 2026) joins here with company planning.
+      // A company document is restorable only if every store of it can still be planned.
       const auto& document = **company;
+      if (!company::planning::plans(document, 2026, 1)) return not_ours();
       return BackupCheck{std::string(check_ok), v, static_cast<std::int64_t>(document.people.size()),
                          static_cast<std::int64_t>(document.duties.size())};
     }

@@ -49,9 +49,15 @@ void store_company(Connection& conn, std::int64_t revision, const std::string& b
   EXPECT_TRUE(conn.run("INSERT INTO company_state (id, revision, body) VALUES (1, ?1, ?2)", revision, body).has_value());
 }
 
-std::string company_body(int format, int people, int duties) {
+// `plannable`: the document's store carries the tables of a fresh store, so that its month can
+// be planned; otherwise it has none.
+std::string company_body(int format, int people, int duties, bool plannable = true) {
   auto doc = test_support::small_company(people, duties, format);
   doc.revision = 7;
+  if (plannable) {
+    auto store = test_support::memory_store();
+    doc.stores[0] = db::company::storage::capture(store, 1).value();
+  }
   return db::company::company_to_json(doc);
 }
 
@@ -103,6 +109,12 @@ TEST(BackupCheck, JudgesTheOfferedFileWithoutTouchingItsFolder) {
          store_company(conn, 3, company_body(2, 3, 4));
        },
        {"ok", 14, 3, 4}},
+      {"a company document whose store cannot be planned",
+       [](const fs::path& p) {
+         auto conn = store_at(p, 14, 2, 5);
+         store_company(conn, 3, company_body(2, 3, 4, false));
+       },
+       not_ours},
       {"a store left in write-ahead-log mode, its log beside it",
        [](const fs::path& p) {
          {

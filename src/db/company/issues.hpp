@@ -5,7 +5,6 @@
 // closing task. Built afresh for every snapshot, never stored.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "db/company/document.hpp"
+#include "db/company/plans.hpp"
 #include "db/plan.hpp"
 #include "util/json.hpp"
 
@@ -37,17 +37,17 @@ struct Issue {
 
 inline constexpr auto json_fields(std::type_identity<Issue>) {
   using util::json::field;
-  return std::tuple{field("kind", &Issue::kind),          field("message", &Issue::message),
-                    field("date", &Issue::date),          field("personId", &Issue::person_id),
-                    field("storeId", &Issue::store_id),   field("dutyId", &Issue::duty_id)};
+  return std::tuple{field("kind", &Issue::kind),        field("message", &Issue::message),
+                    field("date", &Issue::date),        field("personId", &Issue::person_id),
+                    field("storeId", &Issue::store_id), field("dutyId", &Issue::duty_id)};
 }
 
 // The month's findings in the order they are made: the refused duties of the month in document
 // order, then per store (ascending id) and open day the short bands with their coverage-group
 // shortfall, then per store and day the missing late tasks. `plans` is the month's plans map
 // (store id → planning input). Pure; cannot fail, every refusal becomes a finding.
-[[nodiscard]] std::vector<Issue> issues(const Company& company, const std::map<std::int64_t, plan::PlanInput>& plans,
-                                        std::int32_t year, std::uint32_t month);
+[[nodiscard]] std::vector<Issue> issues(const Company& company, const Plans& plans, std::int32_t year,
+                                        std::uint32_t month);
 
 // A band's minute as the issue list writes it: "9:00", and past midnight "翌1:00".
 [[nodiscard]] std::string band_time(std::int64_t minute);

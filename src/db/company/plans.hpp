@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -104,6 +105,7 @@ class DayReporter {
   std::size_t patterns_ = 0;  // the plan's own patterns; duties of a timed day go after them
   std::size_t rules_ = 0;     // likewise the plan's own pattern rules
   std::vector<std::int64_t> day_numbers_;  // per plan day
+  std::vector<std::string> day_before_;    // per plan day, the date text of the day before
 };
 
 // Each person's totals for the month, one per person in the document's order (zeros without

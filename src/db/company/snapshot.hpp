@@ -34,10 +34,10 @@ struct StoreView {
   std::int64_t id = 0;
   std::string name;
   conditions::Store store;
-  std::vector<Role> roles;                  // active first, then by order and id
+  std::vector<Role> roles;                    // active first, then by order and id
   std::vector<conditions::Pattern> patterns;  // by order and id
   SchedulingRules rules;
-  std::vector<conditions::NeedCell> needs;       // the "normal" day kind's
+  std::vector<conditions::NeedCell> needs;        // the "normal" day kind's
   std::vector<conditions::CalendarDay> calendar;  // the shown month's marked days
 
   friend bool operator==(const StoreView&, const StoreView&) = default;
@@ -45,14 +45,14 @@ struct StoreView {
 
 inline constexpr auto json_fields(std::type_identity<StoreView>) {
   using util::json::field;
-  return std::tuple{field("id", &StoreView::id),         field("name", &StoreView::name),
-                    field("store", &StoreView::store),   field("roles", &StoreView::roles),
-                    field("patterns", &StoreView::patterns), field("rules", &StoreView::rules),
-                    field("needs", &StoreView::needs),   field("calendar", &StoreView::calendar)};
+  return std::tuple{
+      field("id", &StoreView::id),       field("name", &StoreView::name),         field("store", &StoreView::store),
+      field("roles", &StoreView::roles), field("patterns", &StoreView::patterns), field("rules", &StoreView::rules),
+      field("needs", &StoreView::needs), field("calendar", &StoreView::calendar)};
 }
 
 struct Snapshot {
-  std::int64_t revision = 0;  // the stored revision; the screen sends it back with its next operation
+  std::int64_t revision = 0;      // the stored revision; the screen sends it back with its next operation
   std::vector<StoreView> stores;  // in the document's order
   std::vector<Person> people;     // everyone, also those without a duty this month
   std::vector<Duty> duties;       // the month's, in document order
