@@ -41,6 +41,8 @@ const std::vector<Command>& command_table() {
     // Company mode.
     add("company_status", commands::company_status, UseDb{});
     add("company_enable", commands::company_enable, UseDb{});
+    add("company_command", commands::company_command, UseDb{}, arg<std::string>("op"), arg<std::int64_t>("year"),
+        arg<std::int64_t>("month"), opt<util::json::Json>("payload"), opt<std::int64_t>("revision"));
     // Store, roles and staff.
     add("get_store", commands::get_store, UseDb{});
     add("save_store", commands::save_store, UseDb{}, arg<db::conditions::Store>("store"));
