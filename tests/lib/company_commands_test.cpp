@@ -157,6 +157,11 @@ namespace {
 
 TEST(CompanyCommand, RunsOnTheFirstStoreOnlyAndAnswersInSentences) {
   AppFixture f;
+  ASSERT_EQ(f.text("create_store_profile", R"({"name":"二号店"})"), "2");
+  ASSERT_EQ(f.text("switch_store_profile", R"({"id":2})"), "null");
+  EXPECT_EQ(f.text("company_command", R"({"op":"snapshot","year":2026,"month":4})"),
+            "複数店舗の管理画面を開き直してください");
+  ASSERT_EQ(f.text("switch_store_profile", R"({"id":1})"), "null");
   const char* lock = R"({"op":"lock_month","year":2026,"month":4,"payload":{"storeIds":[1],"locked":true},"revision":1})";
   EXPECT_EQ(f.text("company_command", lock), "複数店舗の管理を先に開始してください");
   ASSERT_EQ(f.text("company_enable"), "null");
@@ -172,10 +177,6 @@ TEST(CompanyCommand, RunsOnTheFirstStoreOnlyAndAnswersInSentences) {
   EXPECT_EQ(f.text("company_command", R"({"op":"delete_duty","year":2026,"month":4,"revision":2})"),
             "入力内容を確認してください（id）");
 
-  ASSERT_EQ(f.text("create_store_profile", R"({"name":"二号店"})"), "2");
-  ASSERT_EQ(f.text("switch_store_profile", R"({"id":2})"), "null");
-  EXPECT_EQ(f.text("company_command", R"({"op":"snapshot","year":2026,"month":4})"),
-            "複数店舗の管理画面を開き直してください");
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ Result<void> change(CompanyOp op, Connection& conn, Company& company, const Json
       failed = *count;
       return {};
     }
+    case CompanyOp::generate: return generate(company, payload, month);
     case CompanyOp::lock_month: return lock_month(company, payload, month);
     case CompanyOp::add_store: return add_store(company, payload);
     case CompanyOp::save_person: return save_person(company, payload);
@@ -51,7 +52,6 @@ Result<void> change(CompanyOp op, Connection& conn, Company& company, const Json
     case CompanyOp::actual: return actual(company, payload);
     case CompanyOp::clear_actual: return clear_actual(company, payload);
     case CompanyOp::wages: return wages(company, payload);
-    case CompanyOp::generate:
     case CompanyOp::snapshot:
     case CompanyOp::work_report:
     case CompanyOp::cost_report:
