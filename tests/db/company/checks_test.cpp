@@ -161,6 +161,7 @@ TEST(DutyCheck, OneDutyAtATimeAndItselfOnlyWhenNotLeftOut) {
   EXPECT_EQ(verdict(w, stored, stored.id), "");
   Duty moved = stored;
   moved.from_min = 600;
+  moved.break_start_min = 600;
   EXPECT_EQ(verdict(w, moved, stored.id), "") << "the duty it replaces takes no part";
   EXPECT_EQ(verdict(w, moved, w.doc.duties[1].id), planning::overlap_refused) << "another id left out";
 }

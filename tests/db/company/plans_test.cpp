@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -192,7 +193,9 @@ TEST(CompanyDayReport, PatternDayCountsPeopleAndCoveringDuties) {
   ASSERT_EQ(report.rows.size(), 2u);
   EXPECT_EQ(report.rows[0].pattern_id, 1);
   EXPECT_EQ(report.rows[0].have, 2);
-  EXPECT_EQ(report.rows[0].roles[0].staff_ids, (std::vector<std::int64_t>{1, 2}));
+  auto seated = report.rows[0].roles[0].staff_ids;
+  std::ranges::sort(seated);
+  EXPECT_EQ(seated, (std::vector<std::int64_t>{1, 2}));
   EXPECT_EQ(report.rows[1].missing, 1);
   EXPECT_EQ(report.need, 3);
   EXPECT_EQ(report.missing, 2) << "the coverage group lacks two of role 2";
