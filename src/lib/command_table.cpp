@@ -42,6 +42,8 @@ const std::vector<Command>& command_table() {
     // Company mode.
     add("company_status", commands::company_status, UseDb{});
     add("company_enable", commands::company_enable, UseDb{});
+    add("company_command", commands::company_command, UseDb{}, arg<std::string>("op"), arg<std::int64_t>("year"),
+        arg<std::int64_t>("month"), opt<util::json::Json>("payload"), opt<std::int64_t>("revision"));
     add("company_print", commands::company_print, UseDb{}, arg<std::int32_t>("year"), arg<std::uint32_t>("month"),
         arg<std::string>("kind"), arg<std::vector<std::int64_t>>("storeIds"), opt<std::int64_t>("personId"));
     add("company_export", commands::company_export, UseDb{}, UseApp{}, arg<std::int32_t>("year"),

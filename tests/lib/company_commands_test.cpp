@@ -152,3 +152,31 @@ TEST(CompanyEnable, FromAnotherStoreMakesTheFirstCurrentAndAFailureStoresNothing
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompanyCommand, RunsOnTheFirstStoreOnlyAndAnswersInSentences) {
+  AppFixture f;
+  ASSERT_EQ(f.text("create_store_profile", R"({"name":"二号店"})"), "2");
+  ASSERT_EQ(f.text("switch_store_profile", R"({"id":2})"), "null");
+  EXPECT_EQ(f.text("company_command", R"({"op":"snapshot","year":2026,"month":4})"),
+            "複数店舗の管理画面を開き直してください");
+  ASSERT_EQ(f.text("switch_store_profile", R"({"id":1})"), "null");
+  const char* lock = R"({"op":"lock_month","year":2026,"month":4,"payload":{"storeIds":[1],"locked":true},"revision":1})";
+  EXPECT_EQ(f.text("company_command", lock), "複数店舗の管理を先に開始してください");
+  ASSERT_EQ(f.text("company_enable"), "null");
+  const auto changed = f.call("company_command", lock);
+  ASSERT_TRUE(changed.ok) << util::json::dump(changed.value);
+  EXPECT_EQ(changed.value["revision"], 2);
+  // Months past any range get the month sentence, not a reading error.
+  for (const char* months : {R"("year":99999999999,"month":4)", R"("year":2026,"month":-1)", R"("year":2026,"month":13)"})
+    EXPECT_EQ(f.text("company_command", std::string(R"({"op":"snapshot",)") + months + "}"),
+              "その年月は開けません。「前の月」「次の月」で移動してください。")
+        << months;
+  // Without a payload the operation has no arguments.
+  EXPECT_EQ(f.text("company_command", R"({"op":"delete_duty","year":2026,"month":4,"revision":2})"),
+            "入力内容を確認してください（id）");
+
+}
+
+}  // namespace

@@ -2,8 +2,13 @@
 
 // The gateway into company mode, as far as one store's interface needs it.
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "db/company/storage.hpp"
 #include "lib/state.hpp"
+#include "util/json.hpp"
 #include "util/result.hpp"
 
 namespace lib::commands {
@@ -16,5 +21,15 @@ namespace lib::commands {
 // When the start fails the current store stays; when only the selection fails, company mode is
 // on and the current store stays (the next start-up opens the first store).
 [[nodiscard]] Result<void> company_enable(Db& db);
+
+// One operation of the company screen on the company document. The document lives in the first
+// store's database, and the screen only works there: while another store is current the user
+// has to reopen the company screen, which makes the first store current again. Errors reach the
+// screen as sentences. A year or month beyond any range gets the month sentence like any other
+// month that cannot be opened; a missing payload has no keys.
+[[nodiscard]] Result<util::json::Json> company_command(Db& db, const std::string& op, std::int64_t year,
+                                                       std::int64_t month,
+                                                       const std::optional<util::json::Json>& payload,
+                                                       std::optional<std::int64_t> revision);
 
 }  // namespace lib::commands
