@@ -46,6 +46,9 @@ export type RunOp = (op: string, payload: unknown) => Promise<void>;
 const undoTabs: readonly CompanyTab[] = ['stores', 'people', 'issues', 'records'];
 const makeTabs: readonly CompanyTab[] = ['stores', 'people', 'issues'];
 const chipTabs: readonly CompanyTab[] = ['stores', 'people', 'issues', 'records'];
+// The tabs whose screens this version has: the people, help rules, planning policy and records
+// screens join the bar when they are built, rather than showing the manager an empty page.
+const shownTabs = companyTabs.filter((key) => ['stores', 'people', 'conditions', 'issues', 'settings'].includes(key));
 
 // The whole window in company mode: one month of every store, with the tabs for duties, people,
 // store conditions, planning, records, issues and settings. It holds the month's snapshot and the
@@ -199,7 +202,7 @@ export function CompanyScreen() {
       {header(
         <>
           <nav className={styles.tabs} aria-label="画面">
-            {companyTabs.map((key) => (
+            {shownTabs.map((key) => (
               <button
                 key={key}
                 type="button"

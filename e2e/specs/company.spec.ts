@@ -1,0 +1,68 @@
+// Company mode: turned on from the settings, the month made for the stores, and a screen left
+// behind by another change told to read again.
+
+import { expect, test } from '../harness/fixtures';
+import type { BrowserFace } from '../harness/program';
+import { finishSetup, saveStaff, shownMonth } from '../harness/seed';
+import { CompanyPage } from '../pages/company-page';
+import { SettingsPage } from '../pages/settings-page';
+
+type Duty = { id: number; personId: number; storeId: number; date: string; label: string };
+type Person = { staff: { id: number; name: string }; conditionsConfirmed: boolean };
+type Snapshot = { revision: number; people: Person[]; duties: Duty[] };
+
+const { year, month } = shownMonth();
+
+async function snapshot(face: BrowserFace): Promise<Snapshot> {
+  return (await face.invoke('company_command', { op: 'snapshot', year, month, payload: {} })) as Snapshot;
+}
+
+test('company mode from the settings: the month is made, each duty shows in its store and for its person, and a stale screen is told to read again', async ({
+  nemorika,
+  page,
+}) => {
+  const face = await nemorika.start();
+  await finishSetup(face);
+  await face.invoke('save_store', { store: { name: '本店', openWeekdays: 127, openFrom: 540, openTo: 1320 } });
+  const roles = (await face.invoke('list_roles')) as { id: number; name: string }[];
+  const hall = roles.find((r) => r.name === 'ホール')!.id;
+  const kitchen = roles.find((r) => r.name === 'キッチン')!.id;
+  for (const [name, role] of [['佐藤 一郎', hall], ['鈴木 花子', kitchen], ['髙橋 健', hall]] as const)
+    await saveStaff(face, { name, roleIds: [role] });
+
+  const settings = await new SettingsPage(page, face).openSettings();
+  await settings.pointer.click(settings.card('複数店舗・ヘルプをまとめて管理').getByRole('button', { name: 'まとめて管理する' }));
+  const start = settings.screen.dialog('複数店舗の管理を開始').getByRole('button', { name: 'データを引き継いで開始' });
+  await Promise.all([page.waitForEvent('load'), settings.pointer.click(start)]);
+  const company = new CompanyPage(page, face);
+  await company.ready();
+  await expect(company.tabBar.getByRole('button', { name: '店舗のシフト' })).toHaveAttribute('aria-current', 'page');
+
+  // Another change behind the screen's back: the people's conditions confirmed through the
+  // command surface, so the screen's revision is old.
+  let current = await snapshot(face);
+  for (const person of current.people) {
+    current = (await face.invoke('company_command', {
+      op: 'save_person',
+      year,
+      month,
+      payload: { person: { ...person, conditionsConfirmed: true } },
+      revision: current.revision,
+    })) as Snapshot;
+  }
+  await company.generate();
+  await expect(page.getByRole('alert')).toHaveText('別の操作で内容が変わりました。画面を読み直してください');
+  expect((await snapshot(face)).duties).toHaveLength(0);
+
+  await page.reload();
+  await company.ready();
+  await company.generate();
+  const made = await snapshot(face);
+  expect(made.duties.length).toBeGreaterThan(0);
+  const duty = made.duties[0]!;
+  const name = made.people.find((p) => p.staff.id === duty.personId)!.staff.name;
+  await expect(company.cell(name, duty.date, '本店')).toContainText(duty.label);
+
+  await company.openView('職員別のシフト');
+  await expect(company.cell(name, duty.date, '全店舗')).toContainText(duty.label);
+});
