@@ -15,7 +15,6 @@
 #include "db/company/work_report.hpp"
 #include "db/dates.hpp"
 #include "db/store.hpp"
-#include "lib/error_mapper.hpp"
 #include "util/numeric.hpp"
 
 namespace db::company::work {
@@ -96,12 +95,12 @@ Result<void> check_pins(const Company& company, const util::json::Json& payload)
   if (!pins) return util::fail(std::move(pins.error()));
   for (const auto& branch : company.stores) {
     auto conn = storage::materialize(branch);
-    if (!conn) return util::fail(lib::err(conn.error()));
+    if (!conn) return util::fail(conn.error());
     auto store = conditions::get_store(*conn);
-    if (!store) return util::fail(lib::err(store.error()));
+    if (!store) return util::fail(store.error());
     if (!store->cost_locked) continue;
     auto accepted = conditions::check_pin(*conn, pin_for(*pins, branch.id));
-    if (!accepted) return util::fail(lib::err(accepted.error()));
+    if (!accepted) return util::fail(accepted.error());
     if (!*accepted) return util::fail(fmt::format(fmt::runtime(pin_refused), branch.name));
   }
   return {};

@@ -63,7 +63,7 @@ inline constexpr auto json_fields(std::type_identity<StoreCost>) {
 // Every store whose costs are locked must be opened by its PIN, taken from the payload's "pins"
 // (store id in decimal → PIN text; anything else counts as the empty PIN). A store locked without
 // a stored PIN opens without one. The first store refused ends the check with its name in
-// `pin_refused`; a store that cannot be read gives the error mapper's sentence. Also run by the
+// `pin_refused`; a store that cannot be read gives SQLite's text (the command maps it). Also run by the
 // wage operation before it changes a person's wages.
 [[nodiscard]] Result<void> check_pins(const Company& company, const util::json::Json& payload);
 

@@ -9,7 +9,6 @@
 #include "db/company/policy.hpp"
 #include "db/company/storage.hpp"
 #include "db/dates.hpp"
-#include "lib/error_mapper.hpp"
 
 namespace db::company::planning {
 
@@ -109,7 +108,7 @@ Result<Plans> plans(const Company& company, std::int32_t year, std::uint32_t mon
     auto conn = storage::materialize(branch);
     if (!conn) return util::fail(std::move(conn.error()));
     auto input = plan::build(*conn, year, month);
-    if (!input) return util::fail(lib::err(input.error()));
+    if (!input) return util::fail(input.error());
 
     input->all_wishes = company.wishes;
     input->adjacent_assignments.clear();

@@ -63,7 +63,8 @@ inline constexpr auto json_fields(std::type_identity<StoreCoverage>) {
 // (dropped where a staff member has no person, or both are one person); the staff list is the
 // store's members, with the membership's roles and the person's availability; the adjacent
 // months' roster entries of the store are dropped. The first store that cannot be rebuilt or
-// planned ends the call: a rebuild's text unchanged, a database error through the error mapper.
+// planned ends the call: a rebuild's text unchanged, a database error as SQLite's
+// text for the caller to map.
 [[nodiscard]] Result<Plans> plans(const Company& company, std::int32_t year, std::uint32_t month);
 
 // The staffing of one store on one day (a valid index of `plan.days`) from the document's

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "db/company/storage.hpp"
-#include "lib/error_mapper.hpp"
 
 namespace db::company {
 
@@ -15,7 +14,7 @@ namespace {
 // A database error of the store reads reaches the screen as the error mapper's sentence.
 template <class T>
 Result<T> mapped(Result<T> read) {
-  if (!read) return util::fail(lib::err(read.error()));
+  if (!read) return util::fail(read.error());
   return read;
 }
 
@@ -49,12 +48,12 @@ Result<StoreView> store_view(const Branch& branch, std::int32_t year, std::uint3
 Result<std::vector<History>> newest_history(Connection& conn) {
   auto rows =
       conn.query("SELECT id,label,made_at FROM company_history ORDER BY id DESC LIMIT ?1", storage::history_kept);
-  if (!rows) return util::fail(lib::err(rows.error()));
+  if (!rows) return util::fail(rows.error());
   std::vector<History> history;
   auto walked = rows->each([&](const Statement& row) {
     history.push_back(History{row.int64(0), row.text(1), row.text(2)});
   });
-  if (!walked) return util::fail(lib::err(walked.error()));
+  if (!walked) return util::fail(walked.error());
   return history;
 }
 

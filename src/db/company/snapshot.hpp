@@ -90,7 +90,7 @@ inline constexpr auto json_fields(std::type_identity<Snapshot>) {
 // The shown month's state from the first store's connection. Refuses a month outside
 // 2000-01 … 2100-12 and a company mode not yet started; the storage's, the rebuild's and the
 // plans' texts pass unchanged; a database error while reading a store or the history comes
-// back as the error mapper's sentence. Nothing is saved, nothing partial returned.
+// back as SQLite's text, for the command to map. Nothing is saved, nothing partial returned.
 [[nodiscard]] Result<Snapshot> snapshot(Connection& conn, std::int32_t year, std::uint32_t month);
 
 }  // namespace db::company

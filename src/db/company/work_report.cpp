@@ -8,7 +8,6 @@
 #include "db/company/work.hpp"
 #include "db/dates.hpp"
 #include "legal/totals.hpp"
-#include "lib/error_mapper.hpp"
 
 namespace db::company::work {
 
@@ -28,11 +27,11 @@ Result<Policies> policies(const std::vector<Branch>& stores) {
   Policies out;
   for (const auto& branch : stores) {
     auto conn = storage::materialize(branch);
-    if (!conn) return util::fail(lib::err(conn.error()));
+    if (!conn) return util::fail(conn.error());
     auto settings = db::legal::get(*conn);
-    if (!settings) return util::fail(lib::err(settings.error()));
+    if (!settings) return util::fail(settings.error());
     auto rates = cost::get_rates(*conn);
-    if (!rates) return util::fail(lib::err(rates.error()));
+    if (!rates) return util::fail(rates.error());
     out.insert_or_assign(branch.id, Policy{std::move(*settings), std::move(*rates)});
   }
   return out;

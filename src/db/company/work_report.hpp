@@ -80,7 +80,7 @@ using SettingsMap = std::map<std::int64_t, legal::LegalSettings>;
 
 // The operation "work_report": reads the payload's "basis". The connection is not read; it keeps
 // the reports' call the same as the other operations'. Refusals are their sentences; a store that
-// cannot be read gives the error mapper's sentence. Overlapping work is a warning here, not a
+// cannot be read gives SQLite's text, for the command to map. Overlapping work is a warning here, not a
 // refusal.
 [[nodiscard]] Result<util::json::Json> report(Connection& conn, const Company& company,
                                               const util::json::Json& payload, std::int32_t year,
