@@ -59,6 +59,16 @@ describe('the application root', () => {
     expect(screen.queryByRole('tab')).not.toBeInTheDocument();
   });
 
+  it('loads no single-store roster when the company screen moves the month', async () => {
+    const bridge = startWith({ company_status: { enabled: true } });
+    render(<App />);
+    await screen.findByText(texts.company.badge);
+    const loads = bridge.argsOf('list_assignments').length;
+    act(() => useMonthStore.setState({ year: 2031, month: 5 }));
+    await act(async () => {});
+    expect(bridge.argsOf('list_assignments')).toHaveLength(loads);
+  });
+
   it('leaves a failed company status with its sentence', async () => {
     startWith({ company_status: fails('database disk image is malformed') });
     render(<App />);

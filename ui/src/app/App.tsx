@@ -80,12 +80,15 @@ export function App() {
   }, []);
 
   useEffect(() => {
+    // The company screen moves the shown month too (its store conditions share it), but keeps
+    // every store's duties in its own state: one store's roster has nothing to show there.
+    if (company === true) return;
     // A failed roster load at start shows nothing: the grid stays empty and the next action says.
     useRosterStore
       .getState()
       .loadMonth(year, month)
       .catch(() => undefined);
-  }, [year, month]);
+  }, [year, month, company]);
 
   const openDialog = useCallback((name: DialogName) => setDialogs((open) => new Set(open).add(name)), []);
   const closeDialog = useCallback(
