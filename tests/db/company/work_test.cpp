@@ -6,6 +6,7 @@
 
 #include "db/company/storage.hpp"
 #include "db/company/work.hpp"
+#include "report_fixture.hpp"
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
@@ -17,20 +18,7 @@ using db::company::Company;
 using db::company::Duty;
 using db::company::WorkBlock;
 
-Duty duty_of(std::int64_t id, std::int64_t person, std::int64_t store, const char* date, std::int64_t from,
-             std::int64_t to, std::int64_t pause) {
-  Duty d;
-  d.id = id;
-  d.person_id = person;
-  d.store_id = store;
-  d.date = date;
-  d.label = "日勤";
-  d.from_min = from;
-  d.to_min = to;
-  d.break_min = pause;
-  d.break_start_min = from;
-  return d;
-}
+using report_fixture::duty;
 
 // Two stores (ids 1 and 2) with staff 11 and 12 in store 1 and staff 21 in store 2; persons
 // 1 (staff 11 and 21, the same person in both stores) and 2 (staff 12). Each store's actual
@@ -62,8 +50,8 @@ TEST(FormatUpgrade, RecordsStartFromThePlanAndTakeEachStoresRows) {
       "INSERT INTO actual_work (staff_id, date, worked, start_min, end_min, break_min, note) VALUES"
       " (21, '2026-01-05', 1, 1140, 1260, NULL, '応援'),"
       " (21, '2026-01-07', 0, NULL, NULL, NULL, '');");
-  doc.duties = {duty_of(3, 1, 1, "2026-01-05", 540, 1020, 60), duty_of(4, 2, 2, "2026-01-06", 600, 900, 0),
-                duty_of(5, 1, 1, "2026-01-07", 540, 1020, 60)};
+  doc.duties = {duty(3, 1, 1, "2026-01-05", 540, 1020, 60), duty(4, 2, 2, "2026-01-06", 600, 900, 0),
+                duty(5, 1, 1, "2026-01-07", 540, 1020, 60)};
   doc.next_id = 6;
   ASSERT_TRUE(work::upgrade(doc).has_value());
   EXPECT_EQ(doc.format, 2);
@@ -180,7 +168,7 @@ TEST(ActualDays, SetActualChecksTheRecordItsSizeAndItsOverlaps) {
 
 TEST(ActualDays, EffectiveBlocksRecordsAndNightMinutes) {
   Company doc = test_support::small_company(2, 0);
-  doc.duties = {duty_of(3, 1, 1, "2026-01-05", 1200, 1560, 60), duty_of(4, 2, 1, "2026-01-05", 540, 600, 60)};
+  doc.duties = {duty(3, 1, 1, "2026-01-05", 1200, 1560, 60), duty(4, 2, 1, "2026-01-05", 540, 600, 60)};
   doc.duties[0].break_start_min = 1380;
   doc.next_id = 5;
   doc.actual_days->push_back({2, "2026-01-05", {}, ""});
