@@ -261,7 +261,7 @@ export function CompanyScreen() {
             >
               {t.carry}
             </Button>
-            {/* jinjer CSV and print buttons: they open their dialogs, which come with the print and export step */}
+            {/* print and jinjer buttons */}
             <Button
               look="primary"
               disabled={busy || nothingSelected}
@@ -310,8 +310,10 @@ export function CompanyScreen() {
             <MonthLock selected={selected} busy={busy} runOp={runOp} />
           </>
         )}
-        {/* Tabs still to come, each with its own step: "staff" (people list), "help" and "planning"
-            (planning panels), "records" (records and costs). */}
+        {/* people tab */}
+        {/* help tab */}
+        {/* planning tab */}
+        {/* records tab */}
         {tab === 'conditions' && (
           <ConditionsTab
             stores={snapshot.stores}
@@ -360,6 +362,7 @@ export function CompanyScreen() {
           }}
         />
       )}
+      {/* print and jinjer dialogs */}
       {dialog?.kind === 'addStore' && (
         <AddStoreDialog stores={snapshot.stores} busy={busy} runOp={runOp} onClose={() => setDialog(null)} />
       )}

@@ -34,7 +34,7 @@ export function SettingsTab({ stores, storeId, busy, onChooseStore, onOpenManual
         </div>
       </Card>
       <StoreChoice label={t.costStore} stores={stores} value={shownId} disabled={busy} onChoose={onChooseStore} />
-      {/* the cost and working-rules card of the chosen store comes with the cost step */}
+      {/* branch settings card */}
       <BackupCard />
       <UpdateCard />
     </div>
