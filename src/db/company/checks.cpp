@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/company/late_tasks.hpp"
 #include "db/company/policy.hpp"
 #include "db/time_bands.hpp"
 
@@ -45,7 +46,7 @@ struct Walk {
 // `basic` on any way of looking things up; the answers may not depend on the way.
 template <class Look>
 Result<void> basic_with(const Look& look, const Duty& duty) {
-  if (!sound_times(duty)) return refuse(times_refused);
+  if (!duty.sound_times()) return refuse(times_refused);
   const plan::PlanInput* plan = look.plan(duty.store_id);
   if (plan == nullptr) return refuse(store_refused);
   const auto day = look.day(duty.store_id, *plan, duty.date);
@@ -65,13 +66,6 @@ Result<void> basic_with(const Look& look, const Duty& duty) {
 }
 
 }  // namespace
-
-bool sound_times(const Duty& d) {
-  return scheduling::valid_date(d.date) && d.from_min >= 0 && d.from_min <= 1439 && d.to_min > d.from_min &&
-         d.to_min <= 2880 && d.break_min >= 0 && d.break_min < d.to_min - d.from_min &&
-         d.break_start_min >= d.from_min && d.break_start_min + d.break_min <= d.to_min &&
-         (d.rest_after == "after_end" || d.rest_after == "next_day" || d.rest_after == "none");
-}
 
 Result<void> basic(const std::vector<Person>& people, const Plans& plans, const Duty& duty) {
   return basic_with(Walk{people, plans}, duty);
@@ -300,18 +294,10 @@ Result<void> Checker::check(const Duty& duty, std::optional<std::int64_t> leave_
   }
 
   if (duty.late_task && rules.enabled && rules.assign_late_tasks) {
-    bool late = false;
-    if (duty.pattern_id) {
-      const auto cls = std::ranges::find_if(rules.shift_classes, [&](const policy::ShiftClass& c) {
-        return c.store_id == duty.store_id && c.pattern_id == *duty.pattern_id;
-      });
-      late = cls != rules.shift_classes.end() && cls->kind == "late";
-    }
-    const auto profile = std::ranges::find(rules.people, duty.person_id, &policy::PersonProfile::person_id);
-    const bool has = profile != rules.people.end();
-    const bool able = (*duty.late_task == "cleaning" && has && profile->can_clean) ||
-                      (*duty.late_task == "closing" && has && profile->can_close);
-    if (!late || !able) return refuse(late_task_refused);
+    const policy::PersonProfile* profile = policy::profile_of(rules, duty.person_id);
+    const bool able = profile && ((*duty.late_task == "cleaning" && profile->can_clean) ||
+                                  (*duty.late_task == "closing" && profile->can_close));
+    if (!is_late_duty(rules, duty) || !able) return refuse(late_task_refused);
   }
   return {};
 }

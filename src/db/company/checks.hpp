@@ -41,10 +41,6 @@ inline constexpr std::string_view consecutive_refused = "全店舗を合計し�
 inline constexpr std::string_view block_rest_refused = "1月1日起点の7日間に必要な休日が足りません";
 inline constexpr std::string_view late_task_refused = "遅番の担当資格と勤務パターンを確認してください";
 
-// Whether the duty's date, times, break and rest rule can stand at all (the first rule of
-// `basic`, and what a stored document must hold of every duty).
-[[nodiscard]] bool sound_times(const Duty& duty);
-
 // The duty alone: sound times, a store with a plan, a day of the open month on which the store
 // works, a known person with confirmed conditions who is an active member of the store and may
 // work that span that day. Nothing or the first rule's sentence.

@@ -1,6 +1,7 @@
 #include "db/company/document.hpp"
 
 #include "db/company/policy.hpp"
+#include "db/time_bands.hpp"
 #include "util/numeric.hpp"
 
 namespace db::company {
@@ -11,6 +12,13 @@ std::int64_t Duty::rest_until() const {
   if (rest_after == "after_end") return util::floor_div(end - 1, 1440) * 1440 + 2880;
   if (rest_after == "next_day") return util::floor_div(base + from_min, 1440) * 1440 + 2880;
   return end;
+}
+
+bool Duty::sound_times() const {
+  return scheduling::valid_date(date) && from_min >= 0 && from_min <= 1439 && to_min > from_min && to_min <= 2880 &&
+         break_min >= 0 && break_min < to_min - from_min && break_start_min >= from_min &&
+         break_start_min + break_min <= to_min &&
+         (rest_after == "after_end" || rest_after == "next_day" || rest_after == "none");
 }
 
 Result<Company> company_from_json(std::string_view text) { return util::json::read_text<Company>(text); }

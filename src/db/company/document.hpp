@@ -128,6 +128,10 @@ struct Duty {
   // the end of the day after its start, otherwise its own end.
   [[nodiscard]] std::int64_t rest_until() const;
 
+  // Whether the date, times, break and rest rule can stand at all: what a stored document must
+  // hold of every duty, and the first thing the duty checks ask.
+  [[nodiscard]] bool sound_times() const;
+
   friend bool operator==(const Duty&, const Duty&) = default;
 };
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "db/company/checks.hpp"
+#include "db/company/late_tasks.hpp"
 #include "db/company/planning.hpp"
 #include "db/company/plans.hpp"
 
@@ -95,14 +96,6 @@ class Reasons {
   std::vector<std::optional<std::optional<std::string>>> verdicts_;
 };
 
-// The class of a store's pattern in the policy: the first entry for the pair decides.
-bool is_late(const policy::PlanningPolicy& policy, const Duty& duty) {
-  if (!duty.pattern_id) return false;
-  for (const auto& c : policy.shift_classes)
-    if (c.store_id == duty.store_id && c.pattern_id == *duty.pattern_id) return c.kind == "late";
-  return false;
-}
-
 }  // namespace
 
 std::string band_time(std::int64_t minute) {
@@ -154,7 +147,7 @@ std::vector<Issue> issues(const Company& company, const Plans& plans, std::int32
   // The month's late duties by store and date, found in one walk over the duties.
   std::map<std::pair<std::int64_t, std::string>, std::vector<const Duty*>> late;
   for (const auto& duty : company.duties)
-    if (in_month(duty.date) && is_late(policy, duty)) late[{duty.store_id, duty.date}].push_back(&duty);
+    if (in_month(duty.date) && is_late_duty(policy, duty)) late[{duty.store_id, duty.date}].push_back(&duty);
   for (const auto& [store_id, plan] : plans) {
     for (const auto& plan_day : plan.days) {
       const auto found = late.find({store_id, plan_day.date});

@@ -263,10 +263,8 @@ Result<std::string> fill(const Company& company, std::int32_t year, std::uint32_
   std::map<std::string, std::int64_t> by_jinjer_id;
   std::map<std::int64_t, std::string> jinjer_id_of;
   for (const Person& person : company.people) {
-    const auto& profiles = company.planning_policy.people;
-    const auto profile = std::find_if(profiles.begin(), profiles.end(),
-                                      [&](const policy::PersonProfile& p) { return p.person_id == person.staff.id; });
-    if (profile == profiles.end() || profile->jinjer_id.empty()) continue;
+    const policy::PersonProfile* profile = policy::profile_of(company.planning_policy, person.staff.id);
+    if (!profile || profile->jinjer_id.empty()) continue;
     if (!by_jinjer_id.emplace(profile->jinjer_id, person.staff.id).second) {
       return util::fail(std::string(id_twice_in_document));
     }

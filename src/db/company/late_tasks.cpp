@@ -6,18 +6,6 @@
 
 namespace db::company::planning {
 
-const std::string* shift_kind(const policy::PlanningPolicy& policy, std::int64_t store_id, std::int64_t pattern_id) {
-  for (const auto& c : policy.shift_classes)
-    if (c.store_id == store_id && c.pattern_id == pattern_id) return &c.kind;
-  return nullptr;
-}
-
-const policy::PersonProfile* profile_of(const policy::PlanningPolicy& policy, std::int64_t person_id) {
-  for (const auto& p : policy.people)
-    if (p.person_id == person_id) return &p;
-  return nullptr;
-}
-
 bool is_late_duty(const policy::PlanningPolicy& policy, const Duty& duty) {
   if (!duty.pattern_id) return false;
   const std::string* kind = shift_kind(policy, duty.store_id, *duty.pattern_id);

@@ -13,14 +13,6 @@
 
 namespace db::company::planning {
 
-// The kind ("early" or "late") of the first shift class of the policy for the store and
-// pattern, or nullptr when the pair has none.
-[[nodiscard]] const std::string* shift_kind(const policy::PlanningPolicy& policy, std::int64_t store_id,
-                                            std::int64_t pattern_id);
-
-// The first profile of the policy for the person, or nullptr.
-[[nodiscard]] const policy::PersonProfile* profile_of(const policy::PlanningPolicy& policy, std::int64_t person_id);
-
 // A duty with a pattern whose shift class is "late".
 [[nodiscard]] bool is_late_duty(const policy::PlanningPolicy& policy, const Duty& duty);
 

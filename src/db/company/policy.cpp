@@ -68,4 +68,16 @@ std::pair<std::int64_t, std::int64_t> block(std::string_view date) {
   return {start, start + 7};
 }
 
+const std::string* shift_kind(const PlanningPolicy& policy, std::int64_t store_id, std::int64_t pattern_id) {
+  for (const auto& c : policy.shift_classes)
+    if (c.store_id == store_id && c.pattern_id == pattern_id) return &c.kind;
+  return nullptr;
+}
+
+const PersonProfile* profile_of(const PlanningPolicy& policy, std::int64_t person_id) {
+  for (const auto& p : policy.people)
+    if (p.person_id == person_id) return &p;
+  return nullptr;
+}
+
 }  // namespace db::company::policy

@@ -95,6 +95,14 @@ inline constexpr auto json_fields(std::type_identity<PlanningPolicy>) {
                     field_or_empty("people", &P::people)};
 }
 
+// The kind ("early" or "late") of the first shift class of the policy for the store and
+// pattern, or nullptr when the pair has none.
+[[nodiscard]] const std::string* shift_kind(const PlanningPolicy& policy, std::int64_t store_id,
+                                            std::int64_t pattern_id);
+
+// The first profile of the policy for the person, or nullptr.
+[[nodiscard]] const PersonProfile* profile_of(const PlanningPolicy& policy, std::int64_t person_id);
+
 // Whole days since 1970-01-01 of a date text, read leniently (the callers pass checked dates);
 // 0 for a text that does not read.
 [[nodiscard]] std::int64_t day_number(std::string_view date);

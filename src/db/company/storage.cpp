@@ -96,12 +96,7 @@ Result<void> validate_shape(const Company& company) {
     if (!home_is_member) return refuse();
   }
   for (const auto& d : company.duties) {
-    const bool sound = stores.count(d.store_id) && people.count(d.person_id) && scheduling::valid_date(d.date) &&
-                       d.from_min >= 0 && d.from_min <= 1439 && d.to_min > d.from_min && d.to_min <= 2880 &&
-                       d.break_min >= 0 && d.break_min < d.to_min - d.from_min && d.break_start_min >= d.from_min &&
-                       d.break_start_min + d.break_min <= d.to_min &&
-                       (d.rest_after == "after_end" || d.rest_after == "next_day" || d.rest_after == "none");
-    if (!sound) return refuse();
+    if (!stores.count(d.store_id) || !people.count(d.person_id) || !d.sound_times()) return refuse();
   }
   for (const auto& link : company.sources)
     if (!stores.count(link.store_id) || !people.count(link.person_id)) return refuse();
