@@ -7,6 +7,7 @@ import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
 import type { RunOp } from '../CompanyScreen';
 import { helpRulesChanged, helpRulesOf, isEarly, travelMinutes, withEarly, withPair, type HelpRules } from './helpRules';
+import shell from '../CompanyScreen.module.css';
 import styles from './Planning.module.css';
 import { useDirtyReport } from './useDirtyReport';
 
@@ -94,8 +95,8 @@ export function HelpRulesPanel({ snapshot, run, onDirty }: PanelProps) {
   return (
     <form className={styles.panel} onSubmit={(event) => void submit(event)}>
       <div className={styles.intro}>
-        <h2 className={styles.heading}>{t.title}</h2>
-        <p className={styles.lead}>{t.lead}</p>
+        <h2 className={shell.heading}>{t.title}</h2>
+        <p className={shell.lead}>{t.lead}</p>
       </div>
 
       <Card title={t.travelSection} label={t.travelSection}>
@@ -204,12 +205,12 @@ export function HelpRulesPanel({ snapshot, run, onDirty }: PanelProps) {
       </Card>
 
       {error !== '' && (
-        <p className={styles.error} role="alert">
+        <p className={shell.error} role="alert">
           {error}
         </p>
       )}
       {saved && (
-        <p className={styles.saved} role="status">
+        <p className={shell.notice} role="status">
           {t.saved}
         </p>
       )}

@@ -5,6 +5,7 @@ import { Card } from '../../conditions/Card';
 import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
 import type { PanelProps } from './HelpRulesPanel';
+import shell from '../CompanyScreen.module.css';
 import styles from './Planning.module.css';
 import {
   classOf,
@@ -91,8 +92,8 @@ export function PlanningPolicyPanel({ snapshot, run, onDirty }: PanelProps) {
   return (
     <form className={styles.panel} onSubmit={(event) => void submit(event)}>
       <div className={styles.intro}>
-        <h2 className={styles.heading}>{t.title}</h2>
-        <p className={styles.lead}>{t.lead}</p>
+        <h2 className={shell.heading}>{t.title}</h2>
+        <p className={shell.lead}>{t.lead}</p>
       </div>
 
       <Card title={t.restSection} label={t.restSection}>
@@ -225,12 +226,12 @@ export function PlanningPolicyPanel({ snapshot, run, onDirty }: PanelProps) {
       </Card>
 
       {error !== '' && (
-        <p className={styles.error} role="alert">
+        <p className={shell.error} role="alert">
           {error}
         </p>
       )}
       {saved && (
-        <p className={styles.saved} role="status">
+        <p className={shell.notice} role="status">
           {t.saved}
         </p>
       )}
