@@ -1,4 +1,4 @@
-import { useId, useState, type FormEvent } from 'react';
+import { useId, useRef, useState, type FormEvent } from 'react';
 import type { Id, Snapshot } from '../../api/types';
 import { Button } from '../../components/Button';
 import { Card } from '../../conditions/Card';
@@ -32,6 +32,7 @@ export function HelpRulesPanel({ snapshot, run, onDirty }: PanelProps) {
   const [busy, setBusy] = useState(false);
   const [saved, setSaved] = useState(false);
   const ids = { default: useId(), a: useId(), b: useId(), pair: useId() };
+  const pairInput = useRef<HTMLInputElement>(null);
 
   const dirty = helpRulesChanged(rules, snapshot);
   useDirtyReport(dirty, onDirty);
@@ -53,14 +54,14 @@ export function HelpRulesPanel({ snapshot, run, onDirty }: PanelProps) {
     </option>
   ));
 
-  const addPair = (from: HTMLElement) => {
+  const addPair = () => {
     if (storeA === storeB) {
       setError(t.sameStore);
       return;
     }
     if (pair === null) {
       // The field's own limits tell the user what is wrong.
-      from.closest('form')?.querySelector<HTMLInputElement>(`[id="${ids.pair}"]`)?.reportValidity();
+      pairInput.current?.reportValidity();
       return;
     }
     edit({ travel: withPair(rules.travel, storeA, storeB, pair) });
@@ -140,6 +141,7 @@ export function HelpRulesPanel({ snapshot, run, onDirty }: PanelProps) {
             <span className={styles.withUnit}>
               <input
                 id={ids.pair}
+                ref={pairInput}
                 className={`${styles.input} ${styles.number}`}
                 type="number"
                 min={0}
@@ -151,13 +153,13 @@ export function HelpRulesPanel({ snapshot, run, onDirty }: PanelProps) {
                   // Enter here means this pair, not the whole form.
                   if (event.key !== 'Enter') return;
                   event.preventDefault();
-                  addPair(event.currentTarget);
+                  addPair();
                 }}
               />
               {t.minutesUnit}
             </span>
           </div>
-          <Button onClick={(event) => addPair(event.currentTarget)}>{t.addPair}</Button>
+          <Button onClick={addPair}>{t.addPair}</Button>
         </div>
         {rules.travel.length > 0 && (
           <table className={styles.table}>
