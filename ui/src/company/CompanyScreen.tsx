@@ -16,6 +16,8 @@ import { ConditionsTab } from './ConditionsTab';
 import { IssuesTab } from './IssuesTab';
 import { MonthLock } from './MonthLock';
 import { MonthOverview } from './MonthOverview';
+import { CompanyPrintDialog } from './output/CompanyPrintDialog';
+import { JinjerCsvDialog } from './output/JinjerCsvDialog';
 import {
   companyTabs,
   fixedSelection,
@@ -39,7 +41,11 @@ interface Confirmation {
   payload: unknown;
 }
 
-type OpenDialog = { kind: 'confirm'; confirm: Confirmation } | { kind: 'addStore' };
+type OpenDialog =
+  | { kind: 'confirm'; confirm: Confirmation }
+  | { kind: 'addStore' }
+  | { kind: 'print' }
+  | { kind: 'jinjer' };
 
 export type RunOp = (op: string, payload: unknown) => Promise<void>;
 
@@ -67,7 +73,10 @@ export function CompanyScreen() {
   const [error, setError] = useState('');
   const [notice, setNotice] = useState('');
   // Reported by the help, planning, records and cost panels once they are on the screen.
-  const [flags] = useState<PanelFlags>(noPanelFlags);
+  const [flags, setFlags] = useState<PanelFlags>(noPanelFlags);
+  const reportFlag = useCallback((key: keyof PanelFlags, on: boolean) => {
+    setFlags((before) => (before[key] === on ? before : { ...before, [key]: on }));
+  }, []);
   const [dialog, setDialog] = useState<OpenDialog | null>(null);
   // Loads and operations may overlap (a reload on a tab switch while the first one runs): busy
   // lasts until the last of them ends.
@@ -261,7 +270,12 @@ export function CompanyScreen() {
             >
               {t.carry}
             </Button>
-            {/* print and jinjer buttons */}
+            <Button disabled={busy || nothingSelected} onClick={() => setDialog({ kind: 'jinjer' })}>
+              {t.jinjer}
+            </Button>
+            <Button disabled={busy || nothingSelected} onClick={() => setDialog({ kind: 'print' })}>
+              {t.print}
+            </Button>
             <Button
               look="primary"
               disabled={busy || nothingSelected}
@@ -337,6 +351,8 @@ export function CompanyScreen() {
               else setConfigStoreId(id);
             }}
             onOpenManual={openHelp}
+            onSaved={loadSnapshot}
+            onCostDirty={(on) => reportFlag('costUnsaved', on)}
           />
         )}
       </main>
@@ -362,7 +378,12 @@ export function CompanyScreen() {
           }}
         />
       )}
-      {/* print and jinjer dialogs */}
+      {dialog?.kind === 'print' && (
+        <CompanyPrintDialog snapshot={snapshot} year={year} month={month} storeIds={selected} onClose={() => setDialog(null)} />
+      )}
+      {dialog?.kind === 'jinjer' && (
+        <JinjerCsvDialog snapshot={snapshot} year={year} month={month} onClose={() => setDialog(null)} />
+      )}
       {dialog?.kind === 'addStore' && (
         <AddStoreDialog stores={snapshot.stores} busy={busy} runOp={runOp} onClose={() => setDialog(null)} />
       )}
