@@ -164,6 +164,6 @@ describe('the settings tab of the company screen', () => {
     const lock = sent().find((s) => s.payload.method === 'set_cost_lock')!;
     expect(lock).toMatchObject({ op: 'config', payload: { storeId: 2, args: { on: true, pin: '1234' } }, revision: 4 });
     expect(sent().filter((s) => s.op === 'snapshot').length).toBe(before + 1);
-    expect(screen.queryByText(texts.company.footCost, { exact: false })).not.toBeInTheDocument();
+    await waitFor(() => expect(screen.queryByText(texts.company.footCost, { exact: false })).not.toBeInTheDocument());
   });
 });

@@ -5,6 +5,8 @@ import type { CommandArgs } from '../../api/commands';
 import type { Snapshot } from '../../api/types';
 import { texts } from '../../lib/texts';
 import { fails, installFakeBridge } from '../../test/fakeBridge';
+import { useMonthStore } from '../../state/monthStore';
+import { CompanyScreen } from '../CompanyScreen';
 import { duty, person, snapshotOf } from '../testSnapshot';
 import { CompanyPrintDialog } from './CompanyPrintDialog';
 import { JinjerCsvDialog } from './JinjerCsvDialog';
@@ -260,5 +262,32 @@ describe('JinjerCsvDialog', () => {
     render(<JinjerCsvDialog snapshot={{ ...withIds({ 10: 'A1' }), issues: [issue(null)] }} year={2025} month={4} onClose={() => undefined} />);
     expect(screen.getByText(j.constraints)).toBeInTheDocument();
     await act(async () => {});
+  });
+});
+
+describe('the toolbar of the company screen', () => {
+  it('opens the print dialog for the selected stores, and keeps both buttons off with none selected', async () => {
+    useMonthStore.setState({ year: 2025, month: 4 });
+    const fake = installFakeBridge({
+      company_command: company() as never,
+      company_print: [page('1')],
+    });
+    render(<CompanyScreen />);
+    const printButton = await screen.findByRole('button', { name: texts.company.print });
+    const jinjerButton = screen.getByRole('button', { name: texts.company.jinjer });
+    const chips = within(screen.getByRole('group', { name: texts.company.chipsLabel })).getAllByRole('checkbox');
+    await userEvent.click(chips[0]!);
+    await userEvent.click(printButton);
+    const dialog = screen.getByRole('dialog', { name: p.label });
+    await within(dialog).findByText(p.pageCount(1));
+    expect(fake.argsOf('company_print')[0]).toEqual({ year: 2025, month: 4, kind: 'store', storeIds: [2], personId: null });
+    await userEvent.click(within(dialog).getAllByRole('button', { name: p.close }).at(-1)!);
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+
+    await userEvent.click(jinjerButton);
+    await userEvent.click(within(screen.getByRole('dialog', { name: j.title })).getAllByRole('button', { name: j.close }).at(-1)!);
+    await userEvent.click(chips[1]!);
+    expect(printButton).toBeDisabled();
+    expect(jinjerButton).toBeDisabled();
   });
 });
