@@ -105,12 +105,17 @@ test('the jinjer export fills a Shift_JIS template chosen in the page and writes
     (p) => p.memberships.some((m) => m.storeId === store.id) || duties.some((d) => d.personId === p.staff.id),
   );
   expect(rows.slice(1).map((row) => [row[0], row[1]])).toEqual(listed.map((p) => [`E${p.staff.id}`, p.staff.name]));
-  // A duty at the store shows as its start and end (and break) on its day; a day without any
-  // duty reads "休み".
-  const worked = duties[0]!;
-  const row = rows.find((r) => r[0] === `E${worked.personId}`)!;
-  expect(row[1 + Number(worked.date.slice(8))]).toMatch(/^\d{1,2}:\d{2},\d{1,2}:\d{2}(,\d{1,2}:\d{2},\d{1,2}:\d{2})?$/);
-  expect(row).toContain('休み');
+  // Every day of a worker: his duty at the store as its start and end (and break), an empty cell
+  // when he works only elsewhere that day, "休み" when he does not work at all.
+  const worker = duties[0]!.personId;
+  const row = rows.find((r) => r[0] === `E${worker}`)!;
+  for (let day = 1; day <= daysOfMonth; day++) {
+    const date = isoDate(year, month, day);
+    const that = snap.duties.filter((d) => d.personId === worker && d.date === date);
+    const cell = row[1 + day];
+    if (that.some((d) => d.storeId === store.id)) expect(cell).toMatch(/^\d{1,2}:\d{2},\d{1,2}:\d{2}(,\d{1,2}:\d{2},\d{1,2}:\d{2})?$/);
+    else expect(cell).toBe(that.length > 0 ? '' : '休み');
+  }
 });
 
 test('the settings tab locks a store\'s costs with a PIN and saves its night hours in the company document', async ({

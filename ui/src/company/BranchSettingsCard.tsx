@@ -188,7 +188,7 @@ export function BranchSettingsCard({ store, onSaved, onDirty }: BranchSettingsCa
             <Button look="primary" disabled={busy} onClick={saveNight}>
               {t.nightSave}
             </Button>
-            <Button disabled={busy || !nightChanged} onClick={revertNight}>
+            <Button disabled={busy} onClick={revertNight}>
               {t.nightRevert}
             </Button>
           </div>
