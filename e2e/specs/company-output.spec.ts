@@ -50,7 +50,7 @@ test('the print dialog previews the pages and saves them as one PDF through the 
   page,
 }) => {
   const face = await nemorika.start();
-  await seedCompany(face, { generate: true });
+  await seedCompany(face, { peoplePerStore: 3, generate: true });
   const company = await new CompanyOutputPage(page, face).open();
 
   const dialog = await company.openPrint();
@@ -59,7 +59,7 @@ test('the print dialog previews the pages and saves them as one PDF through the 
   await expect(dialog.locator('svg').first()).toBeVisible();
   await company.pointer.click(dialog.getByRole('button', { name: 'PDFを保存' }));
   const file = data.resolve('複数店舗.pdf');
-  await company.saveAs(`ネモリカ_${year}年${month}月_複数店舗.pdf`, file);
+  await company.answerTo('company_export', () => company.saveAs(`ネモリカ_${year}年${month}月_複数店舗.pdf`, file));
   await expect(dialog.getByRole('status')).toHaveText('PDFを保存しました。');
   const bytes = await readFile(file);
   expect(bytes.subarray(0, 5).toString('latin1')).toBe('%PDF-');
@@ -67,7 +67,7 @@ test('the print dialog previews the pages and saves them as one PDF through the 
 
 test('the jinjer export fills a Shift_JIS template chosen in the page and writes a new CSV', async ({ data, nemorika, page }) => {
   const face = await nemorika.start();
-  let snap = await seedCompany(face, { generate: true });
+  let snap = await seedCompany(face, { peoplePerStore: 3, generate: true });
   const policy = snap.planningPolicy as Record<string, unknown>;
   const profiles = snap.people.map((p) => ({
     personId: p.staff.id,
@@ -89,7 +89,7 @@ test('the jinjer export fills a Shift_JIS template chosen in the page and writes
   await expect(dialog.getByText(template)).toBeVisible();
   await company.pointer.click(dialog.getByRole('button', { name: 'CSVを保存' }));
   const out = data.resolve('本店.csv');
-  await company.saveAs(`ジンジャー_${year}年${month}月_本店.csv`, out);
+  await company.answerTo('company_jinjer_csv', () => company.saveAs(`ジンジャー_${year}年${month}月_本店.csv`, out));
   await expect(dialog.getByRole('status')).toHaveText(
     'ジンジャー用CSVを保存しました。ジンジャーの取込画面で内容を確認して登録してください。',
   );
