@@ -16,6 +16,8 @@ import { ConditionsTab } from './ConditionsTab';
 import { IssuesTab } from './IssuesTab';
 import { MonthLock } from './MonthLock';
 import { MonthOverview } from './MonthOverview';
+import { CompanyPrintDialog } from './output/CompanyPrintDialog';
+import { JinjerCsvDialog } from './output/JinjerCsvDialog';
 import { HelpRulesPanel } from './planning/HelpRulesPanel';
 import { PlanningPolicyPanel } from './planning/PlanningPolicyPanel';
 import {
@@ -41,7 +43,11 @@ interface Confirmation {
   payload: unknown;
 }
 
-type OpenDialog = { kind: 'confirm'; confirm: Confirmation } | { kind: 'addStore' };
+type OpenDialog =
+  | { kind: 'confirm'; confirm: Confirmation }
+  | { kind: 'addStore' }
+  | { kind: 'print' }
+  | { kind: 'jinjer' };
 
 export type RunOp = (op: string, payload: unknown) => Promise<void>;
 
@@ -266,7 +272,12 @@ export function CompanyScreen() {
             >
               {t.carry}
             </Button>
-            {/* print and jinjer buttons */}
+            <Button disabled={busy || nothingSelected} onClick={() => setDialog({ kind: 'jinjer' })}>
+              {t.jinjer}
+            </Button>
+            <Button disabled={busy || nothingSelected} onClick={() => setDialog({ kind: 'print' })}>
+              {t.print}
+            </Button>
             <Button
               look="primary"
               disabled={busy || nothingSelected}
@@ -346,6 +357,8 @@ export function CompanyScreen() {
               else setConfigStoreId(id);
             }}
             onOpenManual={openHelp}
+            onSaved={loadSnapshot}
+            onCostDirty={(on) => reportFlag('costUnsaved', on)}
           />
         )}
       </main>
@@ -371,7 +384,12 @@ export function CompanyScreen() {
           }}
         />
       )}
-      {/* print and jinjer dialogs */}
+      {dialog?.kind === 'print' && (
+        <CompanyPrintDialog snapshot={snapshot} year={year} month={month} storeIds={selected} onClose={() => setDialog(null)} />
+      )}
+      {dialog?.kind === 'jinjer' && (
+        <JinjerCsvDialog snapshot={snapshot} year={year} month={month} onClose={() => setDialog(null)} />
+      )}
       {dialog?.kind === 'addStore' && (
         <AddStoreDialog stores={snapshot.stores} busy={busy} runOp={runOp} onClose={() => setDialog(null)} />
       )}

@@ -4,6 +4,7 @@ import { texts } from '../lib/texts';
 import { BackupCard } from '../settings/BackupCard';
 import { Card } from '../settings/Card';
 import { UpdateCard } from '../update/UpdateCard';
+import { BranchSettingsCard } from './BranchSettingsCard';
 import styles from './CompanyScreen.module.css';
 import { StoreChoice } from './StoreChoice';
 
@@ -15,13 +16,17 @@ export interface SettingsTabProps {
   busy: boolean;
   onChooseStore: (id: Id) => void;
   onOpenManual: () => void;
+  // The cost card's after-save action: the company snapshot read again.
+  onSaved: () => Promise<void>;
+  onCostDirty: (dirty: boolean) => void;
 }
 
 // Settings and backups of the whole company: the manual, the store whose cost settings are shown,
 // the backups of the data and the updates.
-export function SettingsTab({ stores, storeId, busy, onChooseStore, onOpenManual }: SettingsTabProps) {
+export function SettingsTab({ stores, storeId, busy, onChooseStore, onOpenManual, onSaved, onCostDirty }: SettingsTabProps) {
   // The cost card works on the first store when the chosen one is gone.
-  const shownId = stores.some((s) => s.id === storeId) ? storeId : (stores[0]?.id ?? storeId);
+  const shown = stores.find((s) => s.id === storeId) ?? stores[0];
+  const shownId = shown?.id ?? storeId;
   return (
     <div className={styles.settings}>
       <section className={styles.section}>
@@ -34,7 +39,7 @@ export function SettingsTab({ stores, storeId, busy, onChooseStore, onOpenManual
         </div>
       </Card>
       <StoreChoice label={t.costStore} stores={stores} value={shownId} disabled={busy} onChoose={onChooseStore} />
-      {/* branch settings card */}
+      {shown && <BranchSettingsCard key={shown.id} store={shown} onSaved={onSaved} onDirty={onCostDirty} />}
       <BackupCard />
       <UpdateCard />
     </div>
