@@ -16,6 +16,7 @@ import { ConditionsTab } from './ConditionsTab';
 import { IssuesTab } from './IssuesTab';
 import { MonthLock } from './MonthLock';
 import { MonthOverview } from './MonthOverview';
+import { PeopleList } from './people/PeopleList';
 import {
   companyTabs,
   fixedSelection,
@@ -48,7 +49,7 @@ const makeTabs: readonly CompanyTab[] = ['stores', 'people', 'issues'];
 const chipTabs: readonly CompanyTab[] = ['stores', 'people', 'issues', 'records'];
 // The tabs whose screens this version has: the people, help rules, planning policy and records
 // screens join the bar when they are built, rather than showing the manager an empty page.
-const shownTabs = companyTabs.filter((key) => ['stores', 'people', 'conditions', 'issues', 'settings'].includes(key));
+const shownTabs = companyTabs.filter((key) => ['stores', 'people', 'staff', 'conditions', 'issues', 'settings'].includes(key));
 
 // The whole window in company mode: one month of every store, with the tabs for duties, people,
 // store conditions, planning, records, issues and settings. It holds the month's snapshot and the
@@ -310,7 +311,7 @@ export function CompanyScreen() {
             <MonthLock selected={selected} busy={busy} runOp={runOp} />
           </>
         )}
-        {/* people tab */}
+        {tab === 'staff' && <PeopleList snapshot={snapshot} runOp={runOp} busy={busy} />}
         {/* help tab */}
         {/* planning tab */}
         {/* records tab */}
