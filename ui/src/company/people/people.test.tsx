@@ -124,7 +124,7 @@ describe('the person editor', () => {
     const { sent, save } = edit(person(11, '山田 太郎', 1, [1]));
     await userEvent.selectOptions(screen.getByLabelText(p.home), '駅前店');
     const main = screen.getByRole('checkbox', { name: '本店' });
-    const station = screen.getByRole('checkbox', { name: `駅前店${p.homeMark}` });
+    const station = screen.getByRole('checkbox', { name: new RegExp(`^駅前店 ?${p.homeMark}$`) });
     expect(station).toBeChecked();
     expect(station).toBeDisabled();
     expect(main).toBeEnabled();
