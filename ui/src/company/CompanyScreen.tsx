@@ -18,6 +18,7 @@ import { MonthLock } from './MonthLock';
 import { MonthOverview } from './MonthOverview';
 import { CompanyPrintDialog } from './output/CompanyPrintDialog';
 import { JinjerCsvDialog } from './output/JinjerCsvDialog';
+import { PeopleList } from './people/PeopleList';
 import { HelpRulesPanel } from './planning/HelpRulesPanel';
 import { PlanningPolicyPanel } from './planning/PlanningPolicyPanel';
 import {
@@ -56,7 +57,7 @@ const makeTabs: readonly CompanyTab[] = ['stores', 'people', 'issues'];
 const chipTabs: readonly CompanyTab[] = ['stores', 'people', 'issues', 'records'];
 // The tabs whose screens this version has: the people, help rules, planning policy and records
 // screens join the bar when they are built, rather than showing the manager an empty page.
-const shownTabs = companyTabs.filter((key) => ['stores', 'people', 'conditions', 'help', 'planning', 'issues', 'settings'].includes(key));
+const shownTabs = companyTabs.filter((key) => ['stores', 'people', 'staff', 'conditions', 'help', 'planning', 'issues', 'settings'].includes(key));
 
 // The whole window in company mode: one month of every store, with the tabs for duties, people,
 // store conditions, planning, records, issues and settings. It holds the month's snapshot and the
@@ -326,7 +327,7 @@ export function CompanyScreen() {
             <MonthLock selected={selected} busy={busy} runOp={runOp} />
           </>
         )}
-        {/* people tab */}
+        {tab === 'staff' && <PeopleList snapshot={snapshot} runOp={runOp} busy={busy} />}
         {tab === 'help' && (
           <HelpRulesPanel snapshot={snapshot} run={runOp} onDirty={(on) => reportFlag('helpUnsaved', on)} />
         )}
