@@ -16,6 +16,7 @@ import { ConditionsTab } from './ConditionsTab';
 import { IssuesTab } from './IssuesTab';
 import { MonthLock } from './MonthLock';
 import { MonthOverview } from './MonthOverview';
+import { CompanyRecords } from './records/CompanyRecords';
 import {
   companyTabs,
   fixedSelection,
@@ -48,7 +49,7 @@ const makeTabs: readonly CompanyTab[] = ['stores', 'people', 'issues'];
 const chipTabs: readonly CompanyTab[] = ['stores', 'people', 'issues', 'records'];
 // The tabs whose screens this version has: the people, help rules, planning policy and records
 // screens join the bar when they are built, rather than showing the manager an empty page.
-const shownTabs = companyTabs.filter((key) => ['stores', 'people', 'conditions', 'issues', 'settings'].includes(key));
+const shownTabs = companyTabs.filter((key) => ['stores', 'people', 'conditions', 'records', 'issues', 'settings'].includes(key));
 
 // The whole window in company mode: one month of every store, with the tabs for duties, people,
 // store conditions, planning, records, issues and settings. It holds the month's snapshot and the
@@ -67,7 +68,10 @@ export function CompanyScreen() {
   const [error, setError] = useState('');
   const [notice, setNotice] = useState('');
   // Reported by the help, planning, records and cost panels once they are on the screen.
-  const [flags] = useState<PanelFlags>(noPanelFlags);
+  const [flags, setFlags] = useState<PanelFlags>(noPanelFlags);
+  const reportFlag = useCallback((key: keyof PanelFlags, on: boolean) => {
+    setFlags((before) => (before[key] === on ? before : { ...before, [key]: on }));
+  }, []);
   const [dialog, setDialog] = useState<OpenDialog | null>(null);
   // Loads and operations may overlap (a reload on a tab switch while the first one runs): busy
   // lasts until the last of them ends.
@@ -313,7 +317,17 @@ export function CompanyScreen() {
         {/* people tab */}
         {/* help tab */}
         {/* planning tab */}
-        {/* records tab */}
+        {tab === 'records' && (
+          <CompanyRecords
+            snapshot={snapshot}
+            year={year}
+            month={month}
+            selected={selected}
+            runOp={runOp}
+            busy={busy}
+            onEditing={(on) => reportFlag('recordsEditorOpen', on)}
+          />
+        )}
         {tab === 'conditions' && (
           <ConditionsTab
             stores={snapshot.stores}
