@@ -8,6 +8,7 @@ import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
 import type { RunOp } from '../CompanyScreen';
 import { personOf, storeOf } from '../monthModel';
+import dialogs from '../../records/RecordsDialogs.module.css';
 import styles from './CompanyCostPanel.module.css';
 import type { Pins } from './CostPinDialog';
 import { reportKey } from './recordsModel';
@@ -74,13 +75,13 @@ export function CompanyCostPanel({ snapshot, year, month, basis, selected, pins,
     >
       <div className={styles.panel}>
         <p className={styles.basis}>{basis === 'actual' ? c.basisActual : c.basisPlan}</p>
-        <p className={styles.hint}>{c.hint}</p>
+        <p className={dialogs.note}>{c.hint}</p>
         {error !== '' && (
           <p className={styles.error} role="alert">
             {error}
           </p>
         )}
-        {!report && error === '' && <p className={styles.hint}>{c.loading}</p>}
+        {!report && error === '' && <p className={dialogs.note}>{c.loading}</p>}
         {report && (
           <>
             <div className={styles.figures}>
@@ -109,16 +110,16 @@ export function CompanyCostPanel({ snapshot, year, month, basis, selected, pins,
                 </button>
               ))}
             </div>
-            {report.wagesUnset.length > 0 && <p className={styles.warning}>{c.wagesUnset(report.wagesUnset.length)}</p>}
-            {report.ratesUnset.length > 0 && <p className={styles.warning}>{c.ratesUnset}</p>}
+            {report.wagesUnset.length > 0 && <p className={dialogs.warn}>{c.wagesUnset(report.wagesUnset.length)}</p>}
+            {report.ratesUnset.length > 0 && <p className={dialogs.warn}>{c.ratesUnset}</p>}
 
             {tab === 'stores' && (
               <>
-                <p className={styles.hint}>{c.storesHint}</p>
-                <table className={styles.table}>
+                <p className={dialogs.note}>{c.storesHint}</p>
+                <table className={dialogs.table}>
                   <thead>
                     <tr>
-                      <th className={styles.left}>{c.colStore}</th>
+                      <th className={dialogs.left}>{c.colStore}</th>
                       <th>{c.colMinutes}</th>
                       <th>{c.colPeople}</th>
                       <th>{c.colCost}</th>
@@ -129,7 +130,7 @@ export function CompanyCostPanel({ snapshot, year, month, basis, selected, pins,
                       .filter((s) => selected.includes(s.storeId))
                       .flatMap((s) => [
                         <tr key={s.storeId}>
-                          <td className={styles.left}>{storeOf(snapshot, s.storeId)?.name}</td>
+                          <td className={dialogs.left}>{storeOf(snapshot, s.storeId)?.name}</td>
                           <td>{formatDuration(s.minutes)}</td>
                           <td>{c.peopleUnit(s.staff.length)}</td>
                           <td>{yen(s.total)}</td>
@@ -138,20 +139,18 @@ export function CompanyCostPanel({ snapshot, year, month, basis, selected, pins,
                           <td colSpan={4}>
                             <details>
                               <summary>{c.allocations}</summary>
-                              <table className={styles.allocTable}>
-                                <tbody>
-                                  {s.staff.map((line) => (
-                                    <tr key={line.personId}>
-                                      <td className={styles.left}>{nameOf(line.personId)}</td>
-                                      <td>
-                                        {c.allocationDays(line.days)}
-                                        {formatDuration(line.minutes)}
-                                      </td>
-                                      <td>{yen(line.total)}</td>
-                                    </tr>
-                                  ))}
-                                </tbody>
-                              </table>
+                              <ul className={styles.allocations}>
+                                {s.staff.map((line) => (
+                                  <li key={line.personId}>
+                                    <span>{nameOf(line.personId)}</span>
+                                    <span>
+                                      {c.allocationDays(line.days)}
+                                      {formatDuration(line.minutes)}
+                                    </span>
+                                    <span>{yen(line.total)}</span>
+                                  </li>
+                                ))}
+                              </ul>
                             </details>
                           </td>
                         </tr>,
@@ -162,10 +161,10 @@ export function CompanyCostPanel({ snapshot, year, month, basis, selected, pins,
             )}
 
             {tab === 'people' && (
-              <table className={styles.table}>
+              <table className={dialogs.table}>
                 <thead>
                   <tr>
-                    <th className={styles.left}>{c.colPerson}</th>
+                    <th className={dialogs.left}>{c.colPerson}</th>
                     <th>{c.colDays}</th>
                     <th>{c.colWork}</th>
                     <th>{c.colOvertime}</th>
@@ -184,7 +183,7 @@ export function CompanyCostPanel({ snapshot, year, month, basis, selected, pins,
                       const overtime = s.overtimeExtra + s.overtimeOverExtra;
                       return (
                         <tr key={s.staffId}>
-                          <td className={styles.left}>{nameOf(s.staffId)}</td>
+                          <td className={dialogs.left}>{nameOf(s.staffId)}</td>
                           <td>{c.days(s.days)}</td>
                           <td>{formatDuration(s.workMin)}</td>
                           <td>{formatDuration(s.overtimeMin)}</td>
@@ -201,7 +200,7 @@ export function CompanyCostPanel({ snapshot, year, month, basis, selected, pins,
                           <td>{yen(s.monthly)}</td>
                           <td>{yen(s.commute)}</td>
                           <td>{yen(s.allowance)}</td>
-                          <td className={styles.bold}>{yen(s.total)}</td>
+                          <td className={dialogs.bold}>{yen(s.total)}</td>
                         </tr>
                       );
                     })}
@@ -211,12 +210,12 @@ export function CompanyCostPanel({ snapshot, year, month, basis, selected, pins,
 
             {tab === 'wages' && (
               <>
-                <p className={styles.hint}>{c.wagesHint}</p>
-                <table className={styles.table}>
+                <p className={dialogs.note}>{c.wagesHint}</p>
+                <table className={dialogs.table}>
                   <thead>
                     <tr>
-                      <th className={styles.left}>{c.colPerson}</th>
-                      <th className={styles.left}>{c.colHome}</th>
+                      <th className={dialogs.left}>{c.colPerson}</th>
+                      <th className={dialogs.left}>{c.colHome}</th>
                       <th>{c.colHourly}</th>
                       <th>{c.colMonthlyWage}</th>
                       <th>{c.colCommuteFee}</th>
@@ -227,8 +226,8 @@ export function CompanyCostPanel({ snapshot, year, month, basis, selected, pins,
                   <tbody>
                     {snapshot.people.map((p) => (
                       <tr key={p.staff.id}>
-                        <td className={styles.left}>{p.staff.name}</td>
-                        <td className={styles.left}>{storeOf(snapshot, p.homeStoreId)?.name}</td>
+                        <td className={dialogs.left}>{p.staff.name}</td>
+                        <td className={dialogs.left}>{storeOf(snapshot, p.homeStoreId)?.name}</td>
                         <td>{amount(p.staff.hourlyWage)}</td>
                         <td>{amount(p.staff.monthlyWage)}</td>
                         <td>{amount(p.staff.commuteFee)}</td>

@@ -10,6 +10,8 @@ import type { RunOp } from '../CompanyScreen';
 import { personOf, storeOf } from '../monthModel';
 import { ActualDayEditor } from './ActualDayEditor';
 import { CompanyCostPanel } from './CompanyCostPanel';
+import dialogs from '../../records/RecordsDialogs.module.css';
+import monthCss from '../Month.module.css';
 import styles from './CompanyRecords.module.css';
 import { CostPinDialog, type Pins } from './CostPinDialog';
 import { belongsTo, blocksAt, lockedStores, monthTotal, recordsPeople, reportKey, unlockMs } from './recordsModel';
@@ -107,10 +109,10 @@ export function CompanyRecords({ snapshot, year, month, selected, runOp, busy, o
     const recorded = basis === 'actual' && day?.recorded === true;
     const where = storeId === null ? r.allStores : (storeOf(snapshot, storeId)?.name ?? '');
     return (
-      <td key={date} className={styles.cell}>
+      <td key={date} className={monthCss.cell}>
         <button
           type="button"
-          className={styles.cellButton}
+          className={monthCss.cellButton}
           disabled={busy || !report}
           aria-label={r.cellLabel(person.staff.name, date, where)}
           onClick={() => setOpen({ personId: person.staff.id, date, day })}
@@ -124,7 +126,7 @@ export function CompanyRecords({ snapshot, year, month, selected, runOp, busy, o
               <span className={styles.blockBreak}>{r.breakMin(b.breakMin)}</span>
             </span>
           ))}
-          {blocks.length === 0 && <span className={styles.empty}>{recorded ? r.noWork : r.add}</span>}
+          {blocks.length === 0 && <span className={monthCss.empty}>{recorded ? r.noWork : r.add}</span>}
           {recorded && blocks.length > 0 && <span className={styles.recordedMark}>{r.recorded}</span>}
         </button>
       </td>
@@ -134,9 +136,9 @@ export function CompanyRecords({ snapshot, year, month, selected, runOp, busy, o
   const total = (person: Person, storeId: Id | null) => {
     const sum = monthTotal(days, person.staff.id, storeId);
     return (
-      <td className={styles.total}>
+      <td className={monthCss.total}>
         <div>{formatDuration(sum.minutes)}</div>
-        <div className={styles.totalDays}>{r.days(sum.days)}</div>
+        <div className={monthCss.totalSub}>{r.days(sum.days)}</div>
       </td>
     );
   };
@@ -144,35 +146,35 @@ export function CompanyRecords({ snapshot, year, month, selected, runOp, busy, o
   const head = (
     <thead>
       <tr>
-        <th className={styles.nameHead}>{r.person}</th>
+        <th className={monthCss.nameHead}>{r.person}</th>
         {dates.map((date, i) => {
           const weekday = weekdayOf(year, month, i + 1);
-          const mark = weekday === 0 ? styles.sun : weekday === 6 ? styles.sat : undefined;
+          const mark = weekday === 0 ? monthCss.sun : weekday === 6 ? monthCss.sat : undefined;
           return (
             <th key={date} className={mark}>
               {texts.companyMonth.dayHead(i + 1, weekdayChars[weekday] ?? '')}
             </th>
           );
         })}
-        <th className={styles.totalHead}>{view === 'people' ? r.totalPeople : r.totalStores}</th>
+        <th className={monthCss.totalHead}>{view === 'people' ? r.totalPeople : r.totalStores}</th>
       </tr>
     </thead>
   );
 
   const grid = () => {
     const nobody = view === 'people' ? peopleRows.length === 0 : stores.every((s) => rowsOf(s.id).length === 0);
-    if (nobody) return <p className={styles.warning}>{r.nobody}</p>;
+    if (nobody) return <p className={monthCss.warning}>{r.nobody}</p>;
     return (
-      <div className={styles.scroller}>
-        <table className={styles.table}>
+      <div className={monthCss.scroller}>
+        <table className={monthCss.table}>
           {head}
           <tbody>
             {view === 'people' &&
               peopleRows.map((person) => (
                 <tr key={person.staff.id}>
-                  <th className={styles.name} scope="row">
+                  <th className={monthCss.name} scope="row">
                     {person.staff.name}
-                    <small className={styles.home}>{storeOf(snapshot, person.homeStoreId)?.name ?? r.homeUnknown}</small>
+                    <small className={monthCss.home}>{storeOf(snapshot, person.homeStoreId)?.name ?? r.homeUnknown}</small>
                   </th>
                   {dates.map((date) => cell(person, null, date))}
                   {total(person, null)}
@@ -180,14 +182,14 @@ export function CompanyRecords({ snapshot, year, month, selected, runOp, busy, o
               ))}
             {view === 'stores' &&
               stores.flatMap((store) => [
-                <tr key={`store-${store.id}`} className={styles.storeRow}>
+                <tr key={`store-${store.id}`} className={monthCss.storeRow}>
                   <th colSpan={dates.length + 2} scope="rowgroup">
                     {store.name}
                   </th>
                 </tr>,
                 ...rowsOf(store.id).map((person) => (
                   <tr key={`${store.id}-${person.staff.id}`}>
-                    <th className={styles.name} scope="row">
+                    <th className={monthCss.name} scope="row">
                       {person.staff.name}
                     </th>
                     {dates.map((date) => cell(person, store.id, date))}
@@ -210,8 +212,8 @@ export function CompanyRecords({ snapshot, year, month, selected, runOp, busy, o
     <section className={styles.records}>
       <div className={styles.top}>
         <div>
-          <h2 className={styles.heading}>{r.heading}</h2>
-          <p className={styles.lead}>{r.lead}</p>
+          <h2 className={monthCss.heading}>{r.heading}</h2>
+          <p className={monthCss.lead}>{r.lead}</p>
         </div>
         <Button look="primary" disabled={busy || !report} onClick={openCost}>
           {anyLocked ? r.costLocked : ''}
@@ -251,27 +253,27 @@ export function CompanyRecords({ snapshot, year, month, selected, runOp, busy, o
             <input aria-label={r.filterLabel} value={filter} onChange={(event) => setFilter(event.target.value)} />
           </label>
         </div>
-        <p className={styles.lead}>
+        <p className={monthCss.lead}>
           {basis === 'actual' ? r.hintActual : r.hintPlan}
           {r.recordedDays(report ? String(report.actualDays) : r.noReport)}
         </p>
       </div>
 
       {error !== '' ? (
-        <p className={styles.error} role="alert">
+        <p className={monthCss.error} role="alert">
           {error}
         </p>
       ) : (
-        !report && <p className={styles.lead}>{r.loading}</p>
+        !report && <p className={monthCss.lead}>{r.loading}</p>
       )}
       {report?.warnings.map((warning, i) => (
-        <p key={i} className={styles.warning}>
+        <p key={i} className={monthCss.warning}>
           {warning}
         </p>
       ))}
 
       {report && grid()}
-      <p className={styles.lead}>{r.gridHint}</p>
+      <p className={monthCss.lead}>{r.gridHint}</p>
 
       <details className={styles.card}>
         <summary className={styles.legalTitle}>
@@ -279,16 +281,16 @@ export function CompanyRecords({ snapshot, year, month, selected, runOp, busy, o
           {findings.length > 0 && r.legalCount(findings.length)}
         </summary>
         <div className={styles.legal}>
-          <p className={styles.lead}>{r.legalHint}</p>
+          <p className={monthCss.lead}>{r.legalHint}</p>
           {findings.length === 0 && <p>{r.legalNone}</p>}
           {findings.map((entry, i) => (
-            <p key={i} className={styles.warning}>
+            <p key={i} className={monthCss.warning}>
               {findingText(entry.f, naming, entry.n)}
             </p>
           ))}
-          {report?.legal.flexSkipped && <p className={styles.lead}>{r.flexSkipped}</p>}
+          {report?.legal.flexSkipped && <p className={monthCss.lead}>{r.flexSkipped}</p>}
           {lines.length > 0 && (
-            <table className={styles.legalTable}>
+            <table className={dialogs.table}>
               <thead>
                 <tr>
                   <th>{r.colPerson}</th>

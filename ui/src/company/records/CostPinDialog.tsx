@@ -3,6 +3,8 @@ import type { Id, StoreView } from '../../api/types';
 import { Button } from '../../components/Button';
 import { Modal } from '../../components/Modal';
 import { texts } from '../../lib/texts';
+import dialogs from '../../records/RecordsDialogs.module.css';
+import pin from '../../records/PinDialog.module.css';
 import styles from './CompanyCostPanel.module.css';
 
 const c = texts.companyCost;
@@ -46,11 +48,12 @@ export function CostPinDialog({ stores, onOk, onClose }: CostPinDialogProps) {
       }
     >
       <form id={formId} className={styles.pinForm} onSubmit={submit}>
-        <p className={styles.hint}>{c.pinText}</p>
+        <p className={dialogs.note}>{c.pinText}</p>
         {stores.map((s) => (
           <label key={s.id} className={styles.pinField}>
             <span>{c.pinField(s.name)}</span>
             <input
+              className={pin.field}
               type="password"
               required
               autoComplete="off"

@@ -5,6 +5,7 @@ import { Modal } from '../../components/Modal';
 import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
 import type { RunOp } from '../CompanyScreen';
+import dialogs from '../../records/RecordsDialogs.module.css';
 import styles from './CompanyCostPanel.module.css';
 import type { Pins } from './CostPinDialog';
 import { wageFields, wageFormOf, wagesOf, type WageForm } from './recordsModel';
@@ -78,7 +79,7 @@ export function WagesEditor({ person, pins, runOp, onClose }: WagesEditorProps) 
             />
           </label>
         ))}
-        <p className={styles.hint}>{c.wagesFieldHint}</p>
+        <p className={dialogs.note}>{c.wagesFieldHint}</p>
         {error !== '' && (
           <p className={styles.error} role="alert">
             {error}
