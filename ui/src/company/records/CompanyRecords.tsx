@@ -120,7 +120,7 @@ export function CompanyRecords({ snapshot, year, month, selected, runOp, busy, o
           {blocks.map((b, i) => (
             <span key={i} className={recorded ? `${styles.block} ${styles.recorded}` : styles.block}>
               {storeId === null && <small className={styles.blockStore}>{storeOf(snapshot, b.storeId)?.name}</small>}
-              <span>
+              <span className={styles.blockTime}>
                 {formatClock(b.fromMin)}–{formatClock(b.toMin)}
               </span>
               <span className={styles.blockBreak}>{r.breakMin(b.breakMin)}</span>
@@ -293,7 +293,7 @@ export function CompanyRecords({ snapshot, year, month, selected, runOp, busy, o
             <table className={dialogs.table}>
               <thead>
                 <tr>
-                  <th>{r.colPerson}</th>
+                  <th className={dialogs.left}>{r.colPerson}</th>
                   <th>{r.colWork}</th>
                   <th>{r.colOvertime}</th>
                   <th>{r.colHoliday}</th>
@@ -303,7 +303,7 @@ export function CompanyRecords({ snapshot, year, month, selected, runOp, busy, o
               <tbody>
                 {lines.map((line) => (
                   <tr key={line.staffId}>
-                    <td>{nameOf(line.staffId)}</td>
+                    <td className={dialogs.left}>{nameOf(line.staffId)}</td>
                     <td>{formatDuration(line.workMin)}</td>
                     <td>{formatDuration(line.overtimeMin)}</td>
                     <td>{formatDuration(line.holidayWorkMin)}</td>
