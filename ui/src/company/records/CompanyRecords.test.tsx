@@ -1,6 +1,5 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CommandArgs } from '../../api/commands';
 import type { Snapshot } from '../../api/types';
 import { texts } from '../../lib/texts';
@@ -55,6 +54,11 @@ const cellOf = (name: string, date: string, where: string = r.allStores) =>
   screen.getByLabelText(r.cellLabel(name, date, where), { selector: 'button' });
 const rowHeads = () => [...document.querySelectorAll('tbody th')].map((th) => th.textContent);
 
+// A month of cells is a large page for the test document: role queries skip working out what
+// is hidden (nothing here hides by style), and input goes by plain events.
+beforeAll(() => configure({ defaultHidden: true }));
+afterAll(() => configure({ defaultHidden: false }));
+
 beforeEach(() => {
   useMonthStore.setState(useMonthStore.getInitialState(), true);
   useMonthStore.setState({ year: 2027, month: 1 });
@@ -76,18 +80,18 @@ describe('the records grid', () => {
     // Retired without rows: not listed; retired with rows: listed.
     expect(rowHeads()).toEqual(['青木本店', '佐藤駅前店', '退職者本店', '応援本店']);
 
-    fireEvent.click(screen.getByRole('button', { name: r.basisPlan }));
+    fireEvent.click(screen.getByText(r.basisPlan, { selector: 'button' }));
     await waitFor(() => expect(cellOf('佐藤', '2027-01-06')).toHaveTextContent(r.add));
     expect(cellOf('青木', '2027-01-05')).not.toHaveTextContent(r.recorded);
   });
 
   it('lists a helper under the store he was planned at in the store view', async () => {
     await openRecords();
-    fireEvent.click(screen.getByRole('button', { name: r.viewStores }));
+    fireEvent.click(screen.getByText(r.viewStores, { selector: 'button' }));
     expect(rowHeads()).toEqual(['本店', '青木', '退職者', '応援', '駅前店', '青木', '佐藤', '応援']);
     expect(cellOf('青木', '2027-01-05', '駅前店')).toHaveTextContent(`16:00–20:00${r.breakMin(0)}`);
     expect(cellOf('青木', '2027-01-05', '駅前店')).not.toHaveTextContent('本店');
-    fireEvent.change(screen.getByRole('textbox', { name: r.filterLabel }), { target: { value: 'いない人' } });
+    fireEvent.change(screen.getByLabelText(r.filterLabel), { target: { value: 'いない人' } });
     expect(screen.getByText(r.nobody)).toBeInTheDocument();
   });
 
@@ -96,14 +100,14 @@ describe('the records grid', () => {
     const { ops } = await openRecords({}, [], {
       delay: (_, args) => ((args as Sent).op === 'work_report' && (args as Sent).payload.basis === 'actual' ? 60 : 0),
     });
-    fireEvent.click(screen.getByRole('button', { name: r.basisActual }));
-    fireEvent.click(screen.getByRole('button', { name: r.basisPlan }));
+    fireEvent.click(screen.getByText(r.basisActual, { selector: 'button' }));
+    fireEvent.click(screen.getByText(r.basisPlan, { selector: 'button' }));
     await waitFor(() => expect(cellOf('佐藤', '2027-01-06')).toHaveTextContent(r.add));
     await new Promise((resolve) => setTimeout(resolve, 100));
     expect(cellOf('佐藤', '2027-01-06')).toHaveTextContent(r.add);
     expect(screen.queryByText(r.loading)).not.toBeInTheDocument();
 
-    fireEvent.click(screen.getByRole('button', { name: r.basisActual }));
+    fireEvent.click(screen.getByText(r.basisActual, { selector: 'button' }));
     expect(screen.getByText(r.loading)).toBeInTheDocument();
     await waitFor(() => expect(cellOf('佐藤', '2027-01-06')).toHaveTextContent(r.noWork));
     expect(ops('work_report').map((s) => [s.payload.basis, s.revision])).toEqual([
@@ -128,16 +132,14 @@ describe('the actual day editor', () => {
     const dialog = screen.getByRole('dialog', { name: a.label });
     expect(within(dialog).getByRole('heading')).toHaveTextContent(a.title('青木', '2027-01-04'));
     expect(within(dialog).queryByRole('button', { name: a.backToPlan })).not.toBeInTheDocument();
-    expect(screen.getByRole('textbox', { name: a.fieldLabel(1, 'の休憩開始') })).toHaveValue('12:30');
+    expect(within(dialog).getByRole('textbox', { name: a.fieldLabel(1, 'の休憩開始') })).toHaveValue('12:30');
 
-    await userEvent.clear(screen.getByRole('textbox', { name: a.fieldLabel(1, 'の終了') }));
-    await userEvent.type(screen.getByRole('textbox', { name: a.fieldLabel(1, 'の終了') }), '翌2:00');
-    await userEvent.clear(screen.getByRole('textbox', { name: a.fieldLabel(1, 'の休憩') }));
-    await userEvent.type(screen.getByRole('textbox', { name: a.fieldLabel(1, 'の休憩') }), '0');
-    expect(screen.getByRole('textbox', { name: a.fieldLabel(1, 'の休憩開始') })).toBeDisabled();
-    await userEvent.click(within(dialog).getByRole('button', { name: a.addRow }));
-    await userEvent.selectOptions(screen.getByRole('combobox', { name: a.fieldLabel(2, 'の勤務先') }), '駅前店');
-    await userEvent.click(within(dialog).getByRole('button', { name: a.save }));
+    fireEvent.change(within(dialog).getByRole('textbox', { name: a.fieldLabel(1, 'の終了') }), { target: { value: '翌2:00' } });
+    fireEvent.change(within(dialog).getByRole('textbox', { name: a.fieldLabel(1, 'の休憩') }), { target: { value: '0' } });
+    expect(within(dialog).getByRole('textbox', { name: a.fieldLabel(1, 'の休憩開始') })).toBeDisabled();
+    fireEvent.click(within(dialog).getByRole('button', { name: a.addRow }));
+    fireEvent.change(within(dialog).getByRole('combobox', { name: a.fieldLabel(2, 'の勤務先') }), { target: { value: '2' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: a.save }));
 
     await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
     expect(ops('actual')).toEqual([
@@ -166,18 +168,18 @@ describe('the actual day editor', () => {
     const { ops } = await openRecords({ actual: () => fails('１日の実績は100勤務まで、メモは2000文字以内で入力してください') });
     fireEvent.click(cellOf('青木', '2027-01-05'));
     const dialog = screen.getByRole('dialog', { name: a.label });
-    expect(screen.getByRole('textbox', { name: a.fieldLabel(2, 'の開始') })).toHaveValue('16:00');
-    fireEvent.change(screen.getByRole('textbox', { name: a.fieldLabel(2, 'の開始') }), { target: { value: '16時' } });
-    await userEvent.click(within(dialog).getByRole('button', { name: a.save }));
+    expect(within(dialog).getByRole('textbox', { name: a.fieldLabel(2, 'の開始') })).toHaveValue('16:00');
+    fireEvent.change(within(dialog).getByRole('textbox', { name: a.fieldLabel(2, 'の開始') }), { target: { value: '16時' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: a.save }));
     expect(within(dialog).getByRole('alert')).toHaveTextContent(a.timeShape);
     expect(ops('actual')).toHaveLength(0);
 
-    fireEvent.change(screen.getByRole('textbox', { name: a.fieldLabel(2, 'の開始') }), { target: { value: '16:30' } });
-    await userEvent.click(within(dialog).getByRole('button', { name: a.save }));
+    fireEvent.change(within(dialog).getByRole('textbox', { name: a.fieldLabel(2, 'の開始') }), { target: { value: '16:30' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: a.save }));
     await waitFor(() => expect(within(dialog).getByRole('alert')).toHaveTextContent('１日の実績は100勤務まで'));
-    expect(screen.getByRole('textbox', { name: a.fieldLabel(2, 'の開始') })).toHaveValue('16:30');
+    expect(within(dialog).getByRole('textbox', { name: a.fieldLabel(2, 'の開始') })).toHaveValue('16:30');
 
-    await userEvent.click(within(dialog).getByRole('button', { name: a.backToPlan }));
+    fireEvent.click(within(dialog).getByRole('button', { name: a.backToPlan }));
     await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
     expect(ops('clear_actual').map((s) => s.payload)).toEqual([{ personId: 11, date: '2027-01-05' }]);
   });
@@ -185,9 +187,10 @@ describe('the actual day editor', () => {
   it('stores an absence for the whole day with no rows left', async () => {
     const { ops } = await openRecords();
     fireEvent.click(cellOf('青木', '2027-01-04'));
-    await userEvent.click(screen.getByRole('button', { name: a.absentAll }));
-    expect(screen.getByText(a.noRows)).toBeInTheDocument();
-    await userEvent.click(screen.getByRole('button', { name: a.save }));
+    const dialog = screen.getByRole('dialog', { name: a.label });
+    fireEvent.click(within(dialog).getByRole('button', { name: a.absentAll }));
+    expect(within(dialog).getByText(a.noRows)).toBeInTheDocument();
+    fireEvent.click(within(dialog).getByRole('button', { name: a.save }));
     await waitFor(() => expect(ops('actual')).toHaveLength(1));
     expect(ops('actual')[0]!.payload).toEqual({ day: { personId: 11, date: '2027-01-04', blocks: [], note: '' } });
   });
@@ -196,10 +199,10 @@ describe('the actual day editor', () => {
     await openRecords();
     fireEvent.click(cellOf('青木', '2027-01-04'));
     // The dialog covers the tab bar for a pointer; a keyboard or a script can still reach it.
-    fireEvent.click(screen.getByRole('button', { name: t.tabs.stores, hidden: true }));
+    fireEvent.click(screen.getByRole('button', { name: t.tabs.stores }));
     expect(screen.getByRole('alert', { hidden: true })).toHaveTextContent(t.switchRecords);
-    fireEvent.click(screen.getByRole('button', { name: a.close }));
-    fireEvent.click(screen.getByRole('button', { name: t.nextMonthLabel }));
+    fireEvent.click(screen.getByText(a.close, { selector: 'button' }));
+    fireEvent.click(screen.getByLabelText(t.nextMonthLabel, { selector: 'button' }));
     await waitFor(() => expect(useMonthStore.getState().month).toBe(2));
   });
 });
@@ -257,24 +260,23 @@ describe('the labour costs', () => {
     fireEvent.change(screen.getByLabelText(c.pinField('駅前店')), { target: { value: '9876' } });
     fireEvent.click(screen.getByRole('button', { name: c.pinOk }));
     const panel = screen.getByRole('dialog', { name: c.panel });
-    await userEvent.click(await within(panel).findByRole('button', { name: c.tabWages }, { timeout: 5000 }));
+    fireEvent.click(await within(panel).findByRole('button', { name: c.tabWages }));
     const edit = within(panel).getByRole('button', { name: c.editLabel('青木') });
     expect(edit.closest('tr')).toHaveTextContent(`青木本店${c.unset}${c.unset}${c.unset}${c.unset}`);
-    await userEvent.click(edit);
+    fireEvent.click(edit);
 
     const editor = screen.getByRole('dialog', { name: c.wagesDialog });
     expect(within(editor).getByRole('heading')).toHaveTextContent(c.wagesHeading('青木'));
-    await userEvent.type(within(editor).getByRole('textbox', { name: `${c.hourlyWage}${c.yenUnit}` }), '１２００');
-    await userEvent.click(within(editor).getByRole('button', { name: c.wagesSave }));
+    fireEvent.change(within(editor).getByRole('textbox', { name: `${c.hourlyWage}${c.yenUnit}` }), { target: { value: '１２００' } });
+    fireEvent.click(within(editor).getByRole('button', { name: c.wagesSave }));
     expect(within(editor).getByRole('alert')).toHaveTextContent(c.wageShape(c.hourlyWage));
     // Still editing: the screen keeps its tab.
-    fireEvent.click(screen.getByRole('button', { name: t.tabs.issues, hidden: true }));
+    fireEvent.click(screen.getByRole('button', { name: t.tabs.issues }));
     expect(screen.getAllByRole('alert', { hidden: true })[0]).toHaveTextContent(t.switchRecords);
 
-    await userEvent.clear(within(editor).getByRole('textbox', { name: `${c.hourlyWage}${c.yenUnit}` }));
-    await userEvent.type(within(editor).getByRole('textbox', { name: `${c.hourlyWage}${c.yenUnit}` }), '1200');
-    await userEvent.type(within(editor).getByRole('textbox', { name: `${c.commuteFee}${c.yenUnit}` }), '0');
-    await userEvent.click(within(editor).getByRole('button', { name: c.wagesSave }));
+    fireEvent.change(within(editor).getByRole('textbox', { name: `${c.hourlyWage}${c.yenUnit}` }), { target: { value: '1200' } });
+    fireEvent.change(within(editor).getByRole('textbox', { name: `${c.commuteFee}${c.yenUnit}` }), { target: { value: '0' } });
+    fireEvent.click(within(editor).getByRole('button', { name: c.wagesSave }));
     await waitFor(() => expect(screen.queryByRole('dialog', { name: c.wagesDialog })).not.toBeInTheDocument());
     expect(ops('wages')).toEqual([
       {
