@@ -23,8 +23,11 @@ async function openRecords(
   locked: number[] = [],
   options: FakeOptions = {},
   waitForGrid = true,
+  // Only two people: the cost tests need no full grid behind their dialogs.
+  few = false,
 ) {
   let snapshot: Snapshot = recordsSnapshot(4, locked);
+  if (few) snapshot = { ...snapshot, people: snapshot.people.slice(0, 2) };
   const fake = installFakeBridge(
     {
       company_command: ((args: CommandArgs<'company_command'>) => {
@@ -210,7 +213,7 @@ describe('the actual day editor', () => {
 describe('the labour costs', () => {
   it('without locked stores opens the panel at once and never closes it by itself', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
-    const { ops } = await openRecords();
+    const { ops } = await openRecords({}, [], {}, true, true);
     fireEvent.click(screen.getByRole('button', { name: r.cost }));
     const panel = screen.getByRole('dialog', { name: c.panel });
     await waitFor(() => expect(within(panel).getByText(c.total).nextSibling).toHaveTextContent('12,000円'));
@@ -225,6 +228,9 @@ describe('the labour costs', () => {
     const { ops } = await openRecords(
       { cost_report: () => (wrong ? fails('駅前店の暗証番号を確認してください') : costReport()) },
       [1, 2],
+      {},
+      true,
+      true,
     );
     fireEvent.click(screen.getByRole('button', { name: `${r.costLocked}${r.cost}` }));
     const prompt = screen.getByRole('dialog', { name: c.pinDialog });
@@ -254,28 +260,36 @@ describe('the labour costs', () => {
     expect(screen.queryByRole('dialog', { name: c.panel })).not.toBeInTheDocument();
   });
 
-  it('saves a person\'s amounts with the PINs, refuses full-width digits, and fetches the costs of the new revision', async () => {
-    const { ops } = await openRecords({}, [2]);
+  async function openWages(name: string) {
+    const found = await openRecords({}, [2], {}, true, true);
     fireEvent.click(screen.getByRole('button', { name: `${r.costLocked}${r.cost}` }));
     fireEvent.change(screen.getByLabelText(c.pinField('駅前店')), { target: { value: '9876' } });
     fireEvent.click(screen.getByRole('button', { name: c.pinOk }));
     const panel = screen.getByRole('dialog', { name: c.panel });
     fireEvent.click(await within(panel).findByRole('button', { name: c.tabWages }));
-    const edit = within(panel).getByRole('button', { name: c.editLabel('青木') });
-    expect(edit.closest('tr')).toHaveTextContent(`青木本店${c.unset}${c.unset}${c.unset}${c.unset}`);
+    const edit = within(panel).getByRole('button', { name: c.editLabel(name) });
+    expect(edit.closest('tr')).toHaveTextContent(`${name}本店${c.unset}${c.unset}${c.unset}${c.unset}`);
     fireEvent.click(edit);
-
     const editor = screen.getByRole('dialog', { name: c.wagesDialog });
+    const field = (label: string) => within(editor).getByRole('textbox', { name: `${label}${c.yenUnit}` });
+    return { ...found, editor, field };
+  }
+
+  it('refuses an amount in full-width digits, and keeps the screen on its tab while the wage editor is open', async () => {
+    const { editor, field, ops } = await openWages('青木');
     expect(within(editor).getByRole('heading')).toHaveTextContent(c.wagesHeading('青木'));
-    fireEvent.change(within(editor).getByRole('textbox', { name: `${c.hourlyWage}${c.yenUnit}` }), { target: { value: '１２００' } });
+    fireEvent.change(field(c.hourlyWage), { target: { value: '１２００' } });
     fireEvent.click(within(editor).getByRole('button', { name: c.wagesSave }));
     expect(within(editor).getByRole('alert')).toHaveTextContent(c.wageShape(c.hourlyWage));
-    // Still editing: the screen keeps its tab.
     fireEvent.click(screen.getByRole('button', { name: t.tabs.issues }));
-    expect(screen.getAllByRole('alert', { hidden: true })[0]).toHaveTextContent(t.switchRecords);
+    expect(screen.getAllByRole('alert')[0]).toHaveTextContent(t.switchRecords);
+    expect(ops('wages')).toHaveLength(0);
+  });
 
-    fireEvent.change(within(editor).getByRole('textbox', { name: `${c.hourlyWage}${c.yenUnit}` }), { target: { value: '1200' } });
-    fireEvent.change(within(editor).getByRole('textbox', { name: `${c.commuteFee}${c.yenUnit}` }), { target: { value: '0' } });
+  it('saves a person\'s amounts with the PINs, 0 as zero and empty as unset, and fetches the costs of the new revision', async () => {
+    const { editor, field, ops } = await openWages('青木');
+    fireEvent.change(field(c.hourlyWage), { target: { value: '1200' } });
+    fireEvent.change(field(c.commuteFee), { target: { value: '0' } });
     fireEvent.click(within(editor).getByRole('button', { name: c.wagesSave }));
     await waitFor(() => expect(screen.queryByRole('dialog', { name: c.wagesDialog })).not.toBeInTheDocument());
     expect(ops('wages')).toEqual([
