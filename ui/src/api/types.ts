@@ -554,3 +554,67 @@ export interface ConfigReply {
   value: unknown;
   revision: number;
 }
+
+// Company mode: worked time and costs across stores.
+
+// One span of work at one store; times from midnight of the day's date, past 1440 after midnight.
+export interface WorkBlock {
+  storeId: Id;
+  label: string;
+  fromMin: Minutes;
+  toMin: Minutes;
+  breakMin: Minutes;
+  breakStartMin: Minutes;
+}
+
+// What one person really worked on one date in all stores; no blocks records a day of absence.
+export interface ActualDay {
+  personId: Id;
+  date: DateText;
+  blocks: WorkBlock[];
+  note: string;
+}
+
+export interface WorkDay {
+  personId: Id;
+  date: DateText;
+  planned: WorkBlock[];
+  // The blocks of the report's basis.
+  blocks: WorkBlock[];
+  recorded: boolean;
+  actual: ActualDay | null;
+  note: string;
+}
+
+export interface CompanyWorkReport {
+  revision: number;
+  basis: Basis;
+  days: WorkDay[];
+  legal: LegalReport;
+  warnings: string[];
+  actualDays: number;
+}
+
+export interface StoreAllocation {
+  personId: Id;
+  minutes: Minutes;
+  days: number;
+  total: number;
+}
+
+export interface StoreCost {
+  storeId: Id;
+  minutes: Minutes;
+  total: number;
+  staff: StoreAllocation[];
+}
+
+export interface CompanyCostReport {
+  revision: number;
+  basis: Basis;
+  staff: StaffCost[];
+  stores: StoreCost[];
+  total: number;
+  ratesUnset: string[];
+  wagesUnset: Id[];
+}

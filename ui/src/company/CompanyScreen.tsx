@@ -21,6 +21,7 @@ import { JinjerCsvDialog } from './output/JinjerCsvDialog';
 import { PeopleList } from './people/PeopleList';
 import { HelpRulesPanel } from './planning/HelpRulesPanel';
 import { PlanningPolicyPanel } from './planning/PlanningPolicyPanel';
+import { CompanyRecords } from './records/CompanyRecords';
 import {
   companyTabs,
   fixedSelection,
@@ -55,9 +56,6 @@ export type RunOp = (op: string, payload: unknown) => Promise<void>;
 const undoTabs: readonly CompanyTab[] = ['stores', 'people', 'issues', 'records'];
 const makeTabs: readonly CompanyTab[] = ['stores', 'people', 'issues'];
 const chipTabs: readonly CompanyTab[] = ['stores', 'people', 'issues', 'records'];
-// The tabs whose screens this version has: the people, help rules, planning policy and records
-// screens join the bar when they are built, rather than showing the manager an empty page.
-const shownTabs = companyTabs.filter((key) => ['stores', 'people', 'staff', 'conditions', 'help', 'planning', 'issues', 'settings'].includes(key));
 
 // The whole window in company mode: one month of every store, with the tabs for duties, people,
 // store conditions, planning, records, issues and settings. It holds the month's snapshot and the
@@ -214,7 +212,7 @@ export function CompanyScreen() {
       {header(
         <>
           <nav className={styles.tabs} aria-label="画面">
-            {shownTabs.map((key) => (
+            {companyTabs.map((key) => (
               <button
                 key={key}
                 type="button"
@@ -334,7 +332,17 @@ export function CompanyScreen() {
         {tab === 'planning' && (
           <PlanningPolicyPanel snapshot={snapshot} run={runOp} onDirty={(on) => reportFlag('planningUnsaved', on)} />
         )}
-        {/* records tab */}
+        {tab === 'records' && (
+          <CompanyRecords
+            snapshot={snapshot}
+            year={year}
+            month={month}
+            selected={selected}
+            runOp={runOp}
+            busy={busy}
+            onEditing={(on) => reportFlag('recordsEditorOpen', on)}
+          />
+        )}
         {tab === 'conditions' && (
           <ConditionsTab
             stores={snapshot.stores}
