@@ -34,8 +34,9 @@ export async function companySnapshot(face: BrowserFace): Promise<CompanySnapsho
 }
 
 // Company mode on a store opened every day from 9:00 to 22:00, the other stores copied from it,
-// and every person confirmed with one role of his home store (every fifth also helps at the next
-// store). Call before opening the page: the page then starts in the company screen.
+// and every person confirmed with the hall or the kitchen (every third both) at his home store;
+// every fifth also helps at the next store. Call before opening the page: the page then starts
+// in the company screen.
 export async function seedCompany(face: BrowserFace, seed: CompanySeed = {}): Promise<CompanySnapshot> {
   const stores = seed.stores ?? ['本店', '駅前店', '北口店'];
   const perStore = seed.peoplePerStore ?? 7;
@@ -55,7 +56,12 @@ export async function seedCompany(face: BrowserFace, seed: CompanySeed = {}): Pr
   const ids = snap.stores.map((s) => s.id);
   for (const [i, person] of [...snap.people].entries()) {
     const home = snap.stores.find((s) => s.id === person.homeStoreId)!;
-    const roleOf = (s: CompanySnapshot['stores'][number]) => [s.roles[i % Math.max(1, s.roles.length)]?.id].filter((id) => id !== undefined);
+    // The hall and the kitchen are the roles with needs: everyone takes one, every third both.
+    const roleOf = (s: CompanySnapshot['stores'][number]) => {
+      const named = (name: string) => s.roles.find((r) => r.name === name)?.id;
+      const ids = i % 3 === 0 ? [named('ホール'), named('キッチン')] : [named(i % 2 ? 'ホール' : 'キッチン')];
+      return ids.filter((id): id is number => id !== undefined);
+    };
     const memberships = [{ storeId: home.id, roleIds: roleOf(home) }];
     if (i % 5 === 0 && ids.length > 1) {
       const other = snap.stores[(ids.indexOf(home.id) + 1) % ids.length];

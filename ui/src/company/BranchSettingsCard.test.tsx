@@ -166,4 +166,23 @@ describe('the settings tab of the company screen', () => {
     expect(sent().filter((s) => s.op === 'snapshot').length).toBe(before + 1);
     await waitFor(() => expect(screen.queryByText(texts.company.footCost, { exact: false })).not.toBeInTheDocument());
   });
+  it('configures the first store there is when the one chosen is not in the document', async () => {
+    const fake = installFakeBridge({
+      open_manual: null,
+      list_auto_backups: [],
+      update_state: null as never,
+      company_command: (args: CommandArgs<'company_command'>) => {
+        const sent = args as unknown as Sent;
+        if (sent.op === 'snapshot') return snapshotOf({ stores: [storeView(7, '北口店'), storeView(8, '南口店')] }) as never;
+        if (sent.payload.method === 'get_legal_settings') return { value: settings, revision: 1 } as never;
+        throw new Error(`unexpected ${sent.op} ${sent.payload.method}`);
+      },
+    });
+    render(<CompanyScreen />);
+    await userEvent.click(await screen.findByRole('button', { name: texts.company.tabs.settings }));
+    await screen.findByRole('region', { name: b.title('北口店') });
+    await waitFor(() => expect((fake.argsOf('company_command') as unknown as Sent[]).some((s) => s.op === 'config')).toBe(true));
+    const routed = (fake.argsOf('company_command') as unknown as Sent[]).filter((s) => s.op === 'config');
+    expect(new Set(routed.map((s) => s.payload.storeId))).toEqual(new Set([7]));
+  });
 });

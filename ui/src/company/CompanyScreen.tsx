@@ -102,6 +102,11 @@ export function CompanyScreen() {
     if (!answer) return;
     setSnapshot(answer);
     setSelected((before) => fixedSelection(before, answer.stores));
+    // The store being configured stays one that exists, so the cards shown and the store their
+    // commands reach are the same.
+    setConfigStoreId((before) =>
+      answer.stores.some((s) => s.id === before) ? before : (answer.stores[0]?.id ?? before),
+    );
   }, []);
 
   const loadSnapshot = useCallback(async () => {

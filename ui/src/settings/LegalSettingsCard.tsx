@@ -164,7 +164,7 @@ export function LegalSettingsCard({ onDirty, onSaved }: LegalSettingsCardProps) 
       <p className={styles.intro}>{l.intro}</p>
       {onDirty && (
         <div>
-          <Button onClick={revert}>保存前の設定に戻す</Button>
+          <Button onClick={revert}>{l.revert}</Button>
         </div>
       )}
       <p className={styles.disclaimer}>{l.disclaimer}</p>
