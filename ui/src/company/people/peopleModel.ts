@@ -4,6 +4,7 @@
 import type { Id, Person, Snapshot, TimeRange } from '../../api/types';
 import { hasWeekday } from '../../lib/dates';
 import { texts } from '../../lib/texts';
+import { blankStaffInput } from '../../state/staffStore';
 
 const p = texts.companyPeople;
 
@@ -11,27 +12,8 @@ const p = texts.companyPeople;
 export function newPerson(snapshot: Snapshot): Person {
   const home = snapshot.stores[0]?.id ?? 0;
   return {
-    staff: {
-      id: 0,
-      name: '',
-      employment: 'part_time',
-      status: 'active',
-      startedOn: null,
-      birthday: null,
-      availableWeekdays: 127,
-      availableFrom: null,
-      availableTo: null,
-      fixedWeekdays: 0,
-      desiredDays: null,
-      desiredHours: null,
-      maxConsecutive: null,
-      hourlyWage: null,
-      monthlyWage: null,
-      commuteFee: null,
-      allowance: null,
-      roleIds: [],
-      sortOrder: 0,
-    },
+    // The same blank record the single-store staff form starts from; a new person has id 0.
+    staff: { ...structuredClone(blankStaffInput), id: 0, sortOrder: 0 },
     homeStoreId: home,
     memberships: [{ storeId: home, roleIds: [] }],
     maxMonthMinutes: null,
