@@ -9,6 +9,7 @@ import type { RunOp } from '../CompanyScreen';
 import { helpRulesChanged, helpRulesOf, isEarly, travelMinutes, withEarly, withPair, type HelpRules } from './helpRules';
 import shell from '../CompanyScreen.module.css';
 import styles from './Planning.module.css';
+import { SaveBar } from './SaveBar';
 import { useDirtyReport } from './useDirtyReport';
 
 const t = texts.companyHelp;
@@ -206,24 +207,15 @@ export function HelpRulesPanel({ snapshot, run, onDirty }: PanelProps) {
         ))}
       </Card>
 
-      {error !== '' && (
-        <p className={shell.error} role="alert">
-          {error}
-        </p>
-      )}
-      {saved && (
-        <p className={shell.notice} role="status">
-          {t.saved}
-        </p>
-      )}
-      <div className={styles.actions}>
-        <Button disabled={busy || !dirty} onClick={revert}>
-          {t.revert}
-        </Button>
-        <Button type="submit" look="primary" disabled={busy || !dirty}>
-          {t.save}
-        </Button>
-      </div>
+      <SaveBar
+        error={error}
+        notice={saved ? t.saved : ''}
+        busy={busy}
+        dirty={dirty}
+        revertLabel={t.revert}
+        saveLabel={t.save}
+        onRevert={revert}
+      />
     </form>
   );
 }

@@ -1,6 +1,5 @@
 import { useId, useState, type FormEvent } from 'react';
 import type { Id, PersonProfile, PlanningPolicy } from '../../api/types';
-import { Button } from '../../components/Button';
 import { Card } from '../../conditions/Card';
 import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
@@ -18,6 +17,7 @@ import {
   withProfile,
   type ClassKind,
 } from './policyEdits';
+import { SaveBar } from './SaveBar';
 import { useDirtyReport } from './useDirtyReport';
 
 const t = texts.companyPlanning;
@@ -225,24 +225,15 @@ export function PlanningPolicyPanel({ snapshot, run, onDirty }: PanelProps) {
         </table>
       </Card>
 
-      {error !== '' && (
-        <p className={shell.error} role="alert">
-          {error}
-        </p>
-      )}
-      {saved && (
-        <p className={shell.notice} role="status">
-          {t.saved}
-        </p>
-      )}
-      <div className={styles.actions}>
-        <Button disabled={busy || !dirty} onClick={revert}>
-          {t.revert}
-        </Button>
-        <Button type="submit" look="primary" disabled={busy || !dirty}>
-          {t.save}
-        </Button>
-      </div>
+      <SaveBar
+        error={error}
+        notice={saved ? t.saved : ''}
+        busy={busy}
+        dirty={dirty}
+        revertLabel={t.revert}
+        saveLabel={t.save}
+        onRevert={revert}
+      />
     </form>
   );
 }
