@@ -471,6 +471,7 @@ constexpr const char* smoke_probe = R"JS(
         href: location.href,
         title: document.title,
         lang: document.documentElement.lang,
+        language: navigator.language,
         shown: decided() ? {heading: heading ? heading.textContent : null} : null,
         fonts,
         dialog,
@@ -543,6 +544,10 @@ WebKitWebContext* make_context() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme);
+  // The interface is Japanese whatever the desktop's language: dates and times in its fields
+  // read the Japanese way (2027/01/05, 24-hour clock) rather than in the system locale's order.
+  const gchar* languages[] = {"ja", nullptr};
+  webkit_web_context_set_preferred_languages(context, languages);
   return context;
 }
 

@@ -107,6 +107,8 @@ TEST_F(WindowFace, OpensThePageFromTheProgramAndAnswersThroughTheBridge) {
   // The built interface, in Japanese, asked the core through its own bridge at start and
   // chose its page from the answers: a fresh store begins with the set-up.
   EXPECT_EQ(page.value("lang", ""), "ja");
+  // The web view speaks Japanese whatever the desktop's locale, so its date fields read 2027/01/05.
+  EXPECT_EQ(page.value("language", ""), "ja");
   ASSERT_TRUE(page.contains("store") && page["store"].value("ok", false)) << page.dump();
   EXPECT_EQ(page["store"]["value"].value("setupStep", -1), 0) << page.dump();
   ASSERT_TRUE(page.contains("shown") && page["shown"].is_object()) << page.dump();
