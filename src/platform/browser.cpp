@@ -52,11 +52,33 @@ constexpr const char* json_type = "application/json; charset=utf-8";
 constexpr time_t io_timeout_seconds = 120;
 
 
+// The library compresses a body it holds afresh on every request whose caller accepts it: on
+// the loopback that gains nothing and costs time (the page's script took over a second in
+// brotli). A body handed over as a provider of known length goes out as it is. `bytes` must
+// outlive the response; `owner`, when given, keeps them alive until it is sent.
+void send_as_is(httplib::Response& res, std::string_view bytes, const std::string& type,
+                std::shared_ptr<const std::string> owner = nullptr) {
+  if (bytes.empty()) {
+    res.set_content(std::string(), type);
+    return;
+  }
+  res.set_content_provider(bytes.size(), type,
+                           [bytes, owner = std::move(owner)](size_t offset, size_t length, httplib::DataSink& sink) {
+                             return sink.write(bytes.data() + offset, length);
+                           });
+}
+
+void send_as_is(httplib::Response& res, std::string body, const std::string& type) {
+  auto owner = std::make_shared<const std::string>(std::move(body));
+  const std::string_view bytes = *owner;
+  send_as_is(res, bytes, type, std::move(owner));
+}
+
 // Refusals take the answer's shape too, so the page's bridge reads every reply the same way.
 void refuse(httplib::Response& res, int status, std::string_view why) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(lib::wire_text(lib::Answer::failure(std::string(why))), json_type);
+  send_as_is(res, lib::wire_text(lib::Answer::failure(std::string(why))), json_type);
 }
 
 std::string make_token() {
@@ -431,13 +453,13 @@ struct BrowserServer::Impl {
     const auto file = find_embedded(req.path);
     if (!file) {
       res.status = 404;
-      res.set_content("Not Found", "text/plain; charset=utf-8");
+      send_as_is(res, std::string_view("Not Found"), "text/plain; charset=utf-8");
       return;
     }
     res.status = 200;
     // A new build may change any file; the page is small and local, so always ask again.
     res.set_header("Cache-Control", "no-cache");
-    res.set_content(file->bytes.data(), file->bytes.size(), std::string(file->content_type));
+    send_as_is(res, file->bytes, std::string(file->content_type));
   }
 
   bool trusted_caller(const httplib::Request& req) const {
@@ -455,7 +477,7 @@ struct BrowserServer::Impl {
                                : queue->submit(name, std::move(*args)).get();
     res.status = 200;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(lib::wire_text(answer), json_type);
+    send_as_is(res, lib::wire_text(answer), json_type);
   }
 
   // Runs a background job and waits on this request's own thread for its answer. An update
@@ -474,7 +496,7 @@ struct BrowserServer::Impl {
         off_queue([&](auto reply) { lib::update::start_update_check(*background, app.services, reply); });
     res.status = 200;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(lib::wire_text(answer), json_type);
+    send_as_is(res, lib::wire_text(answer), json_type);
   }
 
   void install_routes() {

@@ -244,6 +244,24 @@ TEST_F(BrowserServerTest, ServesThePageUnderItsPolicy) {
   EXPECT_EQ(get("/", {{"Host", here("evil.example")}}).status, 403);
 }
 
+// On the loopback compression only costs time: every answer goes out as it is stored, whatever
+// the caller accepts.
+TEST_F(BrowserServerTest, NothingIsCompressedForACallerThatAcceptsIt) {
+  const httplib::Headers accepts{{"Accept-Encoding", "br, gzip, deflate"}};
+  const Reply script = get(test_support::page_script(), accepts);
+  EXPECT_EQ(script.status, 200);
+  EXPECT_EQ(script.header("Content-Encoding"), "");
+  EXPECT_EQ(script.body, platform::find_embedded(test_support::page_script())->bytes);
+  EXPECT_EQ(get("/missing.js", accepts).header("Content-Encoding"), "");
+
+  httplib::Headers command = with_token();
+  command.emplace("Accept-Encoding", "br, gzip, deflate");
+  const Reply answer = invoke("storage_info", "{}", command);
+  EXPECT_EQ(answer.header("Content-Encoding"), "");
+  EXPECT_EQ(answer.body, R"({"ok":true,"value":"v14 / staff 0"})");
+  EXPECT_EQ(invoke("storage_info", "[]", command).header("Content-Encoding"), "");
+}
+
 TEST_F(BrowserServerTest, ConcurrentRequestsAreAllAnswered) {
   constexpr int count = 6;
   std::vector<Reply> replies(count);

@@ -51,6 +51,16 @@ describe('the application root', () => {
     expect(await screen.findByText(texts.banner.notMadeYet(useMonthStore.getState().month))).toBeInTheDocument();
   });
 
+  it('asks for each part of the month once at start', async () => {
+    const bridge = startWith();
+    render(<App />);
+    await screen.findByText(texts.banner.notMadeYet(useMonthStore.getState().month));
+    await act(async () => {});
+    const counts = new Map<string, number>();
+    for (const { name } of bridge.calls) counts.set(name, (counts.get(name) ?? 0) + 1);
+    expect([...counts].filter(([, n]) => n > 1)).toEqual([]);
+  });
+
   it('waits for the company status, then gives the company screen the whole window', async () => {
     startWith({ company_status: { enabled: true } });
     render(<App />);

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { companyStatus, startupTrouble } from '../api/commands';
 import { CompanyScreen } from '../company/CompanyScreen';
 import { Toast } from '../components/Toast';
@@ -79,10 +79,19 @@ export function App() {
     );
   }, []);
 
+  // The month whose roster was last asked for. The roster load goes out before the company
+  // status answers; an answer of "off" then changes nothing, and must not ask for it all again.
+  const rosterAskedFor = useRef<string | null>(null);
   useEffect(() => {
     // The company screen moves the shown month too (its store conditions share it), but keeps
     // every store's duties in its own state: one store's roster has nothing to show there.
-    if (company === true) return;
+    if (company === true) {
+      rosterAskedFor.current = null;
+      return;
+    }
+    const asked = `${year}-${month}`;
+    if (rosterAskedFor.current === asked) return;
+    rosterAskedFor.current = asked;
     // A failed roster load at start shows nothing: the grid stays empty and the next action says.
     useRosterStore
       .getState()
