@@ -7,6 +7,7 @@
 
 #include "db/open.hpp"
 #include "db/profiles.hpp"
+#include "util/files.hpp"
 
 namespace lib {
 
@@ -65,6 +66,8 @@ bool is_kept_file(const std::vector<Folder>& folders, const fs::path& target) {
 }  // namespace
 
 bool is_store_file(db::Connection& conn, const fs::path& base, const fs::path& target) {
+  // The system reads a name only up to a NUL: "shift.db\0.pdf" would be the database.
+  if (util::holds_nul(target)) return true;
   const std::vector<Folder> folders = store_folders(conn, base);
   // A target that does not exist yet is judged by its normal path, the links along it followed.
   const fs::path where = normal(target);

@@ -14,8 +14,8 @@ namespace lib {
 // recovery set aside, and the journals ("-wal", "-shm", "-journal") of both; in the base
 // folder also the store registry, its set-aside copies and their journals. Another spelling of
 // such a file counts too: relative, with "." or "..", through a symbolic link, or a hard link
-// to it. Every command that writes a file the user names asks here before it renders or
-// writes anything.
+// to it; so does any path holding a NUL, which cannot name the file it says. Every command
+// that writes a file the user names asks here before it renders or writes anything.
 [[nodiscard]] bool is_store_file(db::Connection& conn, const std::filesystem::path& base,
                                  const std::filesystem::path& target);
 

@@ -160,6 +160,17 @@ TEST(CompanyOutput, NoOutputLandsOnAnotherStoresFilesByAnyName) {
     EXPECT_EQ(f.jinjer(tmpl, f.files.path() / name), lib::SAVE_HERE) << name;
   }
   EXPECT_EQ(test_support::snapshot(second.parent_path()), before);
+
+  // A name holding a NUL is refused whole, never cut short at it.
+  const std::string nul(1, '\0');
+  const auto out = f.files.path() / "out.csv";
+  EXPECT_EQ(f.jinjer(tmpl, f.files.path() / ("out.csv" + nul + ".csv")), lib::SAVE_HERE);
+  EXPECT_EQ(f.jinjer(f.files.path() / ("t.csv" + nul + "x"), out), lib::commands::jinjer_no_template);
+  EXPECT_EQ(f.text("company_export", R"({"year":2026,"month":4,"kind":"store","storeIds":[1],"personId":null,"path":)" +
+                                         quoted(f.files.path() / ("a.pdf" + nul + "b")) + "}"),
+            lib::SAVE_HERE);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(f.files.path() / "a.pdf"));
 }
 
 TEST(CompanyOutput, NothingToPrintBeforeCompanyMode) {

@@ -112,4 +112,30 @@ TEST(StoreFiles, NoCommandWritesOverAnyStoresFilesByAnyName) {
   EXPECT_TRUE(written.ok) << written.value;
 }
 
+TEST(StoreFiles, APathHoldingANulIsNoPlaceToSaveOrOpen) {
+  TwoStores f;
+  const fs::path folder = f.elsewhere.path();
+  const auto cut = [&](const std::string& head, const std::string& tail) {
+    return quoted(folder / (head + std::string(1, '\0') + tail));
+  };
+  ASSERT_EQ(f.text("make_backup", R"({"path":)" + quoted(folder / "a") + "}"), "null");
+  const std::string whole = test_support::read_bytes(folder / "a");
+
+  EXPECT_EQ(f.text("make_backup", R"({"path":)" + cut("a", "b.nmrbk") + "}"), lib::SAVE_HERE);
+  for (const char* kind : {"pdf", "excel", "png"}) {
+    EXPECT_EQ(f.text("export_shift", std::string(R"({"year":2026,"month":10,"kind":")") + kind + R"(","path":)" +
+                                         cut("a", "b") + "}"),
+              lib::SAVE_HERE)
+        << kind;
+  }
+  EXPECT_EQ(test_support::read_bytes(folder / "a"), whole);
+  // A file to open is not found under such a name, even when the part before the NUL names one.
+  EXPECT_EQ(f.text("check_backup", R"({"path":)" + cut("a", "b") + "}"),
+            R"({"kind":"not_ours","version":null,"staff":null,"shifts":null})");
+  EXPECT_EQ(f.text("restore_backup", R"({"path":)" + cut("a", "b") + "}"), "not_ours");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"a"});
+}
+
 }  // namespace

@@ -112,7 +112,7 @@ Result<void> company_jinjer_csv(Db& db, std::int32_t year, std::uint32_t month, 
   auto doc = load_company(lock.conn());
   if (!doc) return util::fail(std::move(doc.error()));
   std::error_code ec;
-  if (template_path.empty() || !fs::is_regular_file(template_path, ec)) {
+  if (template_path.empty() || util::holds_nul(template_path) || !fs::is_regular_file(template_path, ec)) {
     return util::fail(std::string(jinjer_no_template));
   }
   auto bytes = read_whole(template_path);
