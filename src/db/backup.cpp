@@ -15,6 +15,7 @@
 #include "db/company/plans.hpp"
 #include "db/company/storage.hpp"
 #include "db/schema.hpp"
+#include "util/files.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 
@@ -298,6 +299,8 @@ Result<void> replace_file(const fs::path& db_path, const fs::path& backup_path) 
 }
 
 BackupCheck check(const fs::path& path) {
+  // Opened, such a name would stop at the NUL and judge another file than the one named.
+  if (util::holds_nul(path)) return not_ours();
   auto conn = open_for_check(path);
   if (!conn) return not_ours();
   auto version = conn->one<std::optional<std::int64_t>>("SELECT MAX(version) FROM schema_version");

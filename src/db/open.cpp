@@ -195,6 +195,22 @@ fs::path set_aside_path(const fs::path& folder, std::string_view file_name, std:
   return candidate;
 }
 
+bool is_database_file_name(std::string_view name, std::string_view file_name) {
+  constexpr std::string_view kept = ".kept";
+  if (name.ends_with(kept)) name.remove_suffix(kept.size());
+  for (auto suffix : companions) {
+    if (name.ends_with(suffix)) {
+      name.remove_suffix(suffix.size());
+      break;
+    }
+  }
+  if (name == file_name) return true;
+  const fs::path file(file_name);
+  const std::string stem = file.stem().native() + std::string(set_aside_infix);
+  const std::string ext = file.extension().native();
+  return name.size() > stem.size() + ext.size() && name.starts_with(stem) && name.ends_with(ext);
+}
+
 bool found_damaged(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return false;

@@ -47,6 +47,11 @@ std::filesystem::path set_aside_path(const std::filesystem::path& store_folder, 
 std::filesystem::path set_aside_path(const std::filesystem::path& folder, std::string_view file_name,
                                      std::string_view stamp);
 
+// Whether a file called `name` belongs to the database file `file_name` of its folder: the file
+// itself, a copy of it set aside by the recovery, or a journal of either, also a journal copy
+// the recovery keeps while it works.
+[[nodiscard]] bool is_database_file_name(std::string_view name, std::string_view file_name);
+
 // Whether SQLite, asked read-only, finds the file damaged: not a database at all, or pages
 // that its quick check rejects (as a journal of another database replayed into it leaves them).
 // A missing file, or one that cannot be asked (unreadable, busy), is not called damaged.

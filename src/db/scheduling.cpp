@@ -56,20 +56,10 @@ std::string conversion_error(std::string_view reader_message) {
 
 // ---- checking -----------------------------------------------------------------------------
 
-// a + b <= limit, decided exactly for every pair of int64 values. Break starts come straight
-// from a document and may be absurd; a sum that wrapped round would let such a break through.
-bool sum_at_most(std::int64_t a, std::int64_t b, std::int64_t limit) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    // Only operands of one sign overflow: upwards the true sum exceeds every limit,
-    // downwards it lies below every limit.
-    return b < 0;
-  }
-  return sum <= limit;
-}
-
+// Break starts come straight from a document and may be absurd; a sum that wrapped round
+// would let such a break through.
 bool break_within(std::int64_t break_start, std::int64_t start_min, std::int64_t break_min, std::int64_t end_min) {
-  return break_start >= start_min && sum_at_most(break_start, break_min, end_min);
+  return break_start >= start_min && util::sum_at_most(break_start, break_min, end_min);
 }
 
 bool contains(std::span<const std::int64_t> ids, std::int64_t id) {

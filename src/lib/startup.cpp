@@ -52,9 +52,14 @@ Result<fs::path> default_data_dir() {
 
 Result<Shared> setup_app(const fs::path& requested) {
   std::error_code ec;
-  const fs::path base = fs::absolute(requested, ec);
+  const fs::path written = fs::absolute(requested, ec);
   if (ec) return util::fail(util::os_error_text(ec));
-  fs::create_directories(base, ec);
+  fs::create_directories(written, ec);
+  if (ec) return util::fail(util::os_error_text(ec));
+  // One spelling of the folder for the whole run, the one SQLite reports for the files in it
+  // (links followed, no "." or ".."): every folder derived from it and every comparison with
+  // the open store's folder then hold however the folder was given.
+  const fs::path base = fs::canonical(written, ec);
   if (ec) return util::fail(util::os_error_text(ec));
 
   auto [first, outcome] = db::open_or_recover(base);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The files the program keeps open, which nothing the user saves may overwrite.
+// The files the program keeps, which nothing the user saves may overwrite.
 
 #include <filesystem>
 
@@ -8,9 +8,14 @@
 
 namespace lib {
 
-// Whether `target` names the open store database, one of its journal companions ("-wal",
-// "-shm", "-journal") or the store registry in `base`, also through another spelling of the
-// same path or a link to it.
+// Whether `target` is one of the program's own files under the base data folder `base`. Those
+// are, in the folder of every store (the base folder itself and each folder under "stores")
+// and in the folder of the open store: the store database, the copies of it the start-up
+// recovery set aside, and the journals ("-wal", "-shm", "-journal") of both; in the base
+// folder also the store registry, its set-aside copies and their journals. Another spelling of
+// such a file counts too: relative, with "." or "..", through a symbolic link, or a hard link
+// to it; so does any path holding a NUL, which cannot name the file it says. Every command
+// that writes a file the user names asks here before it renders or writes anything.
 [[nodiscard]] bool is_store_file(db::Connection& conn, const std::filesystem::path& base,
                                  const std::filesystem::path& target);
 

@@ -13,6 +13,8 @@
 
 namespace util {
 
+bool holds_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
+
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
   // mkstemp wants a writable template ending in six X's; the name stays beside the target so
   // that the final rename never crosses a file system.

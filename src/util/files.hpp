@@ -9,6 +9,10 @@
 
 namespace util {
 
+// Whether a path holds a NUL, which no file name can: the system would read only what comes
+// before it, and so act on another file than the one named.
+[[nodiscard]] bool holds_nul(const std::filesystem::path& path);
+
 // Writes `bytes` to a fresh temporary file in the target's folder, flushes it to disk and
 // renames it over the target, so that a failure (a full disk, a vanished folder) never leaves
 // a half-written file where a good one was, and no temporary file survives. The error is the

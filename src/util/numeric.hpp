@@ -30,6 +30,18 @@ constexpr std::int64_t sat_sub(std::int64_t a, std::int64_t b) {
   return difference;
 }
 
+// a + b <= limit, decided exactly for every pair of int64 values: times and lengths read
+// from outside may be absurd, and a sum that wrapped round would let them through a check.
+constexpr bool sum_at_most(std::int64_t a, std::int64_t b, std::int64_t limit) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    // Only operands of one sign overflow: upwards the true sum exceeds every limit,
+    // downwards it lies below every limit.
+    return b < 0;
+  }
+  return sum <= limit;
+}
+
 // a * b, clamped to the int64 range.
 constexpr std::int64_t sat_mul(std::int64_t a, std::int64_t b) {
   std::int64_t product = 0;

@@ -155,6 +155,26 @@ TEST(CompanyEnable, FromAnotherStoreMakesTheFirstCurrentAndAFailureStoresNothing
 
 namespace {
 
+TEST(CompanyCommand, WorksOnADataFolderGivenWithDotsOrRelatively) {
+  test_support::TempDir dir;
+  const fs::path data = dir.path() / "data";
+  const fs::path relative = fs::relative(dir.path(), fs::current_path()) / "data";
+  for (const fs::path& spelling : {relative / ".", relative / "", relative / ".." / "data", fs::path(".") / relative,
+                                   data / "." / ".." / "data" / ""}) {
+    SCOPED_TRACE(spelling);
+    {
+      AppFixture f(spelling);
+      EXPECT_EQ(f.base(), fs::canonical(data));
+      ASSERT_EQ(f.text("company_enable"), "null");
+      const auto changed = f.call(
+          "company_command",
+          R"({"op":"lock_month","year":2026,"month":4,"payload":{"storeIds":[1],"locked":true},"revision":1})");
+      EXPECT_TRUE(changed.ok) << util::json::dump(changed.value);
+    }
+    fs::remove_all(data);
+  }
+}
+
 TEST(CompanyCommand, RunsOnTheFirstStoreOnlyAndAnswersInSentences) {
   AppFixture f;
   ASSERT_EQ(f.text("create_store_profile", R"({"name":"二号店"})"), "2");

@@ -12,6 +12,8 @@
 
 #include "db/company/jinjer.hpp"
 #include "db/company/storage.hpp"
+#include "db/profiles.hpp"
+#include "lib/error_mapper.hpp"
 #include "test_support/app_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
@@ -35,6 +37,9 @@ std::string run(const std::string& command) {
   }
   return out;
 }
+
+// A path as a JSON string, any character escaped.
+std::string quoted(const fs::path& p) { return util::json::dump(util::json::Json(p.string())); }
 
 // Company mode on one store named `store_name`, with person "髙橋" (jinjer "T01") who works
 // there 9:00 to 18:00 with a break from 12:00 on 3 April 2026.
@@ -79,8 +84,8 @@ struct CompanyFixture : AppFixture {
   }
 
   std::string jinjer(const fs::path& tmpl, const fs::path& out) {
-    return text("company_jinjer_csv", fmt::format(R"({{"year":2026,"month":4,"storeId":1,"templatePath":"{}","path":"{}"}})",
-                                                  tmpl.string(), out.string()));
+    return text("company_jinjer_csv", fmt::format(R"({{"year":2026,"month":4,"storeId":1,"templatePath":{},"path":{}}})",
+                                                  quoted(tmpl), quoted(out)));
   }
 };
 
@@ -129,6 +134,43 @@ TEST(CompanyJinjerCsv, TheTemplateIsNeverTheOutputWhateverItsSpelling) {
   // A folder is no template.
   EXPECT_EQ(f.jinjer(f.files.path() / "sub", f.files.path() / "out.csv"), lib::commands::jinjer_no_template);
   EXPECT_EQ(f.jinjer(f.files.path() / "none.csv", f.files.path() / "out.csv"), lib::commands::jinjer_no_template);
+}
+
+TEST(CompanyOutput, NoOutputLandsOnAnotherStoresFilesByAnyName) {
+  CompanyFixture f;
+  {
+    auto lock = f.shared.db->lock();
+    ASSERT_TRUE(db::profiles::create(f.base(), lock.conn(), "二号店").has_value());
+  }
+  const fs::path second = f.base() / "stores" / "2" / "shift.db";
+  fs::create_directory_symlink(second.parent_path(), f.files.path() / "second");
+  fs::create_symlink(second, f.files.path() / "link.csv");
+  fs::create_hard_link(second, f.files.path() / "hard.csv");
+  const auto before = test_support::snapshot(second.parent_path());
+  for (const fs::path& target : {second, second.parent_path() / "backup" / ".." / "shift.db",
+                                 f.files.path() / "second" / "shift.db", second.parent_path() / "shift.db-wal",
+                                 fs::relative(second, fs::current_path())}) {
+    EXPECT_EQ(f.text("company_export", R"({"year":2026,"month":4,"kind":"store","storeIds":[1],"personId":null,"path":)" +
+                                           quoted(target) + "}"),
+              lib::SAVE_HERE)
+        << target;
+  }
+  const auto tmpl = f.write_template("t.csv", april_template("T01,髙橋\r\n"));
+  for (const char* name : {"link.csv", "hard.csv"}) {
+    EXPECT_EQ(f.jinjer(tmpl, f.files.path() / name), lib::SAVE_HERE) << name;
+  }
+  EXPECT_EQ(test_support::snapshot(second.parent_path()), before);
+
+  // A name holding a NUL is refused whole, never cut short at it.
+  const std::string nul(1, '\0');
+  const auto out = f.files.path() / "out.csv";
+  EXPECT_EQ(f.jinjer(tmpl, f.files.path() / ("out.csv" + nul + ".csv")), lib::SAVE_HERE);
+  EXPECT_EQ(f.jinjer(f.files.path() / ("t.csv" + nul + "x"), out), lib::commands::jinjer_no_template);
+  EXPECT_EQ(f.text("company_export", R"({"year":2026,"month":4,"kind":"store","storeIds":[1],"personId":null,"path":)" +
+                                         quoted(f.files.path() / ("a.pdf" + nul + "b")) + "}"),
+            lib::SAVE_HERE);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(f.files.path() / "a.pdf"));
 }
 
 TEST(CompanyOutput, NothingToPrintBeforeCompanyMode) {

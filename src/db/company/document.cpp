@@ -17,7 +17,7 @@ std::int64_t Duty::rest_until() const {
 bool Duty::sound_times() const {
   return scheduling::valid_date(date) && from_min >= 0 && from_min <= 1439 && to_min > from_min && to_min <= 2880 &&
          break_min >= 0 && break_min < to_min - from_min && break_start_min >= from_min &&
-         break_start_min + break_min <= to_min &&
+         util::sum_at_most(break_start_min, break_min, to_min) &&
          (rest_after == "after_end" || rest_after == "next_day" || rest_after == "none");
 }
 

@@ -11,6 +11,7 @@
 #include "db/company/policy.hpp"
 #include "db/company/storage.hpp"
 #include "db/time_bands.hpp"
+#include "util/numeric.hpp"
 #include "util/text.hpp"
 
 namespace db::company::work {
@@ -172,9 +173,10 @@ Result<void> validate_day(const Company& company, const ActualDay& day) {
     return util::fail(std::string(day_person_refused));
   }
   for (const auto& b : day.blocks) {
-    if (!known_store(company, b.store_id) || b.from_min < 0 || b.from_min >= 1440 || b.to_min - b.from_min <= 0 ||
+    // The ends are held in their day first, so that no difference or sum below can overflow.
+    if (!known_store(company, b.store_id) || b.from_min < 0 || b.from_min >= 1440 || b.to_min <= b.from_min ||
         b.to_min > 2880 || b.break_min < 0 || b.break_min > b.to_min - b.from_min || b.break_start_min < b.from_min ||
-        b.break_start_min + b.break_min > b.to_min) {
+        !util::sum_at_most(b.break_start_min, b.break_min, b.to_min)) {
       return util::fail(std::string(block_refused));
     }
   }

@@ -90,10 +90,10 @@ Result<void> company_export(Db& db, lib::Services& services, std::int32_t year, 
   std::vector<std::string> pages;
   {
     auto lock = db.lock();
+    // A PDF written over a store's database would destroy it.
+    if (is_store_file(lock.conn(), lock.base(), path)) return util::fail(std::string(SAVE_HERE));
     auto made = print_pages(lock, year, month, kind, store_ids, person_id);
     if (!made) return util::fail(std::move(made.error()));
-    // A PDF written over the store's own database would destroy it.
-    if (is_store_file(lock.conn(), lock.base(), path)) return util::fail(std::string(SAVE_HERE));
     pages = std::move(*made);
   }
   const auto renderer = output::render::Renderer::in(services.resource_dir().value_or(fs::path()));
@@ -108,10 +108,11 @@ Result<void> company_jinjer_csv(Db& db, std::int32_t year, std::uint32_t month, 
   if (same_file(path, template_path) || !ends_in_csv(path)) return util::fail(std::string(jinjer_same_file));
   // The lock is held to the end, so that the document cannot change between reading and writing.
   auto lock = db.lock();
+  if (is_store_file(lock.conn(), lock.base(), path)) return util::fail(std::string(SAVE_HERE));
   auto doc = load_company(lock.conn());
   if (!doc) return util::fail(std::move(doc.error()));
   std::error_code ec;
-  if (template_path.empty() || !fs::is_regular_file(template_path, ec)) {
+  if (template_path.empty() || util::holds_nul(template_path) || !fs::is_regular_file(template_path, ec)) {
     return util::fail(std::string(jinjer_no_template));
   }
   auto bytes = read_whole(template_path);

@@ -85,6 +85,8 @@ Result<std::uint64_t> export_shift(Db& db, lib::Services& services, std::int32_t
                                    const std::string& path) {
   if (auto ok = month_guard(year, month); !ok) return util::fail(std::move(ok.error()));
   auto lock = db.lock();
+  // A roster written over a store's database would destroy it.
+  if (is_store_file(lock.conn(), lock.base(), path)) return util::fail(std::string(SAVE_HERE));
   auto m = read_month(lock.conn(), year, month);
   if (!m) return util::fail(std::move(m.error()));
 
@@ -100,8 +102,6 @@ Result<std::uint64_t> export_shift(Db& db, lib::Services& services, std::int32_t
   // refusals in its own English words, which the user must not be shown.
   if (!bytes) return util::fail(err(bytes.error()));
 
-  // A roster written over the store's own database would destroy it.
-  if (is_store_file(lock.conn(), lock.base(), path)) return util::fail(std::string(SAVE_HERE));
   if (auto written = util::write_file_atomically(path, *bytes); !written) return util::fail(io_err(written.error()));
   return static_cast<std::uint64_t>(bytes->size());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,6 +104,9 @@ TEST(DutyBasic, EachRuleRefusesWithItsSentence) {
       {"no break, but its start outside the duty",
        with(plain, [](Duty& d) { d.break_start_min = 1030; }), planning::times_refused},
       {"a break start before the duty", with(plain, [](Duty& d) { d.break_start_min = 500; }),
+       planning::times_refused},
+      {"a break start at the end of the numbers",
+       with(plain, [](Duty& d) { d.break_start_min = std::numeric_limits<std::int64_t>::max(), d.break_min = 1; }),
        planning::times_refused},
       {"an unknown rest rule", with(plain, [](Duty& d) { d.rest_after = "later"; }), planning::times_refused},
       {"a date that does not exist", duty(1, 1, "2026-02-30", 540, 1020), planning::times_refused},

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "db/company/checks.hpp"
 #include "db/company/commands/dispatch.hpp"
 #include "db/company/storage.hpp"
+#include "db/company/work.hpp"
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
@@ -136,6 +140,20 @@ TEST(CompanyDispatch, CarryCopiesLastMonthsDutiesToTheSameDatesAndCountsTheClash
   ASSERT_TRUE(second.has_value()) << second.error();
   EXPECT_EQ((*second)["notice"], "同じ日付に写しました。条件に合わない勤務は1件見送りました。");
   EXPECT_EQ(s.document().duties.size(), 2u);
+}
+
+TEST(CompanyDispatch, ABreakThatWouldRunPastTheEndOfTheNumbersIsRefused) {
+  Stored s;
+  const auto before = s.tables();
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  db::company::Duty duty = s.document().duties[0];
+  duty.pattern_id.reset();
+  duty.break_start_min = last;
+  duty.break_min = 1;
+  EXPECT_EQ(error_of(s.run("duty", Json{{"duty", util::json::write(duty)}}, 1)), db::company::planning::times_refused);
+  const db::company::ActualDay day{duty.person_id, duty.date, {{duty.store_id, "実績", 540, 1020, 1, last}}, ""};
+  EXPECT_EQ(error_of(s.run("actual", Json{{"day", util::json::write(day)}}, 1)), db::company::work::block_refused);
+  EXPECT_EQ(s.tables(), before);
 }
 
 TEST(CompanyDispatch, UndoRestoresThePreviousDocumentAndNewIdsStayAboveEveryIdIssued) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -136,6 +138,8 @@ TEST(ActualDays, SetActualChecksTheRecordItsSizeAndItsOverlaps) {
       {"to 2881", {1, "x", 540, 2881, 0, 540}, false},
       {"break starts a minute early", {1, "x", 540, 600, 0, 539}, false},
       {"unknown store", {2, "x", 540, 600, 0, 540}, false},
+      {"a break start at the end of the numbers", {1, "x", 540, 600, 1, std::numeric_limits<std::int64_t>::max()}, false},
+      {"an end at the bottom of the numbers", {1, "x", 540, std::numeric_limits<std::int64_t>::min(), 0, 540}, false},
   };
   for (const auto& c : blocks) {
     SCOPED_TRACE(c.what);
