@@ -78,16 +78,16 @@ test('a rules edit stays unsaved across a tab switch, then saves and reads back 
   await readyStore(face);
   const conditions = await new ConditionsPage(page, face).open();
   await expect(conditions.saveRulesButton).toBeDisabled();
-  expect(await conditions.guardsUnload()).toBe(false);
+  await expect.poll(() => conditions.guardsUnload()).toBe(false);
 
   await conditions.setWeekdayMode('月', '時間を指定');
   await conditions.rangeSelect('月', 1, 'の終わり').selectOption({ label: '15:00' });
   await expect(conditions.unsavedNotice).toBeVisible();
-  expect(await conditions.guardsUnload()).toBe(true);
+  await expect.poll(() => conditions.guardsUnload()).toBe(true);
 
   // Away from the tab the draft waits in the month store and guards nothing.
   await conditions.openTab('シフト表');
-  expect(await conditions.guardsUnload()).toBe(false);
+  await expect.poll(() => conditions.guardsUnload()).toBe(false);
   await conditions.openTab('シフトの条件');
   await expect(conditions.unsavedNotice).toBeVisible();
   await expect(conditions.rangeSelect('月', 1, 'の終わり')).toHaveText(/15:00/);
@@ -96,7 +96,7 @@ test('a rules edit stays unsaved across a tab switch, then saves and reads back 
   await conditions.saveRules();
   await expect(conditions.rulesSaved).toBeVisible();
   await expect(conditions.unsavedNotice).toBeHidden();
-  expect(await conditions.guardsUnload()).toBe(false);
+  await expect.poll(() => conditions.guardsUnload()).toBe(false);
   const stored = (await face.invoke('get_scheduling_rules')) as { openingHours: unknown[] };
   expect(stored.openingHours).toHaveLength(7);
   expect(stored.openingHours[1]).toEqual([expect.objectContaining({ endMin: 900 })]);

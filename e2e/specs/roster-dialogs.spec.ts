@@ -33,6 +33,7 @@ test('the toolbar counts the concerns the dialog lists, and そこを見る brin
   const shop = await seedDialogShop(face);
   const roster = await new RosterDialogs(page, face).open();
   const made = await roster.makeRoster();
+  await expect(made).toContainText(/気になるところが\d+つあります/, { timeout: makingTimeoutMs });
   const result = await made.getByText(/気になるところが\d+つあります/).textContent();
   await roster.pointer.click(made.getByRole('button', { name: '気になるところを見る' }));
 
@@ -41,7 +42,7 @@ test('the toolbar counts the concerns the dialog lists, and そこを見る brin
   const title = (await concerns.getByRole('heading', { level: 2 }).textContent()) ?? '';
   const listed = Number(/（(\d+)つ）/.exec(title)?.[1]);
   expect(result).toBe(`気になるところが${listed}つあります`);
-  expect(await roster.toolbarConcernCount()).toBe(listed);
+  await expect.poll(() => roster.toolbarConcernCount()).toBe(listed);
 
   // The shortage of the busy 29th names no one: the jump goes to the first person's cell.
   const busyDay = concerns.getByRole('listitem').filter({ hasText: /29日.*足りません/ });

@@ -187,18 +187,22 @@ test('the count rows of a made month equal the core’s day summary on every day
   const roster = await new RosterPage(page, face).open();
   await expect(page.getByText('予定人件費')).toBeVisible();
 
-  const working = await roster.ownRows('出る人数');
-  const needed = await roster.ownRows('必要な人数');
   const days = new Date(year, month, 0).getDate();
-  expect(working).toHaveLength(days);
-  for (let d = 0; d < days; d++) {
-    const [w, n] = (await face.invoke('day_summary', { year, month, date: dateOf(d) })) as [number, number];
-    if (working[d] === '-') {
-      expect([needed[d], w, n], `day ${d + 1}`).toEqual(['-', 0, 0]);
-    } else {
-      expect([working[d], needed[d]], `day ${d + 1}`).toEqual([String(w), String(n)]);
-    }
-  }
+  const summary: [number, number][] = [];
+  for (let d = 0; d < days; d++) summary.push((await face.invoke('day_summary', { year, month, date: dateOf(d) })) as [number, number]);
+  // The rows fill in as the month's answers come: read them until they settle on the core's figures.
+  await expect
+    .poll(async () => {
+      const working = await roster.ownRows('出る人数');
+      const needed = await roster.ownRows('必要な人数');
+      if (working.length !== days) return `${working.length} days shown`;
+      return summary.flatMap(([w, n], d) => {
+        const shown = working[d] === '-' ? [needed[d], w, n] : [working[d], needed[d]];
+        const wanted = working[d] === '-' ? ['-', 0, 0] : [String(w), String(n)];
+        return JSON.stringify(shown) === JSON.stringify(wanted) ? [] : [`day ${d + 1}: ${JSON.stringify(shown)} is not ${JSON.stringify(wanted)}`];
+      });
+    })
+    .toEqual([]);
 });
 
 test('the whole-month view fits the days into the window and drops the totals', async ({ nemorika, page }) => {
@@ -209,10 +213,15 @@ test('the whole-month view fits the days into the window and drops the totals', 
   await roster.pointer.click(roster.screen.field('1か月を全部見る'));
   await expect(page.locator('html')).toHaveAttribute('data-view', 'whole-month');
   await expect(page.getByRole('columnheader', { name: '今月' })).toBeHidden();
-  const width = await roster.page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--cell-w'));
-  const area = await roster.grid.evaluate((el) => el.clientWidth);
   const days = new Date(year, month, 0).getDate();
-  expect(width).toBe(`${Math.max(30, Math.floor((area - 130) / days))}px`);
+  // The width follows the view once the grid has been laid out again.
+  await expect
+    .poll(async () => {
+      const width = await roster.page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--cell-w'));
+      const area = await roster.grid.evaluate((el) => el.clientWidth);
+      return width === `${Math.max(30, Math.floor((area - 130) / days))}px` ? 'fits' : `${width} in ${area}px`;
+    })
+    .toBe('fits');
 
   await roster.pointer.click(roster.screen.field('仕事を出す'));
   await expect(page.locator('html')).toHaveAttribute('data-role', 'off');

@@ -43,6 +43,7 @@ describe('NeedsCard', () => {
     await waitFor(() => expect(field('ホール・早番')).toHaveValue('2'));
     await typeCount('キッチン・遅番', '3');
     await userEvent.click(screen.getByRole('button', { name: '忙しい日' }));
+    await waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
     expect(fake.argsOf('save_needs')).toEqual([
       {
         dayKind: 'normal',
@@ -52,7 +53,6 @@ describe('NeedsCard', () => {
         ],
       },
     ]);
-    expect(onSaved).toHaveBeenCalledTimes(1);
     await waitFor(() => expect(field('ホール・早番')).toHaveValue('4'));
     expect(screen.getByRole('button', { name: '忙しい日' })).toHaveAttribute('aria-pressed', 'true');
   });

@@ -46,11 +46,11 @@ describe('a pattern row', () => {
     installFakeBridge({ pattern_in_use: 12 });
     render(<PatternsCard onSaved={() => undefined} />);
     await userEvent.click(screen.getByRole('button', { name: '早番を消す' }));
-    expect(screen.getByRole('dialog')).toHaveTextContent('入っている勤務 12件 は「いつもと違う時間」に変わります');
+    await waitFor(() => expect(screen.getByRole('dialog')).toHaveTextContent('入っている勤務 12件 は「いつもと違う時間」に変わります'));
     await userEvent.click(screen.getByRole('button', { name: 'やめる' }));
     installFakeBridge({ pattern_in_use: fails('ほかの操作が終わるのを待っています。') });
     await userEvent.click(screen.getByRole('button', { name: '遅番を消す' }));
-    expect(screen.getByRole('dialog')).toHaveTextContent('「遅番」を消します。');
+    await waitFor(() => expect(screen.getByRole('dialog')).toHaveTextContent('「遅番」を消します。'));
     expect(screen.getByRole('dialog')).not.toHaveTextContent('入っている勤務');
   });
 });

@@ -62,6 +62,8 @@ const form = () => screen.getByRole('dialog');
 const openPerson = (name: string) => fireEvent.click(screen.getByText(`${name}さん`));
 const openDetails = () => fireEvent.click(screen.getByRole('button', { name: /くわしい条件を決める/ }));
 const press = (name: string | RegExp) => fireEvent.click(screen.getByRole('button', { name }));
+// For a button that shows once an answer has come back.
+const pressWhenShown = async (name: string | RegExp) => fireEvent.click(await screen.findByRole('button', { name }));
 
 describe('the staff list', () => {
   it('lists people with age, roles, weekdays and pay, and counts them', () => {
@@ -201,7 +203,7 @@ describe('the staff form', () => {
   it('adds a role without ticking it, and only closes the box for a name that exists', async () => {
     render(<StaffScreen />);
     openPerson('佐藤 次郎');
-    press('＋ 仕事を増やす');
+    await pressWhenShown('＋ 仕事を増やす');
     const box = screen.getByLabelText('新しい仕事の名前');
     expect(box).toHaveFocus();
     fireEvent.change(box, { target: { value: ' ホール\u3000' } });
@@ -215,8 +217,9 @@ describe('the staff form', () => {
     press('増やす');
     expect(await screen.findByLabelText('洗い場')).not.toBeChecked();
     expect(fake.argsOf('add_role')).toEqual([{ name: '洗い場' }]);
-    // Escape in the box closes the box alone.
-    press('＋ 仕事を増やす');
+    // Escape in the box closes the box alone. The box that added the role closes after the new
+    // role is listed, so the button comes back a moment later.
+    await pressWhenShown('＋ 仕事を増やす');
     fireEvent.keyDown(screen.getByLabelText('新しい仕事の名前'), { key: 'Escape' });
     expect(screen.queryByLabelText('新しい仕事の名前')).toBeNull();
     expect(screen.getByRole('dialog')).toBeInTheDocument();

@@ -1,6 +1,7 @@
 // A stand-in for the program behind the bridge: commands are answered from a table, and every
 // call is recorded. A row is a value, a function of the arguments, or a failure.
 
+import { vi } from 'vitest';
 import { useTransportForTests } from '../api/bridge';
 import type { CommandArgs, CommandName, CommandResult } from '../api/commands';
 import type { Answer, Transport } from '../api/transport';
@@ -33,6 +34,13 @@ export interface FakeOptions {
   delay?: (name: string, args: object) => number;
 }
 
+// FAKE_BRIDGE_LAG=N (off unless set) makes every answer of every fake wait a random 0..N ms, as a
+// busy machine does. A test that reads the screen too early after a command then fails at once
+// instead of once in a hundred runs: `FAKE_BRIDGE_LAG=40 npx vitest run`. A test that gives its own
+// delays keeps them, and so does one that drives a fake clock, since it steps time by hand.
+const lagLimit = Number(import.meta.env.FAKE_BRIDGE_LAG ?? 0) || 0;
+const lagging = () => lagLimit > 0 && !vi.isFakeTimers();
+
 export function installFakeBridge(
   table: FakeTable = {},
   face: 'window' | 'browser' = 'window',
@@ -57,7 +65,7 @@ export function installFakeBridge(
     face,
     command: async (name, args) => {
       fake.calls.push({ name, args });
-      const wait = options.delay?.(name, args) ?? 0;
+      const wait = options.delay ? options.delay(name, args) : lagging() ? Math.random() * lagLimit : 0;
       if (wait > 0) {
         // The command takes effect when it arrives; only its answer is late.
         const result = answer(name, args);
@@ -68,11 +76,12 @@ export function installFakeBridge(
     },
     service: async (name, payload) => {
       fake.calls.push({ name: `service:${name}`, args: payload });
-      if (name === 'updater') {
-        const updater = fake.updaterAnswer;
-        return typeof updater === 'function' ? updater() : updater;
-      }
-      return { ok: true, value: fake.dialogAnswer };
+      const updater = fake.updaterAnswer;
+      // Read when asked, like a command's row: a later change of the answer is for a later call.
+      const result: Answer | Promise<Answer> =
+        name === 'updater' ? (typeof updater === 'function' ? updater() : updater) : { ok: true, value: fake.dialogAnswer };
+      if (lagging()) await new Promise((resolve) => setTimeout(resolve, Math.random() * lagLimit));
+      return result;
     },
   };
   useTransportForTests(transport);

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fails, installFakeBridge } from '../../test/fakeBridge';
 import { useRosterStore } from '../../state/rosterStore';
@@ -23,9 +23,10 @@ describe('ShiftBackupDialog', () => {
     installFakeBridge({ list_shift_backups: [] });
     renderBackups();
     expect(screen.getByText('読んでいます…')).toBeInTheDocument();
-    await settle();
-    expect(screen.getByRole('dialog', { name: '作り直す前のシフトに戻す' })).toHaveTextContent(
-      'まだ控えがありません。シフトを作り直すと、その直前のものがここに残ります。',
+    await waitFor(() =>
+      expect(screen.getByRole('dialog', { name: '作り直す前のシフトに戻す' })).toHaveTextContent(
+        'まだ控えがありません。シフトを作り直すと、その直前のものがここに残ります。',
+      ),
     );
   });
 
@@ -38,18 +39,16 @@ describe('ShiftBackupDialog', () => {
       restore_shift_backup: null,
     });
     const { onClose, onDone } = renderBackups();
-    await settle();
     const dialog = screen.getByRole('dialog');
-    expect(dialog).toHaveTextContent('シフトを作る の直前');
+    await waitFor(() => expect(dialog).toHaveTextContent('シフトを作る の直前'));
     expect(dialog).toHaveTextContent('2026-12-20_1015　48件', { normalizeWhitespace: false });
     fireEvent.click(screen.getAllByRole('button', { name: 'これに戻す' })[1]!);
     expect(screen.getAllByRole('button', { name: 'これに戻す' })[0]).toBeDisabled();
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(onClose).not.toHaveBeenCalled();
-    await settle();
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
     expect(bridge.argsOf('restore_shift_backup')).toEqual([{ backupId: 5 }]);
     expect(onDone).toHaveBeenCalled();
-    expect(onClose).toHaveBeenCalled();
   });
 
   it('stays open with the message when the restore fails', async () => {
@@ -58,13 +57,11 @@ describe('ShiftBackupDialog', () => {
       restore_shift_backup: fails('その控えは見つかりません'),
     });
     const { onClose, onDone } = renderBackups();
-    await settle();
-    fireEvent.click(screen.getByRole('button', { name: 'これに戻す' }));
-    await settle();
-    expect(screen.getByRole('alert')).toHaveTextContent('その控えは見つかりません');
+    fireEvent.click(await screen.findByRole('button', { name: 'これに戻す' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('その控えは見つかりません');
     expect(onDone).not.toHaveBeenCalled();
     expect(onClose).not.toHaveBeenCalled();
-    expect(screen.getByRole('button', { name: 'これに戻す' })).toBeEnabled();
+    await waitFor(() => expect(screen.getByRole('button', { name: 'これに戻す' })).toBeEnabled());
   });
 });
 
@@ -82,6 +79,8 @@ describe('SavePrintDialog', () => {
   }
 
   const choices = () => ['画像で保存する', 'PDFで保存する', 'Excelで書き出す', '印刷する'].map((name) => screen.getByRole('button', { name: new RegExp(name) }));
+  // The choices open once the preview has come.
+  const previewShown = () => waitFor(() => expect(document.querySelector('img')).toHaveAttribute('src', 'data:image/png;base64,AAAA'));
 
   it('refuses everything while the month has no roster', async () => {
     const bridge = installFakeBridge({ preview_shift: 'data:image/png;base64,AAAA' });
@@ -97,8 +96,7 @@ describe('SavePrintDialog', () => {
     installFakeBridge({ preview_shift: 'data:image/png;base64,AAAA' });
     renderSave();
     expect(screen.getByText('できあがりを読み込んでいます')).toBeInTheDocument();
-    await settle();
-    expect(document.querySelector('img')).toHaveAttribute('src', 'data:image/png;base64,AAAA');
+    await previewShown();
     for (const choice of choices()) expect(choice).toBeEnabled();
   });
 
@@ -106,8 +104,7 @@ describe('SavePrintDialog', () => {
     withRoster();
     installFakeBridge({ preview_shift: fails('disk full') });
     renderSave();
-    await settle();
-    expect(screen.getByRole('alert')).toHaveTextContent('パソコンの空き容量が足りないようです');
+    expect(await screen.findByRole('alert')).toHaveTextContent('パソコンの空き容量が足りないようです');
     expect(screen.queryByText('できあがりを読み込んでいます')).toBeNull();
     for (const choice of choices()) expect(choice).toBeDisabled();
   });
@@ -121,12 +118,11 @@ describe('SavePrintDialog', () => {
     const bridge = installFakeBridge({ preview_shift: 'data:image/png;base64,AAAA', export_shift: 1234 });
     bridge.dialogAnswer = `/home/shop/${defaultPath}`;
     renderSave();
-    await settle();
+    await previewShown();
     fireEvent.click(screen.getByRole('button', { name: new RegExp(button) }));
-    await settle();
+    expect(await screen.findByRole('status')).toHaveTextContent('✓ 保存しました');
     expect(bridge.argsOf('service:dialog' as never)).toEqual([{ kind: 'save', defaultPath, filters: [filter] }]);
     expect(bridge.argsOf('export_shift')).toEqual([{ year: 2027, month: 1, kind, path: `/home/shop/${defaultPath}` }]);
-    expect(screen.getByRole('status')).toHaveTextContent('✓ 保存しました');
   });
 
   it('writes nothing when the save dialog is cancelled, and holds the choices while it is open', async () => {
@@ -134,7 +130,7 @@ describe('SavePrintDialog', () => {
     let answer: (path: string | null) => void = () => undefined;
     const bridge = installFakeBridge({ preview_shift: 'data:image/png;base64,AAAA', export_shift: 1 });
     const { onClose } = renderSave();
-    await settle();
+    await previewShown();
     // The window's file dialog answers when the test says so.
     const { useTransportForTests } = await import('../../api/bridge');
     useTransportForTests({
@@ -143,13 +139,13 @@ describe('SavePrintDialog', () => {
       service: () => new Promise((resolve) => (answer = (path) => resolve({ ok: true, value: path }))),
     });
     fireEvent.click(screen.getByRole('button', { name: /PDFで保存する/ }));
-    await settle();
-    for (const choice of choices()) expect(choice).toBeDisabled();
+    await waitFor(() => {
+      for (const choice of choices()) expect(choice).toBeDisabled();
+    });
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(onClose).not.toHaveBeenCalled();
     answer(null);
-    await settle();
-    expect(screen.getByRole('status')).toHaveTextContent('✓ やめました');
+    expect(await screen.findByRole('status')).toHaveTextContent('✓ やめました');
     expect(bridge.argsOf('export_shift')).toEqual([]);
   });
 
@@ -158,10 +154,9 @@ describe('SavePrintDialog', () => {
     const bridge = installFakeBridge({ preview_shift: 'data:image/png;base64,AAAA', export_shift: fails('その場所には書き込めません。別の場所を選んでください。') });
     bridge.dialogAnswer = '/root/x.pdf';
     renderSave();
-    await settle();
+    await previewShown();
     fireEvent.click(screen.getByRole('button', { name: /PDFで保存する/ }));
-    await settle();
-    expect(screen.getByRole('alert')).toHaveTextContent('その場所には書き込めません。別の場所を選んでください。');
+    expect(await screen.findByRole('alert')).toHaveTextContent('その場所には書き込めません。別の場所を選んでください。');
     expect(screen.queryByRole('status')).toBeNull();
   });
 

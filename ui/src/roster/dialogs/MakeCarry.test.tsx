@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { MakeShiftResult } from '../../api/types';
 import { fails, installFakeBridge } from '../../test/fakeBridge';
@@ -43,13 +43,12 @@ describe('MakeDialog', () => {
     });
     installFakeBridge({ diagnose_before: shortDays(6) });
     renderMake();
-    await settle();
     const dialog = screen.getByRole('dialog', { name: 'シフトを作る' });
+    await waitFor(() => expect(dialog).toHaveTextContent('作る前に、気になるところがあります'));
     expect(dialog).toHaveTextContent('2027年1月1日 〜 1月31日のシフトを作ります');
     expect(dialog).toHaveTextContent('・スタッフ 2人');
     expect(dialog).toHaveTextContent('・休みの希望 2日ぶん');
     expect(dialog).toHaveTextContent('・ふつうの日に必要な人数 3人');
-    expect(dialog).toHaveTextContent('作る前に、気になるところがあります');
     expect(screen.getAllByRole('listitem')).toHaveLength(4);
     expect(dialog).toHaveTextContent('ほかにも 2件 あります。作ったあと「気になるところ」でまとめて見られます。');
     expect(dialog).toHaveTextContent('いま入っているシフトは、いったん消えます。');
@@ -148,10 +147,9 @@ describe('CarryDialog', () => {
   it('says how much can be carried over before it carries', async () => {
     installFakeBridge({ carry_preview: { fromYear: 2026, fromMonth: 12, lastCount: 40, draftCount: 31 } });
     renderCarry();
-    await settle();
     const dialog = screen.getByRole('dialog', { name: '先月をもとに作る' });
+    await waitFor(() => expect(dialog).toHaveTextContent('・12月に入っている勤務 40件'));
     expect(dialog).toHaveTextContent('12月のシフトをもとに、1月のシフトを作ります');
-    expect(dialog).toHaveTextContent('・12月に入っている勤務 40件');
     expect(dialog).toHaveTextContent('・そのうち 31件を、今月へ移せそうです');
     expect(dialog).toHaveTextContent('・今月の「必ず休み」などは、先月そうだったとしても破りません');
     expect(screen.getByRole('button', { name: 'この内容で作る' })).toBeEnabled();
@@ -160,9 +158,10 @@ describe('CarryDialog', () => {
   it('offers only to cancel when last month has no roster', async () => {
     installFakeBridge({ carry_preview: { fromYear: 2026, fromMonth: 12, lastCount: 0, draftCount: 0 } });
     renderCarry();
-    await settle();
-    expect(screen.getByRole('dialog')).toHaveTextContent(
-      '12月のシフトがまだありません。先に12月のシフトを作るか、「シフトを作る」からお作りください。',
+    await waitFor(() =>
+      expect(screen.getByRole('dialog')).toHaveTextContent(
+        '12月のシフトがまだありません。先に12月のシフトを作るか、「シフトを作る」からお作りください。',
+      ),
     );
     expect(screen.queryByRole('button', { name: 'この内容で作る' })).toBeNull();
     expect(screen.getByRole('button', { name: 'やめる' })).toBeInTheDocument();
@@ -175,12 +174,11 @@ describe('CarryDialog', () => {
       list_assignments: [],
     });
     renderCarry();
-    await settle();
-    expect(screen.getByRole('dialog')).toHaveTextContent('・12月に入っている勤務 0件');
+    await waitFor(() => expect(screen.getByRole('dialog')).toHaveTextContent('・12月に入っている勤務 0件'));
+    await waitFor(() => expect(screen.getByRole('button', { name: 'この内容で作る' })).toBeEnabled());
     fireEvent.click(screen.getByRole('button', { name: 'この内容で作る' }));
-    await settle();
+    await waitFor(() => expect(screen.getByRole('dialog')).toHaveTextContent('1月のシフトができました'));
     expect(bridge.argsOf('carry_last_month')).toEqual([{ year: 2027, month: 1 }]);
-    expect(screen.getByRole('dialog')).toHaveTextContent('1月のシフトができました');
     expect(screen.getByRole('dialog')).toHaveTextContent('気になるところはありません');
   });
 
@@ -190,10 +188,9 @@ describe('CarryDialog', () => {
       carry_last_month: fails('その年月は開けません。「前の月」「次の月」で移動してください。'),
     });
     renderCarry();
-    await settle();
+    await waitFor(() => expect(screen.getByRole('button', { name: 'この内容で作る' })).toBeEnabled());
     fireEvent.click(screen.getByRole('button', { name: 'この内容で作る' }));
-    await settle();
-    expect(screen.getByRole('alert')).toHaveTextContent('その年月は開けません。');
+    expect(await screen.findByRole('alert')).toHaveTextContent('その年月は開けません。');
     expect(screen.getByText('閉じる', { selector: 'button' })).toBeInTheDocument();
   });
 });

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DialogName } from '../../app/App';
 import { installFakeBridge } from '../../test/fakeBridge';
@@ -27,9 +27,8 @@ describe('RosterDialogs', () => {
     const bridge = installFakeBridge({ diagnose_current: [], legal_report: { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false } });
     const { closeDialog } = renderOpen('wishes');
     fireEvent.click(screen.getByText('閉じる', { selector: 'button' }));
-    await settle();
-    expect(closeDialog).toHaveBeenCalledWith('wishes');
-    expect(bridge.calls.map((c) => c.name)).toEqual(sent);
+    await waitFor(() => expect(closeDialog).toHaveBeenCalledWith('wishes'));
+    await waitFor(() => expect(bridge.calls.map((c) => c.name)).toEqual(sent));
   });
 
   it('reloads the month after a backup is put back', async () => {
@@ -41,12 +40,10 @@ describe('RosterDialogs', () => {
       legal_report: { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false },
     });
     const { closeDialog } = renderOpen('backups');
-    await settle();
-    fireEvent.click(screen.getByRole('button', { name: 'これに戻す' }));
-    await settle();
+    fireEvent.click(await screen.findByRole('button', { name: 'これに戻す' }));
+    await waitFor(() => expect(closeDialog).toHaveBeenCalledWith('backups'));
     expect(bridge.argsOf('list_assignments')).toEqual([{ year: 2027, month: 1 }]);
     expect(useRosterStore.getState().assignments.size).toBe(1);
-    expect(closeDialog).toHaveBeenCalledWith('backups');
   });
 
   it('opens the concerns from the save dialog', async () => {

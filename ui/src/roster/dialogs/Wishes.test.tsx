@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fails, installFakeBridge } from '../../test/fakeBridge';
 import { useMonthStore } from '../../state/monthStore';
@@ -42,7 +42,8 @@ describe('WishesDialog', () => {
     for (let i = 0; i < 4; i += 1) {
       fireEvent.click(cell(2, 0));
       seen.push(cell(2, 0).textContent ?? '');
-      await settle();
+      // The writes go out one after another, in the order of the clicks.
+      await waitFor(() => expect(bridge.calls).toHaveLength(i + 1));
     }
     expect(seen).toEqual(['░', '▓', '・', '░']);
     expect(bridge.calls.map((c) => c.name)).toEqual(['set_wish', 'set_wish', 'clear_wish', 'set_wish']);
@@ -54,8 +55,7 @@ describe('WishesDialog', () => {
     renderWishes();
     fireEvent.click(cell(1, 1));
     expect(cell(1, 1)).toHaveTextContent('░');
-    await settle();
-    expect(cell(1, 1)).toHaveTextContent('・');
+    await waitFor(() => expect(cell(1, 1)).toHaveTextContent('・'));
   });
 
   it('shows a time wish by its start and turns it into a rest wish on a rest click', async () => {
@@ -95,9 +95,8 @@ describe('WishesDialog', () => {
     expect(within(popover).getByRole('alert')).toHaveTextContent('終わりの時間が、始まりの時間より前になっています');
     fireEvent.click(within(popover).getByRole('button', { name: '日中だけ' }));
     fireEvent.click(within(popover).getByRole('button', { name: 'この内容にする' }));
-    await settle();
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: '出られる時間を決める' })).toBeNull());
     expect(bridge.argsOf('set_wish')).toEqual([{ wish: { staffId: 2, date: '2027-01-04', kind: 'time', fromMin: 600, toMin: 900 } }]);
-    expect(screen.queryByRole('dialog', { name: '出られる時間を決める' })).toBeNull();
     expect(cell(2, 3)).toHaveTextContent('10');
   });
 
@@ -108,13 +107,11 @@ describe('WishesDialog', () => {
     fireEvent.click(screen.getByRole('button', { name: '時間の希望' }));
     fireEvent.click(cell(1, 3));
     fireEvent.click(screen.getByRole('button', { name: '希望を消す' }));
-    await settle();
     const popover = screen.getByRole('dialog', { name: '出られる時間を決める' });
-    expect(within(popover).getByRole('alert')).toHaveTextContent('いま処理中のようです');
+    expect(await within(popover).findByRole('alert')).toHaveTextContent('いま処理中のようです');
     bridge.set('clear_wish', null);
     fireEvent.click(within(popover).getByRole('button', { name: '希望を消す' }));
-    await settle();
-    expect(screen.queryByRole('dialog', { name: '出られる時間を決める' })).toBeNull();
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: '出られる時間を決める' })).toBeNull());
     expect(cell(1, 3)).toHaveTextContent('・');
   });
 
