@@ -224,6 +224,16 @@ TEST_F(BrowserServerTest, ABodyThatIsNotAJsonObjectIsABadRequest) {
   EXPECT_EQ(app.text("list_store_profiles").find(R"("name":"b")"), std::string::npos);
 }
 
+TEST_F(BrowserServerTest, DeepNestingIsABadRequestAndTheServerKeepsServing) {
+  // A million levels under a key that a command takes whole: refused as text, never walked.
+  const std::string payload = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const Reply deep =
+      invoke("company_command", R"({"op":"duty","year":2026,"month":4,"revision":1,"payload":)" + payload + "}");
+  EXPECT_EQ(deep.status, 400);
+  EXPECT_TRUE(deep.body.starts_with(R"({"ok":false,"error":")")) << deep.body;
+  EXPECT_EQ(invoke("storage_info").body, R"({"ok":true,"value":"v14 / staff 0"})");
+}
+
 TEST_F(BrowserServerTest, ServesThePageUnderItsPolicy) {
   const Reply page = get("/");
   EXPECT_EQ(page.status, 200);
@@ -242,6 +252,24 @@ TEST_F(BrowserServerTest, ServesThePageUnderItsPolicy) {
   EXPECT_EQ(get("/missing.js").status, 404);
   EXPECT_EQ(get("/index.html/").status, 404);
   EXPECT_EQ(get("/", {{"Host", here("evil.example")}}).status, 403);
+}
+
+// On the loopback compression only costs time: every answer goes out as it is stored, whatever
+// the caller accepts.
+TEST_F(BrowserServerTest, NothingIsCompressedForACallerThatAcceptsIt) {
+  const httplib::Headers accepts{{"Accept-Encoding", "br, gzip, deflate"}};
+  const Reply script = get(test_support::page_script(), accepts);
+  EXPECT_EQ(script.status, 200);
+  EXPECT_EQ(script.header("Content-Encoding"), "");
+  EXPECT_EQ(script.body, platform::find_embedded(test_support::page_script())->bytes);
+  EXPECT_EQ(get("/missing.js", accepts).header("Content-Encoding"), "");
+
+  httplib::Headers command = with_token();
+  command.emplace("Accept-Encoding", "br, gzip, deflate");
+  const Reply answer = invoke("storage_info", "{}", command);
+  EXPECT_EQ(answer.header("Content-Encoding"), "");
+  EXPECT_EQ(answer.body, R"({"ok":true,"value":"v14 / staff 0"})");
+  EXPECT_EQ(invoke("storage_info", "[]", command).header("Content-Encoding"), "");
 }
 
 TEST_F(BrowserServerTest, ConcurrentRequestsAreAllAnswered) {
