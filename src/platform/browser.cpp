@@ -28,8 +28,8 @@
 #include <limits>
 #include <list>
 #include <memory>
-#include <string>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -443,7 +443,7 @@ class GuardedServer final : public httplib::Server {
     // A chunked body has no declared length to refuse before it is read: the one that runs
     // past the limit gets the same answer as one that declares too much.
     set_error_handler(HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-      if (res.body.empty() && (res.status == 413 || (res.status == 400 && serving_ != nullptr && serving_->body_overran()))) {
+      if (res.status == 400 && serving_ != nullptr && serving_->body_overran()) {
         refuse(res, 413, too_large);
         return HandlerResponse::Handled;
       }
