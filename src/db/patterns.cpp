@@ -28,6 +28,9 @@ Result<std::int64_t> save_pattern(Connection& conn, const PatternInput& input) {
     auto r = conn.run("UPDATE shift_pattern SET name=?2, start_min=?3, end_min=?4, break_min=?5 WHERE id=?1",
                       *input.id, input.name, input.start_min, input.end_min, input.break_min);
     if (!r) return util::fail(std::move(r.error()));
+    // A pattern deleted meanwhile (in another window, say) is not there to be saved: answering
+    // its id would tell the manager it was kept when nothing was stored.
+    if (conn.changes() == 0) return util::fail(std::string(no_rows));
     return *input.id;
   }
   auto order = next_sort_order(conn, Ordered::shift_pattern);

@@ -68,8 +68,8 @@ inline constexpr std::string_view last_pattern_refusal =
 // Every pattern, by `sort_order`, then id.
 [[nodiscard]] Result<std::vector<Pattern>> list_patterns(Connection& conn);
 
-// With an id: rewrites name and times (the order stays) and returns that id, whether or not
-// a row had it. Without: appends the pattern after the largest order and returns its new id.
+// With an id: rewrites name and times (the order stays) and returns that id; an id that no
+// pattern has (one deleted meanwhile) fails with `no_rows` and writes nothing. Without: appends the pattern after the largest order and returns its new id.
 // The order lookup and the insert are not wrapped in a transaction of their own, so a caller
 // may run them inside its own.
 [[nodiscard]] Result<std::int64_t> save_pattern(Connection& conn, const PatternInput& input);

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,10 +24,12 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -111,11 +114,12 @@ std::optional<std::string> single_header(const httplib::Request& req, const char
 
 // ---- connections ----
 //
-// Every connection gets a thread of its own and carries one request. A request must arrive
-// whole (request line, headers and body) within a few seconds of the connection's opening,
-// however slowly its bytes trickle in: a local process that opens connections and stalls them
-// holds nothing for long, and never the threads that the page's own requests need. The
-// command's own time is not bounded here; only the arrival is.
+// A connection carries one request. Until its request line and headers are in, it waits on
+// one thread that watches every such connection; only then does it get a thread of its own.
+// The request must arrive whole (head and body) within a few seconds of the connection's
+// acceptance, however slowly its bytes trickle in: a local process that opens connections and
+// stalls them half way holds no thread and nothing for long, and never keeps the page's own
+// requests waiting. The command's own time is not bounded here; only the arrival is.
 
 using Clock = std::chrono::steady_clock;
 
@@ -124,25 +128,45 @@ constexpr auto arrival_limit = std::chrono::seconds(5);
 constexpr std::size_t max_head_bytes = 64 * 1024;
 // Above any real argument (the largest are a document or a file's text given whole).
 constexpr std::size_t max_body_bytes = 16 * 1024 * 1024;
-// Connections served at once; more wait for a thread, each for its own arrival time.
+// Connections whose heads are in, served at once; more wait for a thread, each within its own
+// arrival time.
 constexpr std::size_t max_connection_threads = 256;
 // After the answer, the rest of a refused body is read and dropped for at most this long, so
 // that the client reads the refusal instead of a reset connection.
 constexpr auto drain_limit = std::chrono::seconds(1);
+
+constexpr std::string_view too_large = "refused: the request is too large";
+
+// An accepted connection, with what has arrived of its request so far.
+struct Arrival {
+  socket_t sock = INVALID_SOCKET;
+  Clock::time_point deadline;
+  std::string head;  // the request line and headers, and whatever came right after them
+};
 
 // A connection's socket as the library reads and writes it. Reading ends at the arrival
 // deadline and after a byte budget: the head's until the headers are in, then the body's.
 // Writing waits at most the transfer time-out for room, like the library's own stream.
 class ArrivalStream final : public httplib::Stream {
  public:
-  ArrivalStream(socket_t sock, Clock::time_point deadline, std::function<bool()> stopping)
-      : sock_(sock), deadline_(deadline), stopping_(std::move(stopping)) {}
+  ArrivalStream(Arrival arrival, std::function<bool()> stopping)
+      : sock_(arrival.sock),
+        deadline_(arrival.deadline),
+        stopping_(std::move(stopping)),
+        arrived_(std::move(arrival.head)),
+        budget_(max_head_bytes - std::min(max_head_bytes, arrived_.size())) {}
 
   // The headers are in: from here on the body may come, up to its limit.
-  void allow_body() { budget_ = max_body_bytes; }
+  void allow_body() {
+    budget_ = max_body_bytes;
+    body_allowed_ = true;
+  }
+
+  // Whether the body went on past its limit (a chunked one, whose length nobody declared).
+  bool body_overran() const { return overran_; }
 
   bool is_readable() const override {
-    if (buffered_ < filled_) return true;
+    if (taken_ < arrived_.size() || buffered_ < filled_) return true;
     // In short waits, so that a stopping server does not wait out a silent client.
     for (;;) {
       if (stopping_()) return false;
@@ -156,9 +180,19 @@ class ArrivalStream final : public httplib::Stream {
   bool is_writable() const override { return wait_for(POLLOUT, static_cast<int>(io_timeout_seconds * 1000)) > 0; }
 
   ssize_t read(char* ptr, size_t size) override {
+    if (taken_ < arrived_.size()) {
+      const std::size_t n = std::min(size, arrived_.size() - taken_);
+      std::memcpy(ptr, arrived_.data() + taken_, n);
+      taken_ += n;
+      return static_cast<ssize_t>(n);
+    }
     if (buffered_ == filled_) {
       const std::size_t want = std::min(buffer_.size(), budget_);
-      if (want == 0 || !is_readable()) return -1;
+      if (want == 0) {
+        overran_ = body_allowed_;
+        return -1;
+      }
+      if (!is_readable()) return -1;
       const ssize_t n = retry([&] { return ::recv(sock_, buffer_.data(), want, 0); });
       if (n <= 0) return n;
       budget_ -= static_cast<std::size_t>(n);
@@ -215,7 +249,11 @@ class ArrivalStream final : public httplib::Stream {
   socket_t sock_;
   Clock::time_point deadline_;
   std::function<bool()> stopping_;
-  std::size_t budget_ = max_head_bytes;
+  std::string arrived_;    // read before this connection had a thread
+  std::size_t taken_ = 0;  // handed out so far of `arrived_`
+  std::size_t budget_;
+  bool body_allowed_ = false;
+  bool overran_ = false;
   std::array<char, 4096> buffer_{};
   std::size_t buffered_ = 0;  // handed out so far of what is in the buffer
   std::size_t filled_ = 0;
@@ -293,12 +331,146 @@ class ConnectionThreads final : public httplib::TaskQueue {
   std::size_t running_ = 0;
 };
 
-// The library's server with our own handling of a connection: one request, read through an
-// ArrivalStream, answered with "Connection: close".
+// Watches every accepted connection whose head is still on its way, on one thread, and hands
+// it to a connection thread once the head is in (or its budget is spent: the library then
+// refuses it as it would). A connection whose arrival time passes first is closed unread.
+// The library calls enqueue() on its listening thread right after accepting; the task it
+// gives runs at once and only registers the socket here.
+class Intake final : public httplib::TaskQueue {
+ public:
+  explicit Intake(std::function<void(Arrival)> serve)
+      : serve_(std::move(serve)), wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), watcher_([this] { watch(); }) {}
+  Intake(const Intake&) = delete;
+  Intake& operator=(const Intake&) = delete;
+  ~Intake() override { shutdown(); }
+
+  void enqueue(std::function<void()> fn) override { fn(); }
+
+  // Takes a connection the library has just accepted; its arrival time starts now.
+  void arrive(socket_t sock) {
+    {
+      std::lock_guard lock(mutex_);
+      incoming_.push_back(Arrival{sock, Clock::now() + arrival_limit, {}});
+    }
+    wake();
+  }
+
+  // Closes the connections still waiting for their heads, then waits for every connection
+  // that has a thread to be served.
+  void shutdown() override {
+    if (watcher_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+      }
+      wake();
+      watcher_.join();
+      if (wake_ >= 0) ::close(wake_);
+      wake_ = -1;
+    }
+    threads_.shutdown();
+  }
+
+ private:
+  enum class Progress { waiting, head_in, gone };
+
+  void wake() const {
+    const std::uint64_t one = 1;
+    if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
+  }
+
+  void watch() {
+    std::vector<Arrival> waiting;
+    std::vector<pollfd> fds;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) break;
+        std::move(incoming_.begin(), incoming_.end(), std::back_inserter(waiting));
+        incoming_.clear();
+      }
+      fds.assign(1, pollfd{wake_, POLLIN, 0});
+      auto soonest = Clock::now() + std::chrono::seconds(1);
+      for (const Arrival& a : waiting) {
+        fds.push_back(pollfd{a.sock, POLLIN, 0});
+        soonest = std::min(soonest, a.deadline);
+      }
+      const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now()).count();
+      const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait_ms, 0)));
+      // Nothing is ready after a failed wait; the deadlines below still hold.
+      if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (fds[0].revents != 0) {
+        std::uint64_t count = 0;
+        (void)!::read(wake_, &count, sizeof count);
+      }
+      const auto now = Clock::now();
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < waiting.size(); ++i) {
+        Arrival& a = waiting[i];
+        const Progress progress = fds[i + 1].revents != 0 ? read_more(a) : Progress::waiting;
+        if (progress == Progress::head_in) {
+          threads_.enqueue([this, a = std::move(a)]() mutable { serve_(std::move(a)); });
+        } else if (progress == Progress::gone || now >= a.deadline) {
+          ::close(a.sock);
+        } else {
+          if (kept != i) waiting[kept] = std::move(a);
+          ++kept;
+        }
+      }
+      waiting.resize(kept);
+    }
+    std::lock_guard lock(mutex_);
+    for (const Arrival& a : waiting) ::close(a.sock);
+    for (const Arrival& a : incoming_) ::close(a.sock);
+    incoming_.clear();
+  }
+
+  // Reads what the connection has sent so far, without waiting.
+  static Progress read_more(Arrival& a) {
+    std::array<char, 4096> chunk{};
+    const std::size_t want = std::min(chunk.size(), max_head_bytes - a.head.size());
+    ssize_t n = 0;
+    do {
+      n = ::recv(a.sock, chunk.data(), want, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Progress::waiting : Progress::gone;
+    if (n == 0) return Progress::gone;
+    const std::size_t from = a.head.size() < 3 ? 0 : a.head.size() - 3;
+    a.head.append(chunk.data(), static_cast<std::size_t>(n));
+    if (a.head.find("\r\n\r\n", from) != std::string::npos || a.head.size() >= max_head_bytes) {
+      return Progress::head_in;
+    }
+    return Progress::waiting;
+  }
+
+  std::function<void(Arrival)> serve_;
+  int wake_;
+  std::mutex mutex_;
+  std::vector<Arrival> incoming_;
+  bool stopping_ = false;
+  ConnectionThreads threads_;
+  std::thread watcher_;  // last, so that it starts on a fully built intake
+};
+
+// The library's server with our own handling of a connection: its head taken in by the
+// intake, then one request read through an ArrivalStream and answered with
+// "Connection: close".
 class GuardedServer final : public httplib::Server {
  public:
   GuardedServer() {
-    new_task_queue = [] { return new ConnectionThreads; };
+    new_task_queue = [this] {
+      intake_ = new Intake([this](Arrival arrival) { serve(std::move(arrival)); });
+      return intake_;
+    };
+    // A chunked body has no declared length to refuse before it is read: the one that runs
+    // past the limit gets the same answer as one that declares too much.
+    set_error_handler(HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+      if (res.status == 400 && serving_ != nullptr && serving_->body_overran()) {
+        refuse(res, 413, too_large);
+        return HandlerResponse::Handled;
+      }
+      return HandlerResponse::Unhandled;
+    }));
   }
 
   // The library listens with a backlog of 5: a burst of connections beyond that has the
@@ -308,12 +480,19 @@ class GuardedServer final : public httplib::Server {
 
  private:
   bool process_and_close_socket(socket_t sock) override {
-    ArrivalStream stream(sock, Clock::now() + arrival_limit, [this] { return svr_sock_ == INVALID_SOCKET; });
+    intake_->arrive(sock);
+    return true;
+  }
+
+  // On a connection thread of its own, once the head is in.
+  void serve(Arrival arrival) {
+    const socket_t sock = arrival.sock;
+    ArrivalStream stream(std::move(arrival), [this] { return svr_sock_ == INVALID_SOCKET; });
+    serving_ = &stream;
     bool connection_closed = false;
-    const bool answered =
-        process_request(stream, true, connection_closed, [&](httplib::Request&) { stream.allow_body(); });
+    (void)process_request(stream, true, connection_closed, [&](httplib::Request&) { stream.allow_body(); });
+    serving_ = nullptr;
     drain_and_close(sock);
-    return answered;
   }
 
   static void drain_and_close(socket_t sock) {
@@ -333,7 +512,13 @@ class GuardedServer final : public httplib::Server {
     }
     ::close(sock);
   }
+
+  // The connection this thread is serving, for the error handler.
+  static thread_local const ArrivalStream* serving_;
+  Intake* intake_ = nullptr;
 };
+
+thread_local const ArrivalStream* GuardedServer::serving_ = nullptr;
 
 // The declared length of a request's body; none when it has no body or says nothing.
 std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
@@ -523,7 +708,7 @@ struct BrowserServer::Impl {
         return httplib::Server::HandlerResponse::Handled;
       }
       if (const auto length = declared_length(req); length && *length > max_body_bytes) {
-        refuse(res, 413, "refused: the request is too large");
+        refuse(res, 413, too_large);
         return httplib::Server::HandlerResponse::Handled;
       }
       return httplib::Server::HandlerResponse::Unhandled;

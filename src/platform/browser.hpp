@@ -9,9 +9,10 @@
 // which browsers never send to a server), and a request whose Host or Origin names anything but
 // this server is refused before it reaches a command: a foreign web page cannot learn the token,
 // and a rebound host name cannot pass for ours. Those checks, and the refusal of a body larger
-// than any real argument (413), come before a byte of the body is read. Each connection carries
-// one request, on a thread of its own, and must deliver it whole within a few seconds, so that
-// no local process can hold the page's requests up by stalling connections.
+// than any real argument (413, for a chunked body as soon as it runs past the limit), come
+// before a byte of the body is read. Each connection carries one request and must deliver it
+// whole within a few seconds of its acceptance; it gets a thread of its own only once its head
+// is in, so that no local process can hold the page's requests up by stalling connections.
 
 #include <filesystem>
 #include <memory>

@@ -6,12 +6,21 @@ namespace util::json {
 
 namespace {
 
-// Walks the text once and notes the first key given twice in one object. nlohmann's parser
+// How deep arrays and objects may nest in text we parse. A value is copied, compared and
+// written out by recursion, a stack frame a level, so text nested a few ten thousand levels
+// deep would end the program; ours never go beyond ten (the company document's deepest).
+// Every face parses its requests here, so a deeper request is refused as text that is not a
+// request, before any value is built.
+constexpr std::size_t max_depth = 512;
+
+// Walks the text once, before any value is built: stops at the first array or object nested
+// deeper than `max_depth`, and notes the first key given twice in one object. nlohmann's parser
 // keeps the last of two equal keys silently, and its callback form rescans each array it
 // grows, which is quadratic in the array's length; a SAX pass beside the plain parse is linear.
-class DuplicateKeys final : public nlohmann::json_sax<Json> {
+class Screen final : public nlohmann::json_sax<Json> {
  public:
   std::optional<std::string> repeated;
+  bool too_deep = false;
 
   bool null() override { return true; }
   bool boolean(bool) override { return true; }
@@ -21,6 +30,7 @@ class DuplicateKeys final : public nlohmann::json_sax<Json> {
   bool string(string_t&) override { return true; }
   bool binary(binary_t&) override { return true; }
   bool start_object(std::size_t) override {
+    if (!enter()) return false;
     open_.emplace_back();
     return true;
   }
@@ -30,19 +40,32 @@ class DuplicateKeys final : public nlohmann::json_sax<Json> {
   }
   bool end_object() override {
     open_.pop_back();
+    --depth_;
     return true;
   }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
+  bool enter() {
+    if (++depth_ > max_depth) too_deep = true;
+    return !too_deep;
+  }
+
+  std::size_t depth_ = 0;
   std::vector<std::set<std::string>> open_;
 };
 
 }  // namespace
 
 Result<Json> parse(std::string_view text) {
+  Screen screen;
+  (void)Json::sax_parse(text.begin(), text.end(), &screen);
+  if (screen.too_deep) return util::fail("JSON nested deeper than " + std::to_string(max_depth) + " levels");
   Json value;
   try {
     value = Json::parse(text.begin(), text.end());
@@ -53,9 +76,7 @@ Result<Json> parse(std::string_view text) {
   } catch (const Json::exception& e) {
     return util::fail("JSON parse error");
   }
-  DuplicateKeys keys;
-  Json::sax_parse(text.begin(), text.end(), &keys);
-  if (keys.repeated) return util::fail("duplicate field `" + *keys.repeated + "`");
+  if (screen.repeated) return util::fail("duplicate field `" + *screen.repeated + "`");
   return value;
 }
 

@@ -49,6 +49,19 @@ TEST(CommandLine, TheScriptFaceRunsStartUpAndOneCommand) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(CommandLine, TheScriptFaceRefusesDeepNestingAsInvalidArguments) {
+  char folder[] = "/tmp/nemorika-cli-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  // As deep as one command-line argument can carry (the system takes 128 KiB at most).
+  constexpr std::size_t depth = 60'000;
+  const std::string args = R"('{"op":"duty","year":2026,"month":4,"revision":1,"payload":)" + std::string(depth, '[') +
+                           std::string(depth, ']') + "}'";
+  const Outcome deep = run(std::string("--data-dir ") + folder + " call company_command " + args);
+  EXPECT_EQ(deep.status, 1);
+  EXPECT_EQ(deep.out, "invalid JSON arguments: JSON nested deeper than 512 levels\n");
+  std::filesystem::remove_all(folder);
+}
+
 // What the dynamic loader reports on standard error while the program runs `args`.
 std::string loader_report(const std::string& variable, const std::string& args) {
   const std::string command = "env " + variable + " " + std::string(NEMORIKA_BINARY) + " " + args + " 2>&1";

@@ -78,11 +78,15 @@ TEST(Patterns, NewOnesGoLastAndEditsKeepTheirPlace) {
   EXPECT_EQ(list_patterns(conn)->front(), (Pattern{1, "朝", 480, 960, 0, 1}));
   EXPECT_EQ(names(conn), (std::vector<std::string>{"朝", "遅番", "通し", "夜勤"}));
 
-  // An id that names no pattern changes nothing and is handed back as it came.
+  // An id that names no pattern (one deleted elsewhere) changes nothing and is refused as a
+  // row that is not there, never answered as saved.
   const auto before = query_rows(conn, "SELECT * FROM shift_pattern ORDER BY id");
-  EXPECT_EQ(save_pattern(conn, PatternInput{.id = 99, .name = "x", .start_min = 0, .end_min = 60, .break_min = 0}),
-            99);
+  const auto gone = save_pattern(conn, PatternInput{.id = 99, .name = "x", .start_min = 0, .end_min = 60, .break_min = 0});
+  ASSERT_FALSE(gone.has_value());
+  EXPECT_EQ(gone.error(), db::no_rows);
   EXPECT_EQ(query_rows(conn, "SELECT * FROM shift_pattern ORDER BY id"), before);
+  // Saving a pattern exactly as it is still counts as saving it.
+  EXPECT_EQ(save_pattern(conn, PatternInput{.id = 1, .name = "朝", .start_min = 480, .end_min = 960, .break_min = 0}), 1);
 }
 
 TEST(Patterns, EqualOrdersListedByIdAndAnEmptyTableStartsAtOne) {

@@ -82,6 +82,13 @@ TEST_F(ConditionCommands, PatternChecksComeFirstAndTheBreakIsPulledIntoTheDuty) 
             R"({"id":5,"name":"夜勤","startMin":1320,"endMin":1740,"breakMin":60,"sortOrder":5}])");
   EXPECT_EQ(f.text("save_pattern", R"({"pattern":{"name":"長い","startMin":0,"endMin":60,"breakMin":61}})"), "6");
   EXPECT_EQ(rows("SELECT break_min FROM shift_pattern WHERE id = 6"), std::vector<std::string>{"60"});
+
+  // A pattern deleted in another window is not reported as saved.
+  ASSERT_EQ(f.text("delete_pattern", R"({"id":6})"), ok);
+  const auto kept = rows("SELECT * FROM shift_pattern ORDER BY id");
+  EXPECT_EQ(f.text("save_pattern", R"({"pattern":{"id":6,"name":"長い","startMin":0,"endMin":90,"breakMin":0}})"),
+            lib::PICK_AGAIN);
+  EXPECT_EQ(rows("SELECT * FROM shift_pattern ORDER BY id"), kept);
 }
 
 TEST_F(ConditionCommands, PatternRulesOfTheSchedulingRulesGuardEditAndDelete) {

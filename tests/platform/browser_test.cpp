@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -70,6 +71,13 @@ class RawConnection {
     return out;
   }
   bool closed() const { return closed_; }
+
+  // Neither closed by the server nor answered, looked at without waiting.
+  bool still_open() const {
+    char byte = 0;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
 
  private:
   int fd_;
@@ -224,6 +232,16 @@ TEST_F(BrowserServerTest, ABodyThatIsNotAJsonObjectIsABadRequest) {
   EXPECT_EQ(app.text("list_store_profiles").find(R"("name":"b")"), std::string::npos);
 }
 
+TEST_F(BrowserServerTest, DeepNestingIsABadRequestAndTheServerKeepsServing) {
+  // A million levels under a key that a command takes whole: refused as text, never walked.
+  const std::string payload = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const Reply deep =
+      invoke("company_command", R"({"op":"duty","year":2026,"month":4,"revision":1,"payload":)" + payload + "}");
+  EXPECT_EQ(deep.status, 400);
+  EXPECT_TRUE(deep.body.starts_with(R"({"ok":false,"error":")")) << deep.body;
+  EXPECT_EQ(invoke("storage_info").body, R"({"ok":true,"value":"v14 / staff 0"})");
+}
+
 TEST_F(BrowserServerTest, ServesThePageUnderItsPolicy) {
   const Reply page = get("/");
   EXPECT_EQ(page.status, 200);
@@ -308,6 +326,49 @@ TEST_F(BrowserServerTest, StalledClientsNeverKeepThePageWaiting) {
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(15));
 }
 
+TEST_F(BrowserServerTest, HalfSentRequestsBeyondAnyThreadCountNeverHoldThePagesCommand) {
+  const std::string head = "GET / HTTP/1.1\r\nHost: " + here("127.0.0.1") + "\r\n";
+  for (const std::size_t count : {300u, 1500u}) {
+    SCOPED_TRACE(count);
+    std::vector<std::unique_ptr<RawConnection>> stalled;
+    for (std::size_t i = 0; i < count; ++i) {
+      stalled.push_back(std::make_unique<RawConnection>(server.port()));
+      ASSERT_TRUE(stalled.back()->connected());
+      ASSERT_TRUE(stalled.back()->send(head));
+    }
+    EXPECT_EQ(invoke("storage_info").body, R"({"ok":true,"value":"v14 / staff 0"})");
+    // The answer came while every stalled connection was still waiting for the rest of its
+    // head: the command waited for none of them to be given up.
+    EXPECT_EQ(std::count_if(stalled.begin(), stalled.end(), [](const auto& c) { return c->still_open(); }),
+              static_cast<std::ptrdiff_t>(count));
+  }
+}
+
+TEST_F(BrowserServerTest, AChunkedBodyPastTheLimitIsRefusedLikeADeclaredOne) {
+  RawConnection connection(server.port());
+  ASSERT_TRUE(connection.connected());
+  ASSERT_TRUE(connection.send("POST /invoke/storage_info HTTP/1.1\r\nHost: " + here("127.0.0.1") +
+                              "\r\nX-Nemorika-Token: " + server.token() +
+                              "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  // 17 MiB in chunks of 1 MiB; the server stops reading past 16 MiB, so the last sends may fail.
+  const std::string chunk = "100000\r\n" + std::string(1 << 20, ' ') + "\r\n";
+  for (int i = 0; i < 17 && connection.send(chunk); ++i) {
+  }
+  (void)connection.send("0\r\n\r\n");
+  const std::string reply = connection.receive(std::chrono::seconds(10));
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 413")) << reply.substr(0, 200);
+  EXPECT_TRUE(reply.ends_with(R"({"ok":false,"error":"refused: the request is too large"})")) << reply.substr(0, 400);
+
+  // A chunked body within the limit is read and answered as usual.
+  RawConnection small(server.port());
+  ASSERT_TRUE(small.send("POST /invoke/storage_info HTTP/1.1\r\nHost: " + here("127.0.0.1") +
+                         "\r\nX-Nemorika-Token: " + server.token() +
+                         "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"));
+  const std::string answer = small.receive(std::chrono::seconds(10));
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 200);
+  EXPECT_TRUE(answer.ends_with(R"({"ok":true,"value":"v14 / staff 0"})")) << answer;
+}
+
 TEST_F(BrowserServerTest, RefusalsComeBeforeTheBodyIsRead) {
   // Only the headers are sent: the answer comes without waiting for the body they announce.
   struct Case {
@@ -331,6 +392,7 @@ TEST_F(BrowserServerTest, RefusalsComeBeforeTheBodyIsRead) {
     ASSERT_TRUE(connection.send(head + "\r\n"));
     const std::string reply = connection.receive(std::chrono::seconds(3));
     EXPECT_TRUE(reply.starts_with(c.status)) << reply.substr(0, 200);
+    EXPECT_TRUE(reply.contains(R"({"ok":false,"error":")")) << reply.substr(0, 400);
   }
 
   // A body within the limit is read and answered as usual.

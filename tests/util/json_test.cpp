@@ -202,3 +202,32 @@ TEST(JsonRecord, ErrorsNeverQuoteTheTextTheyRefuse) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string nested(std::size_t depth, char open, char close, std::string_view inner = "1") {
+  return std::string(depth, open) + std::string(inner) + std::string(depth, close);
+}
+
+TEST(JsonParse, NestingIsRefusedBeyondTheBoundBeforeAnyValueIsBuilt) {
+  constexpr std::size_t max_depth = 512;
+  // At the bound is fine; one level past it, or a million (which would end the program when
+  // the value is copied or written out), is refused whatever the brackets.
+  EXPECT_TRUE(util::json::parse(nested(max_depth, '[', ']')).has_value());
+  std::string objects;
+  for (std::size_t i = 0; i < max_depth; ++i) objects += R"({"a":)";
+  EXPECT_TRUE(util::json::parse(objects + "1" + std::string(max_depth, '}')).has_value());
+  for (const std::string& text : {nested(max_depth + 1, '[', ']'), R"({"a":)" + objects + "1" + std::string(max_depth + 1, '}'),
+                                  R"({"op":"duty","payload":)" + nested(1'000'000, '[', ']') + "}",
+                                  // Unclosed, as a truncated upload would be.
+                                  std::string(1'000'000, '[')}) {
+    auto parsed = util::json::parse(text);
+    ASSERT_FALSE(parsed.has_value()) << text.substr(0, 40);
+    EXPECT_EQ(parsed.error(), "JSON nested deeper than 512 levels");
+  }
+  // A syntax error before the bound is reached is still reported as one.
+  EXPECT_EQ(util::json::parse("[[[x" + nested(600, '[', ']')).error(), "JSON parse error at byte 4");
+}
+
+}  // namespace
+

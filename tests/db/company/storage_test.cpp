@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/company/storage.hpp"
+#include "db/open.hpp"
 #include "db/staff.hpp"
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace {
 
@@ -210,6 +215,57 @@ TEST(CompanyStorage, SavesRevisionsWithTheReplacedBodiesAsHistory) {
   EXPECT_EQ(test_support::query_rows(conn, "SELECT MIN(id), MAX(id) FROM company_history"),
             std::vector<std::string>{"6|25"})
       << "ids keep rising after entries are trimmed";
+}
+
+// Two windows save the same revision; the other one commits while this save is between
+// reading the stored revision and writing. The loser must hear that the content changed.
+TEST(CompanyStorage, ASaveThatLosesARaceIsToldTheContentChanged) {
+  test_support::TempDir folder;
+  const auto path = folder.path() / "shift.db";
+  auto mine = db::open(path);
+  ASSERT_TRUE(mine.has_value()) << mine.error();
+  auto theirs = db::open(path);
+  ASSERT_TRUE(theirs.has_value()) << theirs.error();
+  Company doc = test_support::small_company(2, 1);
+  ASSERT_TRUE(storage::save(*mine, doc, 0, "開始").has_value());
+
+  // The other save runs when this one prepares its first write. It may not wait for this
+  // one to end (that would wait forever here), so a held write lock shows as busy at once.
+  sqlite3_busy_timeout(theirs->handle(), 0);
+  struct Race {
+    Connection* other;
+    std::optional<Result<void>> outcome;
+  } race{&*theirs, std::nullopt};
+  sqlite3_set_authorizer(
+      mine->handle(),
+      [](void* data, int action, const char* table, const char*, const char*, const char*) {
+        auto& r = *static_cast<Race*>(data);
+        if (action == SQLITE_INSERT && table != nullptr && std::string_view(table) == "company_history" &&
+            !r.outcome) {
+          Company other = storage::load(*r.other).value().value();
+          other.default_travel_minutes = 15;
+          r.outcome = storage::save(*r.other, other, 1, "相手");
+        }
+        return SQLITE_OK;
+      },
+      &race);
+  doc.default_travel_minutes = 45;
+  const auto saved = storage::save(*mine, doc, 1, "こちら");
+  sqlite3_set_authorizer(mine->handle(), nullptr, nullptr);
+  ASSERT_TRUE(race.outcome.has_value());
+
+  // Exactly one of the two is stored; whichever lost says why, and "busy" is never the reason
+  // for this one.
+  const auto stored = storage::load(*mine).value().value();
+  EXPECT_EQ(stored.revision, 2);
+  if (*race.outcome) {
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error(), storage::stale_text);
+    EXPECT_EQ(stored.default_travel_minutes, 15);
+  } else {
+    EXPECT_TRUE(saved.has_value()) << saved.error();
+    EXPECT_EQ(stored.default_travel_minutes, 45);
+  }
 }
 
 TEST(CompanyStorage, LoadTakesTheColumnsRevisionAndRefusesNewerOrBrokenBodies) {

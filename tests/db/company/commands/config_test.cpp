@@ -299,6 +299,10 @@ TEST(CompanyConfig, TheScreensOwnChecksComeBeforeTheStore) {
       {"save_pattern", pattern("夜", 600, 700, 99), ""},
       {"save_pattern", pattern("夜", 600, 700, -1), shape},
       {"save_pattern", pattern(" \xE3\x80\x80", 600, 700, 0), shape},
+      // A pattern deleted meanwhile in this store.
+      {"save_pattern",
+       Json{{"pattern", {{"id", 99}, {"name", "夜"}, {"startMin", 600}, {"endMin", 700}, {"breakMin", 0}}}},
+       std::string(db::no_rows)},
       {"save_calendar_day", day("2026-4-01", "busy"), calendar},
       {"save_calendar_day", day("2026-02-30", "busy"), calendar},
       {"save_calendar_day", day("2026-04-01", "holiday"), calendar},
