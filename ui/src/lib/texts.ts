@@ -125,10 +125,10 @@ export const texts = {
     makeRest: '休みにする',
     replacePerson: 'この人を別の人に替える',
     close: '閉じる',
-    daySummary: (working: number, needed: number) => `この日は ${working}人 出ます（必要 ${needed}人）`,
+    daySummary: (working: number, needed: number) => `この日は${working}人 出ます（必要${needed}人）`,
     wishMust: 'この日は「必ず休み」の希望が出ています',
     wishPrefer: 'この日は「できれば休み」の希望が出ています',
-    wishTime: (from: string, to: string) => `この日は ${from}〜${to} なら出られます`,
+    wishTime: (from: string, to: string) => `この日は${from}〜${to} なら出られます`,
   },
   shiftBackup: {
     title: '作り直す前のシフトに戻す',
