@@ -118,6 +118,11 @@ const mapOf = (rows: Assignment[]): Map<string, Assignment> => new Map(rows.map(
 
 export const groupedCount = (findings: readonly Finding[]) => orderFindings(groupFindings(findings)).length;
 
+// What the toolbar counts, the change toast compares and the made dialog reports: the grouped
+// concerns and the labour-law findings together, so the three never disagree.
+export const concernCountOf = (concerns: readonly Finding[], legal: LegalReport | null) =>
+  groupedCount(concerns) + groupFindings(legal?.findings ?? []).length;
+
 const writes = new SerialQueue();
 const monthLoads = new Generation();
 
@@ -151,7 +156,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
         const legal = await legalOf(year, month, map);
         set({ legal });
         return {
-          concerns: groupedCount(result.after) + groupFindings(legal?.findings ?? []).length,
+          concerns: concernCountOf(result.after, legal),
           filled: result.filled,
           total: result.total,
         };
@@ -211,7 +216,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
 
     changeMany(year, month, changes) {
       return writes.run(async () => {
-        const countBefore = groupedCount(get().concerns);
+        const countBefore = concernCountOf(get().concerns, get().legal);
         const copy = new Map(get().assignments);
         const done: UndoEntry[] = [];
         try {
@@ -248,13 +253,15 @@ export const useRosterStore = create<RosterState>()((set, get) => {
         }
         set({ assignments: copy, undoStack: [...get().undoStack, done].slice(-UNDO_LIMIT) });
         const concerns = await concernsOf(year, month, copy);
-        const d = groupedCount(concerns) - countBefore;
+        set({ concerns });
+        // The toast speaks once both counts are in, as the toolbar then shows them.
+        const legal = await legalOf(year, month, copy);
+        const d = concernCountOf(concerns, legal) - countBefore;
         set({
-          concerns,
+          legal,
           dismissed: d > 0 ? false : get().dismissed,
           notice: d > 0 ? `up:${d}` : d < 0 ? `down:${-d}` : 'same',
         });
-        set({ legal: await legalOf(year, month, copy) });
       });
     },
 
