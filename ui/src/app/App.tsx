@@ -15,7 +15,7 @@ import { SetupWizard } from '../setup/SetupWizard';
 import { StaffScreen } from '../staff/StaffScreen';
 import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
-import { concernCountOf, useRosterStore, type Notice } from '../state/rosterStore';
+import { concernCountOf, monthKey, useRosterStore, type Notice } from '../state/rosterStore';
 import { useStaffStore } from '../state/staffStore';
 import { UpdateBanner } from '../update/UpdateBanner';
 import { UpdateOverlay } from '../update/UpdateOverlay';
@@ -171,6 +171,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellP
   const staffLoaded = useStaffStore((s) => s.loaded);
   const staffError = useStaffStore((s) => s.error);
   const assignments = useRosterStore((s) => s.assignments);
+  const rosterLoaded = useRosterStore((s) => s.loadedMonth === monthKey(year, month));
   const concerns = useRosterStore((s) => s.concerns);
   const legal = useRosterStore((s) => s.legal);
   const dismissed = useRosterStore((s) => s.dismissed);
@@ -246,7 +247,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellP
                 </button>
               </div>
             )}
-            {staffLoaded && monthLoaded && activeStaff.length > 0 && !hasRoster && (
+            {staffLoaded && monthLoaded && rosterLoaded && activeStaff.length > 0 && !hasRoster && (
               <div className={styles.banner}>
                 <span>{texts.banner.notMadeYet(month)}</span>
                 <button type="button" className={styles.bannerButton} onClick={() => openDialog('make')}>

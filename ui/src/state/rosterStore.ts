@@ -49,10 +49,15 @@ export const UNDO_LIMIT = 50;
 
 export const cellKey = (staffId: Id, date: string) => `${staffId}#${date}`;
 
+export const monthKey = (year: number, month: number) => `${year}-${month}`;
+
 export interface RosterState {
   view: 'normal' | 'whole-month';
   showRole: boolean;
   assignments: AssignmentMap;
+  // The month whose duties `assignments` holds ("2027-1"), or null before the first load lands:
+  // what is shown about a month's roster waits until it is this month's.
+  loadedMonth: string | null;
   concerns: Finding[];
   legal: LegalReport | null;
   dismissed: boolean;
@@ -142,7 +147,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
   async function loadNow(year: number, month: number) {
     const map = mapOf(await listAssignments(year, month));
     const concerns = await concernsOf(year, month, map);
-    set({ assignments: map, concerns, dismissed: false, highlight: null, undoStack: [] });
+    set({ assignments: map, loadedMonth: monthKey(year, month), concerns, dismissed: false, highlight: null, undoStack: [] });
     set({ legal: await legalOf(year, month, map) });
   }
 
@@ -152,7 +157,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
       try {
         const result: MakeShiftResult = await command(year, month);
         const map = mapOf(await listAssignments(year, month));
-        set({ assignments: map, concerns: result.after, dismissed: false, highlight: null, undoStack: [] });
+        set({ assignments: map, loadedMonth: monthKey(year, month), concerns: result.after, dismissed: false, highlight: null, undoStack: [] });
         const legal = await legalOf(year, month, map);
         set({ legal });
         return {
@@ -170,6 +175,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     view: 'normal',
     showRole: true,
     assignments: new Map(),
+    loadedMonth: null,
     concerns: [],
     legal: null,
     dismissed: false,

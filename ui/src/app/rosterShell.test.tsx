@@ -1,12 +1,13 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Assignment, Finding, Store } from '../api/types';
 import { texts } from '../lib/texts';
+import { invokeBackend, setCommandRoute } from '../api/bridge';
 import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
 import { useRosterStore } from '../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
-import { installFakeBridge } from '../test/fakeBridge';
+import { installFakeBridge, type FakeOptions } from '../test/fakeBridge';
 import { App } from './App';
 
 const store: Store = { name: '駅前店', openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false };
@@ -19,10 +20,11 @@ const duty: Assignment = { staffId: 1, date: '2027-01-04', kind: 'custom', patte
 
 // One minor on the roster; putting him on late hours raises a roster concern and a labour-law
 // finding, each counted once by the toolbar.
-function world() {
-  const rows = new Map<string, Assignment>([[duty.date, duty]]);
+function world(stored: Assignment[] = [duty], options: FakeOptions = {}) {
+  const rows = new Map<string, Assignment>(stored.map((a) => [a.date, a]));
   const lateOn = () => rows.has(day);
-  return installFakeBridge({
+  return installFakeBridge(
+    {
     company_status: { enabled: false },
     startup_trouble: null,
     get_store: store,
@@ -43,7 +45,7 @@ function world() {
     },
     diagnose_current: () => (lateOn() ? [shortDay, { ...shortDay, kind: 'outside_hours', date: day, staffId: 1 }] : [shortDay]),
     legal_report: () => ({ findings: lateOn() ? [late] : [], month: [], avgDetail: [], flexSkipped: false, no36: false }),
-  });
+    }, 'window', options);
 }
 
 const toolbarCount = async (n: number) =>
@@ -64,5 +66,31 @@ describe('the concern count', () => {
     await act(() => useRosterStore.getState().changeDuty(2027, 1, 1, day, { kind: 'custom', from: '17:00', to: '22:30', breakMin: 0 }));
     await toolbarCount(3);
     expect(await screen.findByText(texts.change.concernsUp(2))).toBeInTheDocument();
+  });
+});
+
+describe('the getting-started banner', () => {
+  it.each([
+    ['a made roster', [duty]],
+    ['an unmade month', []],
+  ])('waits for the roster of %s before it speaks', async (_what, stored) => {
+    world(stored);
+    // The roster answers last, as after a restart on a large month.
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    setCommandRoute((name, args) => (name === 'list_assignments' ? held.then(() => invokeBackend(name, args)) : undefined));
+    try {
+      render(<App />);
+      // Staff and month are in: the toolbar speaks of them.
+      expect(await screen.findByRole('combobox', { name: '管理する店舗' })).toHaveDisplayValue('駅前店');
+      await waitFor(() => expect(useStaffStore.getState().loaded && useMonthStore.getState().loaded).toBe(true));
+      expect(screen.queryByText(texts.banner.notMadeYet(1))).not.toBeInTheDocument();
+      release();
+      await waitFor(() => expect(useRosterStore.getState().assignments.size).toBe(stored.length));
+      if (stored.length === 0) expect(await screen.findByText(texts.banner.notMadeYet(1))).toBeInTheDocument();
+      else expect(screen.queryByText(texts.banner.notMadeYet(1))).not.toBeInTheDocument();
+    } finally {
+      setCommandRoute(null);
+    }
   });
 });
