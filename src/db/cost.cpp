@@ -213,23 +213,32 @@ CostSummary summarize(const plan::PlanInput& input, const std::vector<WorkRecord
     if (!rate || !(*rate > 0.0)) summary.rates_unset.emplace_back(kind);
   }
 
-  std::set<std::int64_t> with_records;
   for (const WorkRecord& record : records) {
-    with_records.insert(record.staff_id);
     if (record.is_actual) ++summary.actual_days;
   }
 
   std::set<std::int64_t> held;
   for (const plan::PlanStaff& member : input.staff) held.insert(member.staff.id);
 
+  // Someone no longer active is paid only for days recorded as actually worked: the duties still
+  // planned for him leave the cost, as the screen promises when he is set inactive, and come back
+  // when he is active again.
+  std::vector<WorkRecord> worked_by_inactive;
+  for (const WorkRecord& record : records) {
+    if (!held.contains(record.staff_id) && record.is_actual) worked_by_inactive.push_back(record);
+  }
+
   for_each_member(input, all_staff, [&](const Staff& member) {
-    // Someone who is no longer active appears only in a month they worked.
-    if (!held.contains(member.id) && !with_records.contains(member.id)) return;
+    const bool active = held.contains(member.id);
+    if (!active && std::none_of(worked_by_inactive.begin(), worked_by_inactive.end(),
+                                [&](const WorkRecord& r) { return r.staff_id == member.id; })) {
+      return;
+    }
     MonthOvertime entry{.staff_id = member.id};
     const auto found =
         std::find_if(overtime.begin(), overtime.end(), [&](const MonthOvertime& o) { return o.staff_id == member.id; });
     if (found != overtime.end()) entry = *found;
-    StaffCost cost = summarize_staff(member, records, rates, entry);
+    StaffCost cost = summarize_staff(member, active ? records : worked_by_inactive, rates, entry);
     summary.total = util::sat_add(summary.total, cost.total);
     summary.staff.push_back(std::move(cost));
   });
