@@ -47,16 +47,20 @@ beforeEach(() => {
 });
 
 describe('a save of the needs', () => {
-  it.each<[string, ReactElement, () => Promise<unknown>]>([
-    ['the usual needs', <NeedsCard onSaved={() => undefined} />, async () => undefined],
-    ['one day’s own numbers', <CalendarCard onSaved={() => undefined} />, () => userEvent.click(screen.getByRole('button', { name: /^1月1日（金）/ }))],
-  ])('of %s reads the month again for the count row and the make dialog', async (_what, card, open) => {
+  const pickDay = () => userEvent.click(screen.getByRole('button', { name: /^1月1日（金）/ }));
+  it.each<[string, ReactElement, () => Promise<unknown>, string]>([
+    ['the usual needs', <NeedsCard onSaved={() => undefined} />, async () => undefined, '6'],
+    ['one day’s own numbers', <CalendarCard onSaved={() => undefined} />, pickDay, '6'],
+    // Full-width digits from the input method are the same count, never 0 (which would delete it).
+    ['the usual needs typed full-width', <NeedsCard onSaved={() => undefined} />, async () => undefined, '６'],
+    ['one day’s own numbers typed full-width', <CalendarCard onSaved={() => undefined} />, pickDay, '６'],
+  ])('of %s reads the month again for the count row and the make dialog', async (_what, card, open, typed) => {
     world();
     render(card);
     await open();
     await waitFor(() => expect(field('ホール・早番')).toHaveValue('10'));
     await userEvent.clear(field('ホール・早番'));
-    await userEvent.type(field('ホール・早番'), '6');
+    await userEvent.type(field('ホール・早番'), typed);
     await userEvent.click(screen.getByRole('button', { name: '保存する' }));
     await waitFor(() => expect(useMonthStore.getState().needByDay).toEqual([6, 6, 6]));
     expect(normalDayNeed(useMonthStore.getState())).toBe(6);

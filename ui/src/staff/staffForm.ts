@@ -3,6 +3,7 @@
 
 import type { Id, Staff, StaffInput, TimeRange } from '../api/types';
 import { daysInMonth, hasWeekday, parseTime } from '../lib/dates';
+import { plainNumberText } from '../lib/numbers';
 import { texts } from '../lib/texts';
 import type { AssignmentMap } from '../state/rosterStore';
 
@@ -31,7 +32,7 @@ export function dateTexts(date: string | null | undefined): DateTexts {
 }
 
 // Full-width digits typed through the input method count as digits.
-const digits = (text: string) => text.normalize('NFKC').trim();
+const digits = plainNumberText;
 
 const filled = (t: DateTexts): [string, string, string] => [digits(t.year), digits(t.month), digits(t.day)];
 

@@ -4,6 +4,7 @@
 import type { Basis, Id, Person, Snapshot, WorkBlock, WorkDay } from '../../api/types';
 import { formatMinutes, parseTime } from '../../lib/dates';
 import { texts } from '../../lib/texts';
+import { plainNumberText } from '../../lib/numbers';
 
 const a = texts.companyActual;
 const c = texts.companyCost;
@@ -88,7 +89,7 @@ export function blocksOf(rows: readonly BlockRow[]): WorkBlock[] | string {
     const fromMin = parseTime(row.start);
     const toMin = parseTime(row.end);
     if (fromMin === null || toMin === null) return a.timeShape;
-    const breakText = row.breakText.trim();
+    const breakText = plainNumberText(row.breakText);
     const breakMin = breakText === '' ? 0 : Number(breakText);
     if (!Number.isInteger(breakMin) || breakMin < 0) return a.breakShape;
     const breakStartMin = breakMin === 0 ? fromMin : parseTime(row.breakStart);
@@ -130,12 +131,12 @@ export const wageFormOf = (person: Person): WageForm => ({
   allowance: amountText(person.staff.allowance),
 });
 
-// Empty is unset, 0 is zero yen; anything but ASCII digits (full-width digits, a minus sign, a
-// decimal point) is refused with the first such field's label.
+// Empty is unset, 0 is zero yen; full-width digits count as digits, and anything else (a minus
+// sign, a decimal point) is refused with the first such field's label.
 export function wagesOf(form: WageForm): Wages | string {
   const wages: Partial<Wages> = {};
   for (const [key, label] of wageFields) {
-    const text = form[key].trim();
+    const text = plainNumberText(form[key]);
     if (text !== '' && !/^[0-9]+$/.test(text)) return c.wageShape(label);
     wages[key] = text === '' ? null : Number(text);
   }
