@@ -8,7 +8,7 @@ import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
 import { Card } from './Card';
 import styles from './Card.module.css';
-import { plainNumberText } from '../lib/numbers';
+import { latestMinute, plainNumberText } from '../lib/numbers';
 
 const c = texts.conditions;
 
@@ -37,7 +37,7 @@ export function checkPatternRow(row: PatternRow): PatternInput | string {
   if (startMin === null || endMin === null) return texts.check.timeShape;
   if (endMin <= startMin) return texts.check.endBeforeStart;
   const brk = plainNumberText(row.brk);
-  if (brk !== '' && !/^\d+$/.test(brk)) return texts.check.minutesShape;
+  if (brk !== '' && !(/^\d+$/.test(brk) && Number(brk) <= latestMinute)) return texts.check.minutesShape;
   return { id: row.id, name, startMin, endMin, breakMin: brk === '' ? 0 : Number(brk) };
 }
 

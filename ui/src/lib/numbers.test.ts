@@ -7,9 +7,12 @@ import { needCount } from '../conditions/NeedTable';
 import { checkPatternRow } from '../conditions/PatternsCard';
 import { actualFromForm, liveMinutes } from '../records/actualForm';
 import { parseLooseNumber } from '../settings/legalSettings';
-import { dateFromTexts } from '../staff/staffForm';
+import type { StaffInput } from '../api/types';
+import { blankStaffInput } from '../state/staffStore';
+import { dateFromTexts, staffFormProblem } from '../staff/staffForm';
 import { parseTime } from './dates';
-import { looseNumber, plainNumberText } from './numbers';
+import { largestWhole, looseNumber, plainNumberText } from './numbers';
+import { texts } from './texts';
 
 describe('a number typed with the input method', () => {
   it.each<[string, () => unknown, unknown]>([
@@ -32,5 +35,22 @@ describe('a number typed with the input method', () => {
     expect(plainNumberText(' １ ２。５ ')).toBe('12.5');
     expect(looseNumber('　')).toBeNull();
     expect(looseNumber('三')).toBeNull();
+  });
+});
+
+describe('a number beyond what the core takes', () => {
+  const noDate = { year: '', month: '', day: '' };
+  const staffTexts = { birthday: noDate, startedOn: noDate, from: '', to: '' };
+  const staff = (patch: Partial<StaffInput>) => staffFormProblem({ ...blankStaffInput, name: '山田', ...patch }, staffTexts);
+  const wages = { hourlyWage: '', monthlyWage: '', commuteFee: '', allowance: '' };
+
+  it.each<[string, () => unknown, unknown]>([
+    ['an hourly wage of 10^12', () => staff({ hourlyWage: 1e12 }), texts.check.wholeWithin('時給')],
+    ['a monthly wage of 10^20', () => staff({ monthlyWage: 1e20 }), texts.check.wholeWithin('月給')],
+    ['the largest amount', () => staff({ allowance: largestWhole }), null],
+    ['a company hourly wage of 10^12', () => wagesOf({ ...wages, hourlyWage: '1000000000000' }), texts.check.wholeWithin(texts.companyCost.hourlyWage)],
+    ['a pattern break past the latest time', () => checkPatternRow({ id: 1, name: '早番', from: '9:00', to: '18:00', brk: '1000000000000' }), texts.check.minutesShape],
+  ])('names the field for %s before anything is sent', (_case, check, expected) => {
+    expect(check()).toEqual(expected);
   });
 });

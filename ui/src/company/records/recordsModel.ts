@@ -3,8 +3,8 @@
 
 import type { Basis, Id, Person, Snapshot, WorkBlock, WorkDay } from '../../api/types';
 import { formatMinutes, parseTime } from '../../lib/dates';
+import { isWholeWithin, latestMinute, plainNumberText } from '../../lib/numbers';
 import { texts } from '../../lib/texts';
-import { plainNumberText } from '../../lib/numbers';
 
 const a = texts.companyActual;
 const c = texts.companyCost;
@@ -91,7 +91,7 @@ export function blocksOf(rows: readonly BlockRow[]): WorkBlock[] | string {
     if (fromMin === null || toMin === null) return a.timeShape;
     const breakText = plainNumberText(row.breakText);
     const breakMin = breakText === '' ? 0 : Number(breakText);
-    if (!Number.isInteger(breakMin) || breakMin < 0) return a.breakShape;
+    if (!isWholeWithin(breakMin, 0, latestMinute)) return a.breakShape;
     const breakStartMin = breakMin === 0 ? fromMin : parseTime(row.breakStart);
     if (breakStartMin === null) return a.timeShape;
     blocks.push({
@@ -138,6 +138,7 @@ export function wagesOf(form: WageForm): Wages | string {
   for (const [key, label] of wageFields) {
     const text = plainNumberText(form[key]);
     if (text !== '' && !/^[0-9]+$/.test(text)) return c.wageShape(label);
+    if (text !== '' && !isWholeWithin(Number(text))) return texts.check.wholeWithin(label);
     wages[key] = text === '' ? null : Number(text);
   }
   return wages as Wages;
