@@ -213,32 +213,26 @@ CostSummary summarize(const plan::PlanInput& input, const std::vector<WorkRecord
     if (!rate || !(*rate > 0.0)) summary.rates_unset.emplace_back(kind);
   }
 
+  std::set<std::int64_t> with_records;
   for (const WorkRecord& record : records) {
+    with_records.insert(record.staff_id);
     if (record.is_actual) ++summary.actual_days;
   }
 
   std::set<std::int64_t> held;
   for (const plan::PlanStaff& member : input.staff) held.insert(member.staff.id);
-
-  // Someone no longer active is paid only for days recorded as actually worked: the duties still
-  // planned for him leave the cost, as the screen promises when he is set inactive, and come back
-  // when he is active again.
-  std::vector<WorkRecord> worked_by_inactive;
-  for (const WorkRecord& record : records) {
-    if (!held.contains(record.staff_id) && record.is_actual) worked_by_inactive.push_back(record);
-  }
+  // The planned cost follows the roster: duties still planned for someone no longer active are
+  // no cost, as the screen promises when he is set inactive (they count again once he is active).
+  // Hours worked are pay owed whatever his status now, so on the actual basis he keeps his row.
+  const bool worked_basis = basis_of(basis) == Basis::actual;
 
   for_each_member(input, all_staff, [&](const Staff& member) {
-    const bool active = held.contains(member.id);
-    if (!active && std::none_of(worked_by_inactive.begin(), worked_by_inactive.end(),
-                                [&](const WorkRecord& r) { return r.staff_id == member.id; })) {
-      return;
-    }
+    if (!held.contains(member.id) && !(worked_basis && with_records.contains(member.id))) return;
     MonthOvertime entry{.staff_id = member.id};
     const auto found =
         std::find_if(overtime.begin(), overtime.end(), [&](const MonthOvertime& o) { return o.staff_id == member.id; });
     if (found != overtime.end()) entry = *found;
-    StaffCost cost = summarize_staff(member, active ? records : worked_by_inactive, rates, entry);
+    StaffCost cost = summarize_staff(member, records, rates, entry);
     summary.total = util::sat_add(summary.total, cost.total);
     summary.staff.push_back(std::move(cost));
   });
