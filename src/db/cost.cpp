@@ -221,10 +221,13 @@ CostSummary summarize(const plan::PlanInput& input, const std::vector<WorkRecord
 
   std::set<std::int64_t> held;
   for (const plan::PlanStaff& member : input.staff) held.insert(member.staff.id);
+  // The planned cost follows the roster: duties still planned for someone no longer active are
+  // no cost, as the screen promises when he is set inactive (they count again once he is active).
+  // Hours worked are pay owed whatever his status now, so on the actual basis he keeps his row.
+  const bool worked_basis = basis_of(basis) == Basis::actual;
 
   for_each_member(input, all_staff, [&](const Staff& member) {
-    // Someone who is no longer active appears only in a month they worked.
-    if (!held.contains(member.id) && !with_records.contains(member.id)) return;
+    if (!held.contains(member.id) && !(worked_basis && with_records.contains(member.id))) return;
     MonthOvertime entry{.staff_id = member.id};
     const auto found =
         std::find_if(overtime.begin(), overtime.end(), [&](const MonthOvertime& o) { return o.staff_id == member.id; });

@@ -183,7 +183,8 @@ enum class Basis {
 
 // The month's summary: one `StaffCost` for every staff member of `input` in its order (all
 // zeros for one without records), then one for each member of `all_staff` that `input` does
-// not hold and who has a record, each priced with the first entry of `overtime` that is theirs
+// not hold and who has a record, on the "actual" basis only (on the plan, duties of someone no
+// longer active are no cost), each priced with the first entry of `overtime` that is theirs
 // (zeros when none). `rates_unset` names the kinds whose rate is missing, not a finite number,
 // or not above 0.
 [[nodiscard]] CostSummary summarize(const plan::PlanInput& input, const std::vector<WorkRecord>& records,

@@ -317,13 +317,21 @@ TEST(CostRecords, MembersNoLongerActiveGetRecordsForTheDaysTheyWorked) {
   EXPECT_EQ(worked[2].staff_id, 6);
   EXPECT_TRUE(worked[2].is_actual);
 
-  // In the summary they follow the active staff, and only in a month they worked.
+  // On the plan, the duty still planned for the retired member is no cost: the roster no longer
+  // shows him.
   const auto summary = db::cost::summarize(input, planned, default_rates(), "plan", {}, everyone);
-  ASSERT_EQ(summary.staff.size(), 2u);
-  EXPECT_EQ(summary.staff[1].staff_id, 5);
-  EXPECT_EQ(summary.staff[1].base, 8000);
-  EXPECT_EQ(summary.total, 8000);
-  EXPECT_EQ(db::cost::summarize(input, {}, default_rates(), "plan", {}, everyone).staff.size(), 1u);
+  ASSERT_EQ(summary.staff.size(), 1u);
+  EXPECT_EQ(summary.staff[0].staff_id, 1);
+  EXPECT_EQ(summary.total, summary.staff[0].total);
+  // On the hours worked they follow the active staff, and only in a month they worked.
+  const auto actual = db::cost::summarize(input, worked, default_rates(), "actual", {}, everyone);
+  ASSERT_EQ(actual.staff.size(), 3u);
+  EXPECT_EQ(actual.staff[1].staff_id, 5);
+  EXPECT_EQ(actual.staff[1].base, 8000);
+  EXPECT_EQ(actual.staff[2].staff_id, 6);
+  EXPECT_EQ(actual.staff[2].base, 2000);
+  EXPECT_EQ(actual.total, actual.staff[0].total + 10000);
+  EXPECT_EQ(db::cost::summarize(input, {}, default_rates(), "actual", {}, everyone).staff.size(), 1u);
 }
 
 TEST(CostRecords, AbsurdTimesSaturateInsteadOfOverflowing) {

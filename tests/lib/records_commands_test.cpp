@@ -201,10 +201,16 @@ TEST_F(RecordCommands, ARetiredMemberWhoWorkedKeepsHisRecordInBothReports) {
     const Json work = value("work_report", args);
     ASSERT_EQ(work["records"].size(), 1u) << basis;
     EXPECT_EQ(work["records"][0]["staffId"], 8) << basis;
+    // The planned cost follows the roster, which no longer shows him; the hours worked are paid.
     const Json cost = of_staff(work["cost"]["staff"], 8);
-    ASSERT_FALSE(cost.is_null()) << basis;
-    EXPECT_EQ(cost["workMin"], 480) << basis;
-    EXPECT_EQ(cost["base"], 9600) << basis;
+    if (std::string(basis) == "plan") {
+      EXPECT_TRUE(cost.is_null());
+      EXPECT_EQ(work["cost"]["total"], 0);
+    } else {
+      ASSERT_FALSE(cost.is_null());
+      EXPECT_EQ(cost["workMin"], 480);
+      EXPECT_EQ(cost["base"], 9600);
+    }
 
     const Json legal = value("legal_report", args);
     const Json line = of_staff(legal["month"], 8);

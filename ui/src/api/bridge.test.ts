@@ -2,6 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { fails, installFakeBridge } from '../test/fakeBridge';
 import { callCommand, companyCall, invokeBackend, routedCommands, setCommandRoute, useTransportForTests } from './bridge';
 import * as api from './commands';
+import { errorMessage } from '../lib/errorMessage';
+import { texts } from '../lib/texts';
 import { detectTransport } from './transport';
 
 describe('the bridge', () => {
@@ -89,8 +91,14 @@ describe('the bridge', () => {
   });
 
   it('an unknown command is refused by the core like any other failure', async () => {
-    installFakeBridge();
-    await expect(invokeBackend('no_such_command', {})).rejects.toBe('Command no_such_command not found');
+    // The window's channel answers as the core's dispatcher does for a name it does not know.
+    const postMessage = vi.fn(async () => JSON.stringify({ ok: false, error: 'Command no_such_command not found' }));
+    useTransportForTests(detectTransport({ webkit: { messageHandlers: { nemorika: { postMessage } } } }));
+    const refusal: unknown = await invokeBackend('no_such_command', { x: 1 }).catch((failure: unknown) => failure);
+    expect(refusal).toBe('Command no_such_command not found');
+    expect(postMessage).toHaveBeenCalledWith({ command: 'no_such_command', args: { x: 1 } });
+    // The screen shows one of its own sentences, never the core's English.
+    expect(Object.values(texts.err)).toContain(errorMessage(refusal));
   });
 });
 

@@ -1,7 +1,8 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Store } from '../api/types';
+import { invokeBackend, setCommandRoute } from '../api/bridge';
+import type { Assignment, Finding, Store } from '../api/types';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
@@ -163,5 +164,69 @@ describe('the application root', () => {
     startWith({ list_roles: fails('仕事の一覧を読めませんでした。') });
     render(<App />);
     expect(await screen.findByText('仕事の一覧を読めませんでした。')).toHaveAttribute('role', 'alert');
+  });
+});
+
+const day = '2027-01-05';
+const shortDay: Finding = { kind: 'short_staff', severity: 'warning', date: '2027-01-04', roleId: 1, patternId: 1, count: 1 };
+const late: Finding = { kind: 'legal_minor_night', severity: 'error', staffId: 1, date: day, fromMin: 1320, toMin: 1350 };
+const duty: Assignment = { staffId: 1, date: '2027-01-04', kind: 'custom', patternId: null, fromMin: 540, toMin: 900, breakMin: 0 };
+
+// One minor on the roster; putting him on late hours raises a roster concern and a labour-law
+// finding, each counted once by the toolbar.
+function world(stored: Assignment[] = [duty]) {
+  const rows = new Map<string, Assignment>(stored.map((a) => [a.date, a]));
+  const lateOn = () => rows.has(day);
+  return startWith({
+    list_assignments: () => [...rows.values()],
+    set_assignment: ({ assignment }) => {
+      rows.set(assignment.date, assignment);
+      return null;
+    },
+    diagnose_current: () => (lateOn() ? [shortDay, { ...shortDay, kind: 'outside_hours', date: day, staffId: 1 }] : [shortDay]),
+    legal_report: () => ({ findings: lateOn() ? [late] : [], month: [], avgDetail: [], flexSkipped: false, no36: false }),
+  });
+}
+
+const toolbarCount = async (n: number) =>
+  expect(await screen.findByRole('button', { name: `⚠ ${texts.toolbar.concerns} ${n}` })).toBeInTheDocument();
+
+
+describe('the concern count', () => {
+  it('counts labour-law findings in the toolbar, and the change toast says what the toolbar added', async () => {
+    world();
+    useMonthStore.setState({ year: 2027, month: 1 });
+    render(<App />);
+    await toolbarCount(1);
+    await act(() => useRosterStore.getState().changeDuty(2027, 1, 1, day, { kind: 'custom', from: '17:00', to: '22:30', breakMin: 0 }));
+    await toolbarCount(3);
+    expect(await screen.findByText(texts.change.concernsUp(2))).toBeInTheDocument();
+  });
+});
+
+describe('the getting-started banner', () => {
+  it.each([
+    ['a made roster', [duty]],
+    ['an unmade month', []],
+  ])('waits for the roster of %s before it speaks', async (_what, stored) => {
+    world(stored);
+    useMonthStore.setState({ year: 2027, month: 1 });
+    // The roster answers last, as after a restart on a large month.
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    setCommandRoute((name, args) => (name === 'list_assignments' ? held.then(() => invokeBackend(name, args)) : undefined));
+    try {
+      render(<App />);
+      // Staff and month are in: the toolbar speaks of them.
+      expect(await screen.findByRole('combobox', { name: '管理する店舗' })).toHaveDisplayValue('駅前店');
+      await waitFor(() => expect(useStaffStore.getState().loaded && useMonthStore.getState().loaded).toBe(true));
+      expect(screen.queryByText(texts.banner.notMadeYet(1))).not.toBeInTheDocument();
+      release();
+      await waitFor(() => expect(useRosterStore.getState().assignments.size).toBe(stored.length));
+      if (stored.length === 0) expect(await screen.findByText(texts.banner.notMadeYet(1))).toBeInTheDocument();
+      else expect(screen.queryByText(texts.banner.notMadeYet(1))).not.toBeInTheDocument();
+    } finally {
+      setCommandRoute(null);
+    }
   });
 });

@@ -3,7 +3,6 @@ import { companyStatus, startupTrouble } from '../api/commands';
 import { CompanyScreen } from '../company/CompanyScreen';
 import { Toast } from '../components/Toast';
 import { ConditionsScreen } from '../conditions/ConditionsScreen';
-import { groupFindings, orderFindings } from '../lib/findings';
 import { texts } from '../lib/texts';
 import { PinDialog } from '../records/PinDialog';
 import { RecordsScreen } from '../records/RecordsScreen';
@@ -16,7 +15,7 @@ import { SetupWizard } from '../setup/SetupWizard';
 import { StaffScreen } from '../staff/StaffScreen';
 import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
-import { useRosterStore, type Notice } from '../state/rosterStore';
+import { concernCountOf, monthKey, useRosterStore, type Notice } from '../state/rosterStore';
 import { useStaffStore } from '../state/staffStore';
 import { UpdateBanner } from '../update/UpdateBanner';
 import { UpdateOverlay } from '../update/UpdateOverlay';
@@ -181,6 +180,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellP
   const staffLoaded = useStaffStore((s) => s.loaded);
   const staffError = useStaffStore((s) => s.error);
   const assignments = useRosterStore((s) => s.assignments);
+  const rosterLoaded = useRosterStore((s) => s.loadedMonth === monthKey(year, month));
   const concerns = useRosterStore((s) => s.concerns);
   const legal = useRosterStore((s) => s.legal);
   const dismissed = useRosterStore((s) => s.dismissed);
@@ -189,7 +189,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellP
   const canUndo = useRosterStore((s) => s.undoStack.length > 0);
 
   const hasRoster = assignments.size > 0;
-  const concernCount = orderFindings(groupFindings(concerns)).length + groupFindings(legal?.findings ?? []).length;
+  const concernCount = concernCountOf(concerns, legal);
   const shownConcernCount = dismissed ? 0 : concernCount;
   const costLocked = (store?.costLocked ?? false) && !(unlockedUntil > Date.now());
   const activeStaff = staff.filter((s) => s.status === 'active');
@@ -256,7 +256,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellP
                 </button>
               </div>
             )}
-            {staffLoaded && monthLoaded && activeStaff.length > 0 && !hasRoster && (
+            {staffLoaded && monthLoaded && rosterLoaded && activeStaff.length > 0 && !hasRoster && (
               <div className={styles.banner}>
                 <span>{texts.banner.notMadeYet(month)}</span>
                 <button type="button" className={styles.bannerButton} onClick={() => openDialog('make')}>

@@ -146,4 +146,28 @@ describe('the company screen\'s line to the core', () => {
     await expect(getStore()).resolves.toBe('core');
     expect(fake.calls.map((c) => c.name)).toEqual(['make_shift', 'company_command', 'get_store']);
   });
+
+  it('sends the store-level loads of a tab after the reload that the tab switch started', async () => {
+    const delays: Record<string, number> = {};
+    const { fake, sent } = fakeCore(5, delays);
+    const link = new CompanyLink();
+    await link.load(2027, 1);
+    setCommandRoute(link.route(1, 2027, 1));
+    try {
+      // Another window saved twice; then the tab switch reloads slowly while the tab's cards load.
+      fake.set('company_command', (args: CommandArgs<'company_command'>) => {
+        const { op, payload } = args as Sent;
+        if (op === 'snapshot') return { revision: 7, stores: [] } as never;
+        if (args.revision !== 7) return fails('別の操作で内容が変わりました。画面を読み直してください');
+        return { value: payload.method, revision: 7 } as never;
+      });
+      delays.snapshot = 30;
+      const load = link.load(2027, 1);
+      await expect(Promise.all([getStore(), listPatterns()])).resolves.toEqual(['get_store', 'list_patterns']);
+      await expect(load).resolves.toMatchObject({ revision: 7 });
+      expect(sent().slice(-2).map((s) => s.revision)).toEqual([7, 7]);
+    } finally {
+      setCommandRoute(null);
+    }
+  });
 });

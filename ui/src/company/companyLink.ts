@@ -12,6 +12,8 @@ export class CompanyLink {
   private shown = -1;
   private readonly loads = new Generation();
   private readonly routed = new SerialQueue();
+  // The snapshot read under way, settled or not: the store-level commands wait for it.
+  private reading: Promise<unknown> = Promise.resolve();
 
   // The revision the next operation carries.
   get revision(): number {
@@ -36,7 +38,9 @@ export class CompanyLink {
   // The month's snapshot; null when a newer load started meanwhile.
   async load(year: number, month: number): Promise<Snapshot | null> {
     const token = this.loads.next();
-    const answer = (await companyCall('snapshot', year, month)) as Snapshot;
+    const asked = companyCall('snapshot', year, month) as Promise<Snapshot>;
+    this.reading = asked.catch(() => undefined);
+    const answer = await asked;
     if (!this.loads.isCurrent(token)) {
       this.raise(answer.revision);
       return null;
@@ -53,11 +57,15 @@ export class CompanyLink {
   }
 
   // The hook that serves the store-level commands from the company document. Each call waits for
-  // the one before and reads the revision when it starts, so it carries what its predecessor got.
+  // the one before and for a snapshot read under way (a tab switch reloads the snapshot as the
+  // tab's cards start loading), and reads the revision when it starts, so it carries the newest
+  // revision the screen has heard of: a reload recovers from another window's change instead of
+  // the cards being refused as stale.
   route(storeId: Id, year: number, month: number): CommandRoute {
     return (name, args) => {
       if (!routedCommands.has(name)) return null;
       return this.routed.run(async () => {
+        await this.reading;
         const payload = { storeId, method: name, args: args ?? {} };
         const reply = (await companyCall('config', year, month, payload, this.held)) as ConfigReply;
         this.raise(reply.revision);

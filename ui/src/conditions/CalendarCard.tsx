@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { getNeedOverride, getNeeds, saveNeedOverride } from '../api/commands';
+import { getNeedOverride, getNeeds } from '../api/commands';
 import type { DayKind, Id, NeedCell } from '../api/types';
 import { Button } from '../components/Button';
 import { dayLabel, daysInMonth, isoDate, weekdayOf } from '../lib/dates';
@@ -118,12 +118,12 @@ export function CalendarCard({ onSaved }: CalendarCardProps) {
   async function save() {
     if (!date) return;
     const sent = cells;
-    if (await attempt(() => saveNeedOverride(date, sent))) edited.current = new Set();
+    if (await attempt(() => month$.saveDayNeeds(date, sent))) edited.current = new Set();
   }
 
   async function reset() {
     if (!date) return;
-    if (!(await attempt(() => saveNeedOverride(date, [])))) return;
+    if (!(await attempt(() => month$.saveDayNeeds(date, [])))) return;
     edited.current = new Set();
     await load(date, kind);
   }

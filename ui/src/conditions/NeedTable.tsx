@@ -2,11 +2,12 @@ import { useState } from 'react';
 import type { Id, NeedCell, Pattern, Role } from '../api/types';
 import { texts } from '../lib/texts';
 import styles from './NeedTable.module.css';
+import { looseNumber } from '../lib/numbers';
 
 // A typed head count: a whole number from 0 to 99; anything that is no number counts 0.
 export function needCount(text: string): number {
-  const value = Number(text.trim());
-  if (text.trim() === '' || !Number.isFinite(value)) return 0;
+  const value = looseNumber(text);
+  if (value === null) return 0;
   return Math.min(99, Math.max(0, Math.floor(value)));
 }
 

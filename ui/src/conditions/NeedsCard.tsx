@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { getNeeds, saveNeeds } from '../api/commands';
+import { getNeeds } from '../api/commands';
 import type { Id, NeedCell, NeedDayKind } from '../api/types';
 import { Button } from '../components/Button';
 import { errorMessage } from '../lib/errorMessage';
@@ -62,7 +62,7 @@ export function NeedsCard({ onSaved }: NeedsCardProps) {
     setBusy(true);
     try {
       // Cells of a pattern deleted meanwhile may go along: the core skips them.
-      await saveNeeds(k, now);
+      await useMonthStore.getState().saveUsualNeeds(k, now);
     } catch (failure) {
       setError(errorMessage(failure));
       return false;

@@ -8,6 +8,7 @@ import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
 import { Card } from './Card';
 import styles from './Card.module.css';
+import { latestMinute, plainNumberText } from '../lib/numbers';
 
 const c = texts.conditions;
 
@@ -35,8 +36,8 @@ export function checkPatternRow(row: PatternRow): PatternInput | string {
   const endMin = parseTime(row.to);
   if (startMin === null || endMin === null) return texts.check.timeShape;
   if (endMin <= startMin) return texts.check.endBeforeStart;
-  const brk = row.brk.trim();
-  if (brk !== '' && !/^\d+$/.test(brk)) return texts.check.minutesShape;
+  const brk = plainNumberText(row.brk);
+  if (brk !== '' && !(/^\d+$/.test(brk) && Number(brk) <= latestMinute)) return texts.check.minutesShape;
   return { id: row.id, name, startMin, endMin, breakMin: brk === '' ? 0 : Number(brk) };
 }
 

@@ -87,6 +87,19 @@ describe('RulesEditor', () => {
     expect(saveButton()).toBeEnabled();
   });
 
+  it.each([
+    ['a band total', { startMin: 540, endMin: 600, total: 1.5 }],
+    ['a role count', { startMin: 540, endMin: 600, total: 2, roles: [{ roleId: 1, count: 0.5 }] }],
+  ])('names the head count when %s has a fraction, and sends nothing', async (_what, band) => {
+    const fake = bridge({ rules: null });
+    const rules = emptySchedulingRules();
+    useMonthStore.setState({ schedulingDraft: { ...rules, weekdayNeeds: Array.from({ length: 7 }, (_, day) => (day === 2 ? [band] : null)) } });
+    render(<RulesEditor />);
+    await userEvent.click(saveButton());
+    expect(await screen.findByRole('alert')).toHaveTextContent('必要人数は、小数点を使わずに入れてください');
+    expect(fake.argsOf('save_scheduling_rules')).toEqual([]);
+  });
+
   it('keeps an edit made while the save runs as the new draft', async () => {
     let release: () => void = () => undefined;
     const fake = installFakeBridge({ ...loadAnswers, get_scheduling_rules: emptySchedulingRules() });

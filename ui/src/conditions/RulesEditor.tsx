@@ -8,7 +8,7 @@ import { useMonthStore } from '../state/monthStore';
 import { useStaffStore } from '../state/staffStore';
 import { DateNeedsPanel, PairsPanel, PatternRulesPanel, WeekdayNeedsPanel } from './RulesPanels';
 import styles from './RulesEditor.module.css';
-import { commonHours, rulesChanged, workingRules } from './rulesDraft';
+import { commonHours, hasFractionalCount, rulesChanged, workingRules } from './rulesDraft';
 import { rulesTexts as t } from './rulesTexts';
 import { WeekHoursEditor } from './WeekHoursEditor';
 
@@ -59,6 +59,10 @@ export function RulesEditor() {
   const editList = <K extends keyof SchedulingRules>(key: K, list: SchedulingRules[K]) => edit({ ...working, [key]: list });
 
   async function save() {
+    if (hasFractionalCount(working)) {
+      setError(t.wholeCount);
+      return;
+    }
     setError('');
     setSaving(true);
     const sent = working;

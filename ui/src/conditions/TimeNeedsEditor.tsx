@@ -2,6 +2,7 @@ import type { Role, TimeNeed } from '../api/types';
 import { QuarterHourSelect } from './QuarterHourSelect';
 import styles from './TimeControls.module.css';
 import { nextBand, withRoleCount } from './timeEdits';
+import { plainNumberText } from '../lib/numbers';
 
 export interface TimeNeedsEditorProps {
   value: readonly TimeNeed[];
@@ -12,7 +13,7 @@ export interface TimeNeedsEditorProps {
 }
 
 // The typed number as it stands: the core checks the bounds when the rules are saved.
-const typed = (text: string) => (text.trim() === '' ? 0 : Number(text));
+const typed = (text: string) => (plainNumberText(text) === '' ? 0 : Number(plainNumberText(text)));
 
 export function TimeNeedsEditor({ value, onChange, roles, label = '' }: TimeNeedsEditorProps) {
   const replace = (index: number, band: TimeNeed) => onChange(value.map((b, i) => (i === index ? band : b)));

@@ -6,6 +6,15 @@ import type { DateNeeds, Id, NeedProfile, PatternRule, SchedulingRules, Store, S
 import { hasWeekday } from '../lib/dates';
 import { copyBands, dayEnd, defaultRange, newBand, sevenOf, type WeekEntry } from './timeEdits';
 
+// Whether some head count of the needs has a fraction: the core reads counts as whole numbers and
+// would refuse the save with no word of which field.
+export function hasFractionalCount(rules: SchedulingRules): boolean {
+  const lists = [...rules.weekdayNeeds, ...rules.dateNeeds.map((d) => d.needs), ...rules.profiles.map((p) => p.needs)];
+  return lists.some((bands) =>
+    (bands ?? []).some((band) => !Number.isInteger(band.total) || (band.roles ?? []).some((r) => !Number.isInteger(r.count))),
+  );
+}
+
 export function emptySchedulingRules(): SchedulingRules {
   return { openingHours: [], weekdayNeeds: [], profiles: [], dateNeeds: [], pairs: [], patternRules: [] };
 }

@@ -77,5 +77,6 @@ export const rulesTexts = {
   saving: '保存しています…',
   revert: '保存前の状態に戻す',
   unsaved: '変更はまだ保存されていません',
+  wholeCount: '必要人数は、小数点を使わずに入れてください',
   saved: '保存しました。自動作成と人数の確認に反映します。',
 } as const;

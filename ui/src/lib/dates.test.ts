@@ -29,11 +29,12 @@ describe('parseTime', () => {
     ['翌23:59', 2879],
     ['翌0:00', 1440],
     ['　翌5:00　', 1740], // ideographic spaces around
+    ['９：００', 540], // full-width, as the input method types it
   ])('reads %j as %i', (text, minutes) => {
     expect(parseTime(text)).toBe(minutes);
   });
 
-  it.each(['9:5', '48:00', '翌48:00', '9:60', '9:00:00', '0930', '-1:00', '', '翌', 'nine', '9：00', '123:00'])(
+  it.each(['9:5', '48:00', '翌48:00', '9:60', '9:00:00', '0930', '-1:00', '', '翌', 'nine', '9時', '123:00'])(
     'refuses %j',
     (text) => {
       expect(parseTime(text)).toBeNull();

@@ -1,6 +1,8 @@
 // Dates, times of day, weekday masks and ages as the interface writes and reads them. Plain
 // functions of numbers and texts; nothing here keeps state.
 
+import { plainNumberText } from './numbers';
+
 const weekdayChars = ['日', '月', '火', '水', '木', '金', '土'] as const;
 
 // 0 = Sunday … 6 = Saturday, by Zeller's rule (January and February count as months 13 and 14
@@ -68,7 +70,7 @@ export function formatMinutes(minutes: number | null | undefined): string {
 
 // "H:MM" with one or two digits of hours up to 47, optionally after "翌" (adds 1440).
 export function parseTime(text: string): number | null {
-  let rest = text.trim();
+  let rest = plainNumberText(text);
   let offset = 0;
   if (rest.startsWith('翌')) {
     offset = 1440;

@@ -104,6 +104,7 @@ export const texts = {
     timeShape: '時間の形が違います（例 9:00）',
     wholeNumber: '数字は、小数点を使わずに入れてください（例 1050）',
     minutesShape: '分の数だけを入れてください（例 45）',
+    wholeWithin: (label: string) => `「${label}」には、0から999,999,999までの数を、小数点を使わずに入れてください`,
     breakTooLong: '休憩が、働いた時間より長くなっています',
     statusHidesShift: (name: string, days: number) =>
       `${name}さんには、この月のシフトが${days}日入っています。\n「在籍していない」にすると、シフト表・印刷・人件費から、その人の行がなくなります。\n（勤務そのものは残るので、「在籍」に戻せばまた出ます）`,
@@ -125,10 +126,10 @@ export const texts = {
     makeRest: '休みにする',
     replacePerson: 'この人を別の人に替える',
     close: '閉じる',
-    daySummary: (working: number, needed: number) => `この日は ${working}人 出ます（必要 ${needed}人）`,
+    daySummary: (working: number, needed: number) => `この日は${working}人 出ます（必要${needed}人）`,
     wishMust: 'この日は「必ず休み」の希望が出ています',
     wishPrefer: 'この日は「できれば休み」の希望が出ています',
-    wishTime: (from: string, to: string) => `この日は ${from}〜${to} なら出られます`,
+    wishTime: (from: string, to: string) => `この日は${from}〜${to} なら出られます`,
   },
   shiftBackup: {
     title: '作り直す前のシフトに戻す',
@@ -659,6 +660,7 @@ export const texts = {
     s3Lead: 'ふつうの日は、何人必要ですか',
     s3Sub: '忙しい日・ひまな日は、あとから決められます。まずは、ふつうの日だけで大丈夫です。',
     s3Unit: '人',
+    s3Count: (role: string) => `${role}の人数`,
     s4Lead: '働く人を追加してください',
     s4Sub: '名前だけでも追加できます。勤務の条件は、あとから足せます。',
     s4Empty: 'まだ誰も追加していません',

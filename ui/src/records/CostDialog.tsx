@@ -3,7 +3,7 @@ import { Button } from '../components/Button';
 import { Modal } from '../components/Modal';
 import { texts } from '../lib/texts';
 import { useRecordsStore } from '../state/recordsStore';
-import { useStaffStore } from '../state/staffStore';
+import { useEveryone } from '../state/staffStore';
 import styles from './RecordsDialogs.module.css';
 
 export interface CostDialogProps {
@@ -17,7 +17,7 @@ const hours = texts.format.hours;
 export function CostDialog({ onClose }: CostDialogProps) {
   const report = useRecordsStore((s) => s.report);
   const basis = useRecordsStore((s) => s.basis);
-  const staff = useStaffStore((s) => s.staff);
+  const staff = useEveryone();
 
   useEffect(() => {
     // Every look at the amounts keeps them open a while longer.

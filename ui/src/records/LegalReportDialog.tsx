@@ -5,7 +5,7 @@ import { findingText, groupFindings, type NamingContext } from '../lib/findings'
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
-import { useStaffStore } from '../state/staffStore';
+import { useEveryone, useStaffStore } from '../state/staffStore';
 import styles from './RecordsDialogs.module.css';
 
 export interface LegalReportDialogProps {
@@ -24,7 +24,7 @@ function monthLabel(text: string): string {
 export function LegalReportDialog({ onClose }: LegalReportDialogProps) {
   const legal = useRecordsStore((s) => s.legal);
   const basis = useRecordsStore((s) => s.basis);
-  const staff = useStaffStore((s) => s.staff);
+  const staff = useEveryone();
   const roles = useStaffStore((s) => s.roles);
   const patterns = useMonthStore((s) => s.patterns);
   const coverage = useMonthStore((s) => s.coverage);

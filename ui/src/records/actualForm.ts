@@ -3,6 +3,7 @@
 import type { ActualWork, Id, WorkRecord } from '../api/types';
 import { formatMinutes, parseTime } from '../lib/dates';
 import { texts } from '../lib/texts';
+import { plainNumberText } from '../lib/numbers';
 
 export interface ActualForm {
   worked: boolean;
@@ -27,7 +28,7 @@ export function liveMinutes(form: ActualForm): number {
   const start = parseTime(form.start);
   const end = parseTime(form.end);
   if (start === null || end === null) return 0;
-  const typed = Number(form.breakText);
+  const typed = Number(plainNumberText(form.breakText));
   const breakMin = Number.isFinite(typed) ? Math.max(0, Math.floor(typed)) : 0;
   return Math.max(0, end - start - breakMin);
 }
@@ -40,7 +41,7 @@ export function actualFromForm(staffId: Id, date: string, form: ActualForm): Act
   const end = parseTime(form.end);
   if (start === null || end === null) return texts.check.timeShape;
   if (end <= start) return texts.check.endBeforeStart;
-  const breakText = form.breakText.trim();
+  const breakText = plainNumberText(form.breakText);
   const breakMin = breakText === '' ? 0 : Number(breakText);
   if (!/^\d*$/.test(breakText) || !Number.isInteger(breakMin) || breakMin < 0) return texts.check.minutesShape;
   if (breakMin > end - start) return texts.check.breakTooLong;

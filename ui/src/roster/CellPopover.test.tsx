@@ -56,8 +56,8 @@ describe('CellPopover', () => {
     const panel = screen.getByRole('dialog', { name: '佐藤さん\u30001月5日（火）' });
     expect(panel).toHaveTextContent('いま： 遅番 17:00〜22:00');
     expect(screen.getByRole('button', { name: /^早番/ })).toBeInTheDocument();
-    expect(await screen.findByText('この日は 3人 出ます（必要 4人）')).toBeInTheDocument();
-    expect(screen.getByText('この日は 10:00〜15:00 なら出られます')).toBeInTheDocument();
+    expect(await screen.findByText('この日は3人 出ます（必要4人）')).toBeInTheDocument();
+    expect(screen.getByText('この日は10:00〜15:00 なら出られます')).toBeInTheDocument();
     expect(bridge.argsOf('day_summary')).toEqual([{ year: 2027, month: 1, date: '2027-01-05' }]);
   });
 

@@ -2,6 +2,7 @@
 // pairs of the keys that changed, checked, in the order the core stores them.
 
 import type { LegalSettings, SettingPair } from '../api/types';
+import { looseNumber, looseWhole } from '../lib/numbers';
 import { texts } from '../lib/texts';
 
 export const legalSettingKeys = [
@@ -100,20 +101,8 @@ export function legalSettingsToTexts(reply: LegalSettings): LegalValues {
 }
 
 // Numbers as people type them: full-width digits and points, blanks anywhere.
-export function parseLooseNumber(text: string): number | null {
-  const plain = text
-    .replace(/[０-９]/g, (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0))
-    .replace(/[．。]/g, '.')
-    .replace(/\s/g, '');
-  if (plain === '') return null;
-  const value = Number(plain);
-  return Number.isFinite(value) ? value : null;
-}
-
-export function parseLooseWhole(text: string): number | null {
-  const value = parseLooseNumber(text);
-  return value !== null && Number.isInteger(value) ? value : null;
-}
+export const parseLooseNumber = looseNumber;
+export const parseLooseWhole = looseWhole;
 
 // Minutes shown as hours: 480 → "8", 450 → "7.5"; nothing for a value that is no number.
 export function hoursText(minutes: string | null): string {

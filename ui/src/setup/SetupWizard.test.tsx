@@ -144,6 +144,18 @@ describe('SetupWizard', () => {
     ]);
   });
 
+  it('names the role of a count the core would refuse and sends nothing', async () => {
+    store = { ...store, setupStep: 3 };
+    useMonthStore.setState({ store });
+    render(<SetupWizard onDone={vi.fn()} onOpenSettings={vi.fn()} />);
+    await waitFor(() => expect(screen.getByRole('spinbutton', { name: /キッチン/ })).toHaveValue(1));
+    fireEvent.change(screen.getByRole('spinbutton', { name: /ホール/ }), { target: { value: '1.5' } });
+    next();
+    expect(await screen.findByText(texts.check.wholeWithin('ホールの人数'))).toBeInTheDocument();
+    expect(screen.getByText('3 / 4')).toBeInTheDocument();
+    expect(fake.argsOf('save_needs')).toEqual([]);
+  });
+
   it('keeps the last pattern and asks before deleting one in use', async () => {
     store = { ...store, setupStep: 2 };
     useMonthStore.setState({ store, patterns: [early] });

@@ -5,6 +5,7 @@ import { Button } from '../components/Button';
 import { ConfirmDialog } from '../components/ConfirmDialog';
 import { formatMinutes, parseTime } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
+import { isWholeWithin } from '../lib/numbers';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
@@ -114,6 +115,12 @@ export function SetupWizard({ onDone, onOpenSettings }: SetupWizardProps) {
       }
       const first = patterns[0];
       if (forward && step === 3 && first) {
+        // A count the core would refuse is named here, with its role, before anything is sent.
+        const wrong = useStaffStore.getState().roles.find((r) => needs.has(r.id) && !isWholeWithin(needs.get(r.id) ?? 0));
+        if (wrong) {
+          setError(texts.check.wholeWithin(texts.setup.s3Count(wrong.name)));
+          return;
+        }
         const stored = await getNeeds('normal');
         const roleIds = useStaffStore.getState().roles.map((r) => r.id);
         await saveNeeds('normal', needCellsAfterSetup(stored, needs, roleIds, first.id));

@@ -3,6 +3,7 @@
 
 import type { Id, Staff, StaffInput, TimeRange } from '../api/types';
 import { daysInMonth, hasWeekday, parseTime } from '../lib/dates';
+import { isWholeWithin, plainNumberText } from '../lib/numbers';
 import { texts } from '../lib/texts';
 import type { AssignmentMap } from '../state/rosterStore';
 
@@ -31,7 +32,7 @@ export function dateTexts(date: string | null | undefined): DateTexts {
 }
 
 // Full-width digits typed through the input method count as digits.
-const digits = (text: string) => text.normalize('NFKC').trim();
+const digits = plainNumberText;
 
 const filled = (t: DateTexts): [string, string, string] => [digits(t.year), digits(t.month), digits(t.day)];
 
@@ -58,14 +59,14 @@ export function numberOrNull(text: string): number | null {
 }
 
 const wholeNumberFields = [
-  'desiredDays',
-  'desiredHours',
-  'maxConsecutive',
-  'hourlyWage',
-  'monthlyWage',
-  'commuteFee',
-  'allowance',
-] as const satisfies readonly (keyof StaffInput)[];
+  ['desiredDays', texts.staffForm.desiredDays],
+  ['desiredHours', texts.staffForm.desiredHours],
+  ['maxConsecutive', texts.staffForm.maxConsecutive],
+  ['hourlyWage', texts.staffForm.hourlyWage],
+  ['monthlyWage', texts.staffForm.monthlyWage],
+  ['commuteFee', texts.staffForm.commuteFee],
+  ['allowance', texts.staffForm.allowance],
+] as const satisfies readonly (readonly [keyof StaffInput, string])[];
 
 // The first reason the record cannot be saved, in the order the manager reads the form; null
 // when it can. The status question comes after this and is the caller's.
@@ -77,9 +78,15 @@ export function staffFormProblem(record: StaffInput, t: FormTexts): string | nul
   if ((t.from.trim() !== '' && from === null) || (t.to.trim() !== '' && to === null)) return texts.check.timeShape;
   // The core refuses this too; saying it here keeps the form's details open on the two boxes.
   if (from !== null && to !== null && to <= from) return texts.check.endBeforeStart;
-  for (const field of wholeNumberFields) {
+  for (const [field] of wholeNumberFields) {
     const value = record[field];
     if (value !== null && !Number.isInteger(value)) return texts.check.wholeNumber;
+  }
+  // Beyond the core's bounds the save would fail with no word of which field is wrong. A
+  // negative number is the core's to refuse, with its own sentence.
+  for (const [field, label] of wholeNumberFields) {
+    const value = record[field];
+    if (value !== null && !isWholeWithin(Math.abs(value))) return texts.check.wholeWithin(label);
   }
   return null;
 }

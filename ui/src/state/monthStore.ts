@@ -12,6 +12,8 @@ import {
   listPatterns,
   listWishes,
   saveCalendarDay,
+  saveNeedOverride,
+  saveNeeds,
   saveStore,
   setWish,
 } from '../api/commands';
@@ -20,6 +22,8 @@ import type {
   CoverageGroup,
   DayWish,
   Id,
+  NeedCell,
+  NeedDayKind,
   Pattern,
   PlanDay,
   SchedulingRules,
@@ -59,6 +63,8 @@ export interface MonthState {
   reloadPatterns(): Promise<void>;
   reloadCoverage(): Promise<void>;
   setDayKind(date: string, kind: string, note: string): Promise<void>;
+  saveUsualNeeds(kind: NeedDayKind, cells: NeedCell[]): Promise<void>;
+  saveDayNeeds(date: string, cells: NeedCell[]): Promise<void>;
   setSchedulingDraft(rules: SchedulingRules | null): void;
 
   days(): number;
@@ -213,6 +219,8 @@ export const useMonthStore = create<MonthState>()((set, get) => {
       const before = get().patterns;
       const patterns = await listPatterns();
       set({ patterns });
+      // A pattern's times and its removal change the needs of every day that uses it.
+      await get().reloadMonth();
       const gone = before.filter((old) => !patterns.some((p) => p.id === old.id));
       if (gone.length === 0) return;
       const { year, month } = get();
@@ -224,12 +232,27 @@ export const useMonthStore = create<MonthState>()((set, get) => {
       }
     },
 
+    // The staffing rows and the make dialog's pre-check count coverage groups, so their month
+    // input is read again with the groups.
     async reloadCoverage() {
       set({ coverage: await listCoverageGroups() });
+      await get().reloadMonth();
     },
 
+    // Every save that changes a day's needs or kind reads the month's planning input again: the
+    // roster's count row and the make dialog count from it.
     async setDayKind(date, kind, note) {
       await saveCalendarDay(date, kind, note);
+      await get().reloadMonth();
+    },
+
+    async saveUsualNeeds(kind, cells) {
+      await saveNeeds(kind, cells);
+      await get().reloadMonth();
+    },
+
+    async saveDayNeeds(date, cells) {
+      await saveNeedOverride(date, cells);
       await get().reloadMonth();
     },
 

@@ -49,10 +49,15 @@ export const UNDO_LIMIT = 50;
 
 export const cellKey = (staffId: Id, date: string) => `${staffId}#${date}`;
 
+export const monthKey = (year: number, month: number) => `${year}-${month}`;
+
 export interface RosterState {
   view: 'normal' | 'whole-month';
   showRole: boolean;
   assignments: AssignmentMap;
+  // The month whose duties `assignments` holds ("2027-1"), or null before the first load lands:
+  // what is shown about a month's roster waits until it is this month's.
+  loadedMonth: string | null;
   concerns: Finding[];
   legal: LegalReport | null;
   dismissed: boolean;
@@ -118,6 +123,11 @@ const mapOf = (rows: Assignment[]): Map<string, Assignment> => new Map(rows.map(
 
 export const groupedCount = (findings: readonly Finding[]) => orderFindings(groupFindings(findings)).length;
 
+// What the toolbar counts, the change toast compares and the made dialog reports: the grouped
+// concerns and the labour-law findings together, so the three never disagree.
+export const concernCountOf = (concerns: readonly Finding[], legal: LegalReport | null) =>
+  groupedCount(concerns) + groupFindings(legal?.findings ?? []).length;
+
 const writes = new SerialQueue();
 const monthLoads = new Generation();
 
@@ -137,7 +147,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
   async function loadNow(year: number, month: number) {
     const map = mapOf(await listAssignments(year, month));
     const concerns = await concernsOf(year, month, map);
-    set({ assignments: map, concerns, dismissed: false, highlight: null, undoStack: [] });
+    set({ assignments: map, loadedMonth: monthKey(year, month), concerns, dismissed: false, highlight: null, undoStack: [] });
     set({ legal: await legalOf(year, month, map) });
   }
 
@@ -147,11 +157,11 @@ export const useRosterStore = create<RosterState>()((set, get) => {
       try {
         const result: MakeShiftResult = await command(year, month);
         const map = mapOf(await listAssignments(year, month));
-        set({ assignments: map, concerns: result.after, dismissed: false, highlight: null, undoStack: [] });
+        set({ assignments: map, loadedMonth: monthKey(year, month), concerns: result.after, dismissed: false, highlight: null, undoStack: [] });
         const legal = await legalOf(year, month, map);
         set({ legal });
         return {
-          concerns: groupedCount(result.after) + groupFindings(legal?.findings ?? []).length,
+          concerns: concernCountOf(result.after, legal),
           filled: result.filled,
           total: result.total,
         };
@@ -165,6 +175,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     view: 'normal',
     showRole: true,
     assignments: new Map(),
+    loadedMonth: null,
     concerns: [],
     legal: null,
     dismissed: false,
@@ -211,7 +222,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
 
     changeMany(year, month, changes) {
       return writes.run(async () => {
-        const countBefore = groupedCount(get().concerns);
+        const countBefore = concernCountOf(get().concerns, get().legal);
         const copy = new Map(get().assignments);
         const done: UndoEntry[] = [];
         try {
@@ -248,13 +259,15 @@ export const useRosterStore = create<RosterState>()((set, get) => {
         }
         set({ assignments: copy, undoStack: [...get().undoStack, done].slice(-UNDO_LIMIT) });
         const concerns = await concernsOf(year, month, copy);
-        const d = groupedCount(concerns) - countBefore;
+        set({ concerns });
+        // The toast speaks once both counts are in, as the toolbar then shows them.
+        const legal = await legalOf(year, month, copy);
+        const d = concernCountOf(concerns, legal) - countBefore;
         set({
-          concerns,
+          legal,
           dismissed: d > 0 ? false : get().dismissed,
           notice: d > 0 ? `up:${d}` : d < 0 ? `down:${-d}` : 'same',
         });
-        set({ legal: await legalOf(year, month, copy) });
       });
     },
 

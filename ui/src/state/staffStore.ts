@@ -1,5 +1,6 @@
 // The staff and the roles, as the staff screen, the roster's name column and the forms read them.
 
+import { useEffect, useState } from 'react';
 import { create } from 'zustand';
 import { addRole, listRoles, listStaff, saveStaff } from '../api/commands';
 import type { Id, Role, Staff, StaffInput } from '../api/types';
@@ -103,3 +104,23 @@ export const useStaffStore = create<StaffState>()((set, get) => {
     },
   };
 });
+
+// Everyone the store ever had, retired people included, for naming the rows of reports that
+// still hold them (hours worked, the labour-law totals). Until the list arrives, or when it
+// cannot be read, the shown list names whom it can.
+export function useEveryone(): Staff[] {
+  const shown = useStaffStore((s) => s.staff);
+  const [everyone, setEveryone] = useState<Staff[] | null>(null);
+  useEffect(() => {
+    let current = true;
+    listStaff(true).then(
+      (all) => current && setEveryone(all),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+    // A save or a change of status comes with a new shown list: the whole list is read again.
+  }, [shown]);
+  return everyone ?? shown;
+}

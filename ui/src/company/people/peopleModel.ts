@@ -5,6 +5,7 @@ import type { Id, Person, Snapshot, TimeRange } from '../../api/types';
 import { hasWeekday } from '../../lib/dates';
 import { texts } from '../../lib/texts';
 import { blankStaffInput } from '../../state/staffStore';
+import { looseNumber } from '../../lib/numbers';
 
 const p = texts.companyPeople;
 
@@ -82,9 +83,8 @@ export function withRole(person: Person, storeId: Id, roleId: Id, on: boolean): 
 // A number box scaled to what the record keeps (hours typed, minutes kept): empty is "not set",
 // and the result is a whole number.
 export function boxValue(text: string, scale = 1): number | null {
-  if (text.trim() === '') return null;
-  const value = Number(text);
-  return Number.isFinite(value) ? Math.round(value * scale) : null;
+  const value = looseNumber(text);
+  return value === null ? null : Math.round(value * scale);
 }
 
 // The names of a pasted column: one a line, a spreadsheet row giving its first cell, blank lines

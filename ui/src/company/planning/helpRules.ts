@@ -2,6 +2,7 @@
 // and whether they still say what the company document says.
 
 import type { EarlyPattern, Id, Snapshot, Travel } from '../../api/types';
+import { plainNumberText } from '../../lib/numbers';
 
 export interface HelpRules {
   // As typed: the field is required, so an emptied one must stay visibly empty.
@@ -20,8 +21,8 @@ export function helpRulesOf(snapshot: Snapshot): HelpRules {
 
 // A whole number of minutes in 0 to 180, or null.
 export function travelMinutes(text: string): number | null {
-  if (text.trim() === '') return null;
-  const value = Number(text);
+  if (plainNumberText(text) === '') return null;
+  const value = Number(plainNumberText(text));
   return Number.isInteger(value) && value >= 0 && value <= 180 ? value : null;
 }
 

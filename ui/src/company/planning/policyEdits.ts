@@ -3,6 +3,7 @@
 // policy that comes back in the next snapshot then reads as unchanged.
 
 import type { Id, PersonProfile, PlanningPolicy, ShiftClass } from '../../api/types';
+import { looseNumber } from '../../lib/numbers';
 
 export type Grade = 'unspecified' | 'senior' | 'middle' | 'junior';
 export type ClassKind = 'early' | 'late';
@@ -55,9 +56,7 @@ export function withClass(policy: PlanningPolicy, storeId: Id, patternId: Id, ki
 
 // A whole number in 0 to `max`; an emptied field counts as 0.
 export function smallNumber(text: string): number {
-  if (text.trim() === '') return 0;
-  const value = Number(text);
-  return Number.isFinite(value) ? value : 0;
+  return looseNumber(text) ?? 0;
 }
 
 export const inRange = (value: number, max: number) => Number.isInteger(value) && value >= 0 && value <= max;

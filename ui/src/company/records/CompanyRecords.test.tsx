@@ -275,10 +275,10 @@ describe('the labour costs', () => {
     return { ...found, editor, field };
   }
 
-  it('refuses an amount in full-width digits, and keeps the screen on its tab while the wage editor is open', async () => {
+  it('refuses an amount with a digit separator, and keeps the screen on its tab while the wage editor is open', async () => {
     const { editor, field, ops } = await openWages('青木');
     expect(within(editor).getByRole('heading')).toHaveTextContent(c.wagesHeading('青木'));
-    fireEvent.change(field(c.hourlyWage), { target: { value: '１２００' } });
+    fireEvent.change(field(c.hourlyWage), { target: { value: '1,200' } });
     fireEvent.click(within(editor).getByRole('button', { name: c.wagesSave }));
     expect(within(editor).getByRole('alert')).toHaveTextContent(c.wageShape(c.hourlyWage));
     fireEvent.click(screen.getByRole('button', { name: t.tabs.issues }));

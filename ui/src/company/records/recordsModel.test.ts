@@ -49,7 +49,7 @@ describe('the blocks of the day editor', () => {
     [{ breakStart: '12時' }, a.timeShape],
     [{ breakText: '1.5' }, a.breakShape],
     [{ breakText: '-5' }, a.breakShape],
-    [{ breakText: '３０' }, a.breakShape],
+    [{ breakText: '三十' }, a.breakShape],
   ])('refuses %o', (over, sentence) => {
     expect(blocksOf([newRow(1), row(over)])).toBe(sentence);
   });
@@ -74,7 +74,7 @@ describe('the wage amounts', () => {
   });
 
   it.each([
-    [{ hourlyWage: '１２００' }, '時給'],
+    [{ hourlyWage: '1,200' }, '時給'],
     [{ monthlyWage: '-1' }, '月給'],
     [{ commuteFee: '300.5' }, '１日あたりの交通費'],
     [{ monthlyWage: 'abc', allowance: '-3' }, '月給'],

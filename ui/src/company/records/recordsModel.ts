@@ -3,6 +3,7 @@
 
 import type { Basis, Id, Person, Snapshot, WorkBlock, WorkDay } from '../../api/types';
 import { formatMinutes, parseTime } from '../../lib/dates';
+import { isWholeWithin, latestMinute, plainNumberText } from '../../lib/numbers';
 import { texts } from '../../lib/texts';
 
 const a = texts.companyActual;
@@ -88,9 +89,9 @@ export function blocksOf(rows: readonly BlockRow[]): WorkBlock[] | string {
     const fromMin = parseTime(row.start);
     const toMin = parseTime(row.end);
     if (fromMin === null || toMin === null) return a.timeShape;
-    const breakText = row.breakText.trim();
+    const breakText = plainNumberText(row.breakText);
     const breakMin = breakText === '' ? 0 : Number(breakText);
-    if (!Number.isInteger(breakMin) || breakMin < 0) return a.breakShape;
+    if (!isWholeWithin(breakMin, 0, latestMinute)) return a.breakShape;
     const breakStartMin = breakMin === 0 ? fromMin : parseTime(row.breakStart);
     if (breakStartMin === null) return a.timeShape;
     blocks.push({
@@ -130,13 +131,14 @@ export const wageFormOf = (person: Person): WageForm => ({
   allowance: amountText(person.staff.allowance),
 });
 
-// Empty is unset, 0 is zero yen; anything but ASCII digits (full-width digits, a minus sign, a
-// decimal point) is refused with the first such field's label.
+// Empty is unset, 0 is zero yen; full-width digits count as digits, and anything else (a minus
+// sign, a decimal point) is refused with the first such field's label.
 export function wagesOf(form: WageForm): Wages | string {
   const wages: Partial<Wages> = {};
   for (const [key, label] of wageFields) {
-    const text = form[key].trim();
+    const text = plainNumberText(form[key]);
     if (text !== '' && !/^[0-9]+$/.test(text)) return c.wageShape(label);
+    if (text !== '' && !isWholeWithin(Number(text))) return texts.check.wholeWithin(label);
     wages[key] = text === '' ? null : Number(text);
   }
   return wages as Wages;
