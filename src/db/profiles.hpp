@@ -67,11 +67,18 @@ std::filesystem::path active_dir(const Connection& conn, const std::filesystem::
 [[nodiscard]] Result<void> rename_current(const std::filesystem::path& base, std::string_view name);
 
 // Opens a profile's store database for work, refusing a missing, unreadable or newer one so
-// that it never takes the current store's place. Changes neither the selection nor `Db`.
+// that it never takes the current store's place; first finishes the move of a store whose
+// adding was cut short after its registry row was committed. Changes neither the selection
+// nor `Db`.
 [[nodiscard]] Result<Connection> open_existing(const std::filesystem::path& base, std::int64_t id);
 
-// Makes a new store with its folder and database; the profile row and the folder appear
-// together or not at all. The update-check choice is carried over from the first store.
+// Makes a new store with its folder and database. The store is built in base/stores/"N.adding"
+// while the registry row waits in its transaction, and moved to its folder once the row is
+// committed, so a program killed on the way leaves no folder at base/stores/N that would block
+// every later add: the next add of that id clears the half-built folder, and a store already
+// registered is moved into place when it is first opened. Something already at the store's
+// folder itself is never touched (`folder_taken`). The update-check choice is carried over from
+// the first store.
 [[nodiscard]] Result<std::int64_t> create(const std::filesystem::path& base, Connection& first_store,
                                           std::string_view name);
 
