@@ -187,11 +187,19 @@ fs::path set_aside_path(const fs::path& folder, std::string_view file_name, std:
   const fs::path name(file_name);
   const std::string base = name.stem().native() + std::string(set_aside_infix) + std::string(stamp);
   const std::string ext = name.extension().native();
+  // A name is free only when its journals' names are free too: a journal set aside on its own
+  // has no database file beside it, and the next file set aside that minute must not take its
+  // name and move its own journal over it.
+  const auto taken = [](const fs::path& candidate) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(candidate, ec))) return true;
+    for (auto suffix : companions) {
+      if (fs::exists(fs::symlink_status(with_suffix(candidate, suffix), ec))) return true;
+    }
+    return false;
+  };
   fs::path candidate = folder / (base + ext);
-  std::error_code ec;
-  for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n) {
-    candidate = folder / (base + "-" + std::to_string(n) + ext);
-  }
+  for (int n = 2; taken(candidate); ++n) candidate = folder / (base + "-" + std::to_string(n) + ext);
   return candidate;
 }
 
@@ -221,8 +229,40 @@ bool set_aside_damaged(const fs::path& path, const fs::path& aside) {
   return set_aside(path, aside, kept);
 }
 
+bool has_lone_journal(const fs::path& path) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  if (fs::exists(status)) {
+    // Only a regular file can be empty; anything else at the name is left to the opening.
+    if (!fs::is_regular_file(status)) return false;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size > 0) return false;
+  }
+  for (auto suffix : {wal_suffix, journal_suffix}) {
+    if (fs::exists(fs::symlink_status(with_suffix(path, suffix), ec))) return true;
+  }
+  return false;
+}
+
+bool set_aside_lone_journal(const fs::path& path, std::string_view stamp) {
+  KeptCompanions kept(path);
+  const fs::path aside = set_aside_path(path.parent_path(), path.filename().native(), stamp);
+  if (!kept.move_beside(aside)) return false;
+  std::fprintf(stderr, "journal without its database set aside: %s\n", aside.c_str());
+  return true;
+}
+
 Opened open_or_recover(const fs::path& store_folder) {
   const fs::path path = store_folder / store_file_name;
+  // A journal with no store file of its own (left behind when an earlier start could set the
+  // file aside but not its journal): the fresh store made here would swallow it, and so would
+  // even a read-only look at an empty file. It goes aside first, under a name of its own; while
+  // it cannot, nothing is made beside it and the trouble stays reported.
+  if (has_lone_journal(path)) {
+    if (!set_aside_lone_journal(path, backup::file_stamp())) return {memory_or_die(), OpenOutcome::ReadOnly};
+    if (auto fresh = open(path)) return {std::move(*fresh), OpenOutcome::Broken};
+    return {memory_or_die(), OpenOutcome::ReadOnly};
+  }
   // Looked at before anything opens the file for writing: a journal of another database
   // replays into this one as pages out of place, and a writable connection would make that
   // permanent. Such a file is damaged even though it opens.

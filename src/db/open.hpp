@@ -41,7 +41,8 @@ struct Opened {
 };
 
 // The name a damaged database is set aside under: "shift-よめませんでした-{stamp}.db", with
-// "-2", "-3", … before the extension when an earlier file of that minute is already there.
+// "-2", "-3", … before the extension when an earlier file of that minute, or a journal set
+// aside under that name, is already there.
 std::filesystem::path set_aside_path(const std::filesystem::path& store_folder, std::string_view stamp);
 // The same for another database file of the folder: "{stem}-よめませんでした-{stamp}{extension}".
 std::filesystem::path set_aside_path(const std::filesystem::path& folder, std::string_view file_name,
@@ -64,6 +65,17 @@ struct StoreLook {
 // journal that cannot be moved is never deleted: it stays, reported on the standard error
 // stream. False when the file or a journal stayed, so that no fresh database may be made there.
 [[nodiscard]] bool set_aside_damaged(const std::filesystem::path& path, const std::filesystem::path& aside);
+
+// Whether a journal ("-wal" or "-journal") lies beside a database file that is missing or
+// empty. It cannot be that file's own (a database in write-ahead mode always has its first page
+// in the file itself), and SQLite deletes it as soon as a database is made or opened under that
+// name. An earlier set-aside that could move the file but not its journal leaves this.
+[[nodiscard]] bool has_lone_journal(const std::filesystem::path& path);
+
+// Moves such journals (and "-shm") to the set-aside name of the file, with `stamp`, in its
+// folder; never deletes one. False when a journal had to stay, reported on the standard error
+// stream: then nothing may be made or opened under the file's name.
+[[nodiscard]] bool set_aside_lone_journal(const std::filesystem::path& path, std::string_view stamp);
 
 // Opens the first store's database whatever state it is in. Always gives a usable
 // connection; when not even an in-memory database can be made the process ends. A file that

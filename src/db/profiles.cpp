@@ -84,10 +84,16 @@ Result<Connection> registry(const fs::path& base) {
 
 bool recover_registry(const fs::path& base) {
   const fs::path path = base / registry_file_name;
-  if (!found_damaged(path)) return false;
-  const fs::path aside = set_aside_path(base, registry_file_name, backup::file_stamp());
-  if (!set_aside_damaged(path, aside)) return false;
-  std::fprintf(stderr, "store registry set aside: %s\n", aside.c_str());
+  if (has_lone_journal(path)) {
+    // The registry file went earlier without its journal: the list went with it, and a fresh
+    // registry made beside the journal would delete it.
+    if (!set_aside_lone_journal(path, backup::file_stamp())) return false;
+  } else {
+    if (!found_damaged(path)) return false;
+    const fs::path aside = set_aside_path(base, registry_file_name, backup::file_stamp());
+    if (!set_aside_damaged(path, aside)) return false;
+    std::fprintf(stderr, "store registry set aside: %s\n", aside.c_str());
+  }
   auto reg = registry(base);
   if (!reg) return true;
   // The stores themselves are untouched: list their folders again, so that they can still be

@@ -50,7 +50,9 @@ inline constexpr auto json_fields(std::type_identity<Profiles>) {
 // Start-up's look at the registry before anything else uses it: one that SQLite finds damaged
 // is set aside as "stores-よめませんでした-{stamp}.sqlite" with its journals and a fresh one is
 // made, holding the first store as on a first start and every store folder found under
-// base/stores (named by its store), with the first store selected. True when it was set aside.
+// base/stores (named by its store), with the first store selected. A journal of the registry
+// without its file (`db::has_lone_journal`) is set aside the same way, never deleted. True when
+// something was set aside.
 [[nodiscard]] bool recover_registry(const std::filesystem::path& base);
 
 // Profile 1 lives in the base folder itself; profile N in base/stores/N.

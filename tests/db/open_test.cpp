@@ -10,6 +10,7 @@
 
 #include "db/backup.hpp"
 #include "db/schema.hpp"
+#include "test_support/rename_seam.hpp"
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -184,13 +185,12 @@ TEST(OpenOrRecover, AJournalThatCannotBeMovedIsNeverDeleted) {
     write_bytes(dir.path() / "shift.db-wal", journal);
     fs::remove(dir.path() / "kept-wal");
 
-    // A folder where the journal would go beside the set-aside file makes that move fail.
-    const std::string stamp = db::backup::file_stamp();
-    fs::create_directories(db::set_aside_path(dir.path(), stamp).string() + "-wal");
     testing::internal::CaptureStderr();
-    auto opened = db::open_or_recover(dir.path());
+    auto opened = [&] {
+      test_support::RefuseRename refuse("shift.db-wal");
+      return db::open_or_recover(dir.path());
+    }();
     const std::string err = testing::internal::GetCapturedStderr();
-    if (db::backup::file_stamp() != stamp) GTEST_SKIP() << "the minute changed under the test";
 
     EXPECT_EQ(opened.outcome, c.outcome);
     EXPECT_NE(err.find("journal left in place: "), std::string::npos) << err;
@@ -200,6 +200,49 @@ TEST(OpenOrRecover, AJournalThatCannotBeMovedIsNeverDeleted) {
     }
     EXPECT_GE(copies, 1u) << "the journal is gone";
   }
+}
+
+TEST(OpenOrRecover, AJournalLeftWithoutItsStoreIsNeverSwallowedByTheNextStart) {
+  test_support::TempDir dir;
+  write_bytes(dir.path() / "shift.db", "this is not a database");
+  const std::string journal = "committed changes of the store that could not be read";
+  write_bytes(dir.path() / "shift.db-wal", journal);
+  const auto journal_found = [&] {
+    std::size_t copies = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      if (entry.is_regular_file() && read_bytes(entry.path()) == journal) ++copies;
+    }
+    return copies;
+  };
+
+  // The first start sets the file aside but cannot move its journal, the second cannot either:
+  // both say so, and neither makes a store beside the journal.
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    test_support::RefuseRename refuse("shift.db-wal");
+    testing::internal::CaptureStderr();
+    auto opened = db::open_or_recover(dir.path());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened.outcome, OpenOutcome::ReadOnly);
+    EXPECT_TRUE(opened.conn.filename().empty());
+    EXPECT_NE(err.find("journal left in place: "), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir.path() / "shift.db"));
+    EXPECT_EQ(read_bytes(dir.path() / "shift.db-wal"), journal);
+  }
+
+  // Once it can move, the journal goes aside under a name of its own before a fresh store is
+  // made beside nothing.
+  auto opened = db::open_or_recover(dir.path());
+  EXPECT_EQ(opened.outcome, OpenOutcome::Broken);
+  EXPECT_EQ(test_support::version_of(opened.conn), db::current_version);
+  EXPECT_FALSE(fs::exists(dir.path() / "shift.db-wal") && read_bytes(dir.path() / "shift.db-wal") == journal);
+  std::vector<fs::path> lone;
+  for (const auto& p : files_starting(dir.path(), "shift-よめませんでした-")) {
+    if (p.string().ends_with(".db-wal") && !fs::exists(p.string().substr(0, p.string().size() - 4))) lone.push_back(p);
+  }
+  ASSERT_EQ(lone.size(), 1u);
+  EXPECT_EQ(read_bytes(lone[0]), journal);
+  EXPECT_EQ(journal_found(), 1u);
 }
 
 TEST(OpenOrRecover, SetAsideFilesOfOneMinuteNeverOverwriteEachOther) {
@@ -212,6 +255,10 @@ TEST(OpenOrRecover, SetAsideFilesOfOneMinuteNeverOverwriteEachOther) {
   write_bytes(second, "two");
   EXPECT_EQ(db::set_aside_path(dir.path(), "2026-12-16_0930").filename().string(),
             "shift-よめませんでした-2026-12-16_0930-3.db");
+  // A journal set aside on its own holds its name too: the next file's journal never lands on it.
+  write_bytes(dir.path() / "shift-よめませんでした-2026-12-16_0930-3.db-wal", "lone journal");
+  EXPECT_EQ(db::set_aside_path(dir.path(), "2026-12-16_0930").filename().string(),
+            "shift-よめませんでした-2026-12-16_0930-4.db");
 
   // Two damaged files in a row: both kept.
   for (const char* bytes : {"first damaged file", "second damaged file"}) {

@@ -190,6 +190,28 @@ TEST(Profiles, AStoreFolderWithDataIsNeverRemovedByAnAdd) {
   }
 }
 
+TEST(Profiles, ARegistryJournalWithoutItsFileIsSetAsideNotDeleted) {
+  Base base;
+  ASSERT_EQ(profiles::create(base.path(), base.first, "二号店"), 2);
+  // An earlier start set the registry aside but could not move its journal.
+  fs::remove(base.path() / "stores.sqlite");
+  test_support::write_bytes(base.path() / "stores.sqlite-journal", "the registry's last change");
+
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(profiles::recover_registry(base.path()));
+  (void)testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(fs::exists(base.path() / "stores.sqlite-journal"));
+  int kept = 0;
+  for (const auto& entry : fs::directory_iterator(base.path())) {
+    kept += entry.is_regular_file() && test_support::read_bytes(entry.path()) == "the registry's last change";
+  }
+  EXPECT_EQ(kept, 1);
+  // The stores are listed again from their folders.
+  const auto listed = profiles::list(base.path());
+  ASSERT_TRUE(listed.has_value()) << listed.error();
+  EXPECT_EQ(listed->stores.size(), 2u);
+}
+
 TEST(Profiles, SelectAndRenameFollowTheRegistry) {
   Base base;
   ASSERT_EQ(profiles::create(base.path(), base.first, "二号店"), 2);
