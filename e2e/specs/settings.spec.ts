@@ -1,6 +1,8 @@
 // The settings screen: the cost PIN, the labour-law settings, backups, and the update run of
 // the start against a local update server.
 
+import { execFile } from 'node:child_process';
+
 import { expect, test } from '../harness/fixtures';
 import { UpdateServer } from '../harness/update-server';
 import { ShellPage } from '../pages/shell-page';
@@ -60,6 +62,38 @@ test('a backup is made through the page’s file dialog, and a text file is refu
   await expect(card.getByRole('alert')).toHaveText('このファイルは、ネモリカで保存したデータではないようです。');
   await expect(settings.screen.dialog('本当に元に戻しますか')).toHaveCount(0);
   await testInfo.attach('settings', { path: await settings.screen.screenshot(testInfo, 'settings'), contentType: 'image/png' });
+});
+
+test('a journal from another copy of the store is announced, and the rows it replaced come back from the automatic copy', async ({ data, nemorika, page }) => {
+  let face = await nemorika.start();
+  await finishSetup(face);
+  await nemorika.stop();
+  await data.sql('shift.db', "INSERT INTO staff (name) VALUES ('自店の山田')");
+
+  // Another copy of the same store, changed on its own; its journal stays because the change is
+  // never folded into that copy's file. It is then brought beside this store's file.
+  await data.write('copy/shift.db', await data.read('shift.db'));
+  await new Promise<void>((resolve, reject) =>
+    execFile('sqlite3', [data.resolve('copy/shift.db'), '.dbconfig no_ckpt_on_close on', "UPDATE staff SET name = '写しの佐藤'"], (error) =>
+      error ? reject(error) : resolve(),
+    ),
+  );
+  await data.write('shift.db-wal', await data.read('copy/shift.db-wal'));
+
+  face = await nemorika.start();
+  const settings = await new SettingsPage(page, face).openSettings();
+  const notice = settings.screen.text('前回の終了時に書き込みの途中だった変更を取り込み、取り込む前のデータを「設定」の「自動で保存したデータ」に残しました。');
+  await expect(notice).toBeVisible();
+  expect(await face.invoke('list_staff', { includeRetired: true })).toMatchObject([{ name: '写しの佐藤' }]);
+  await settings.pointer.click(page.getByRole('status').getByRole('button', { name: '閉じる' }));
+  await expect(notice).toHaveCount(0);
+
+  const card = settings.card('データを守る');
+  const copy = card.getByRole('listitem').filter({ hasText: '（変更を取り込む直前）' });
+  await settings.answerTo('check_backup', () => settings.pointer.click(copy.getByRole('button', { name: 'この日に戻す' })));
+  const confirm = settings.screen.dialog('本当に元に戻しますか');
+  await settings.answerTo('restore_backup', () => settings.pointer.click(confirm.getByRole('button', { name: '元に戻す' })));
+  expect(await face.invoke('list_staff', { includeRetired: true })).toMatchObject([{ name: '自店の山田' }]);
 });
 
 test.describe('the update run at start, against a local update server', () => {

@@ -174,30 +174,58 @@ std::string file_stamp() {
 
 std::string daily_stem(std::string_view stamp) { return std::string(stamp.substr(0, stamp.find('_'))) + "_0000"; }
 
-Result<void> make(Connection& conn, const fs::path& target) {
+namespace {
+
+// Writes a file at `target` (made absolute first; its folder made when missing) through a
+// temporary name beside it, which `write` fills and which is renamed into place only when
+// complete. What killed writers left in the folder is cleared first; the temporary file never
+// outlives a failure.
+template <typename Write>
+Result<void> write_beside(const fs::path& target, Write&& write) {
   std::error_code ec;
   // A relative name such as "file:x.nmrbk" would otherwise be taken for a URI by SQLite.
   const fs::path absolute = fs::absolute(target, ec);
   if (ec) return util::fail(util::os_error_text(ec));
-  // A folder that cannot be made shows up as the copy's own error.
+  // A folder that cannot be made shows up as the writer's own error.
   fs::create_directories(absolute.parent_path(), ec);
   remove_stale_partials(absolute.parent_path());
   const fs::path temp = partial_path(absolute);
-  // VACUUM INTO refuses to write over a file that is not empty: clear a leftover of a crash.
-  fs::remove(temp, ec);
-  fs::remove(with_suffix(temp, journal_suffix), ec);
-  // Bound, not spliced into the SQL: the name's bytes reach the file system as they are.
-  if (auto copied = conn.run("VACUUM INTO ?1", std::string_view(temp.native())); !copied) {
-    fs::remove(temp, ec);
-    return util::fail(std::move(copied.error()));
+  const auto drop_temp = [&] {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+  };
+  if (auto written = write(temp); !written) {
+    drop_temp();
+    return written;
   }
   fs::rename(temp, absolute, ec);
   if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
+    drop_temp();
     return util::fail(util::os_error_text(ec));
   }
   return {};
+}
+
+}  // namespace
+
+Result<void> make(Connection& conn, const fs::path& target) {
+  return write_beside(target, [&](const fs::path& temp) -> Result<void> {
+    std::error_code ec;
+    // VACUUM INTO refuses to write over a file that is not empty: clear a leftover of a crash.
+    fs::remove(temp, ec);
+    fs::remove(with_suffix(temp, journal_suffix), ec);
+    // Bound, not spliced into the SQL: the name's bytes reach the file system as they are.
+    return conn.run("VACUUM INTO ?1", std::string_view(temp.native()));
+  });
+}
+
+Result<void> copy_file(const fs::path& source, const fs::path& target) {
+  return write_beside(target, [&](const fs::path& temp) -> Result<void> {
+    std::error_code ec;
+    fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
+    if (ec) return util::fail(util::os_error_text(ec));
+    return sync_file(temp);
+  });
 }
 
 fs::path auto_path(const fs::path& store_folder, std::string_view stem) {
@@ -211,6 +239,7 @@ void trim_auto(const fs::path& store_folder, unsigned keep) {
   std::vector<fs::path> ordinary;
   std::vector<fs::path> before_update;
   std::vector<fs::path> before_restore;
+  std::vector<fs::path> before_journal;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     std::error_code type_ec;
@@ -222,6 +251,8 @@ void trim_auto(const fs::path& store_folder, unsigned keep) {
       before_update.push_back(it->path());
     } else if (name.find("-before-restore") != std::string::npos) {
       before_restore.push_back(it->path());
+    } else if (name.find("-before-journal") != std::string::npos) {
+      before_journal.push_back(it->path());
     } else {
       ordinary.push_back(it->path());
     }
@@ -236,6 +267,7 @@ void trim_auto(const fs::path& store_folder, unsigned keep) {
   trim(ordinary, keep);
   trim(before_update, 5);
   trim(before_restore, 3);
+  trim(before_journal, 5);
 }
 
 Result<void> replace_file(const fs::path& db_path, const fs::path& backup_path) {

@@ -45,12 +45,19 @@ inline constexpr std::string_view unknown_stamp = "unknown";
 // open transaction on the connection.
 [[nodiscard]] Result<void> make(Connection& conn, const std::filesystem::path& target);
 
+// Copies the file at `source` byte for byte to `target` the way `make` writes its copy: through
+// a temporary file beside the target, on the disk before it is renamed into place, and leftovers
+// of killed writers cleared first. For a database file that nothing has open, taken as it lies
+// (without its journals); the caller vouches for its content.
+[[nodiscard]] Result<void> copy_file(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // store_folder/"backup"/"auto-{stem}.nmrbk".
 [[nodiscard]] std::filesystem::path auto_path(const std::filesystem::path& store_folder, std::string_view stem);
 
 // Deletes the oldest automatic backups (regular files "auto-…nmrbk", ordered by name) until
 // store_folder/"backup" holds at most `keep` ordinary ones (daily, before-company, …), 5 whose
-// name contains "-before-update" and 3 whose name contains "-before-restore". Other files,
+// name contains "-before-update", 3 whose name contains "-before-restore" and 5 whose name
+// contains "-before-journal" (so that a run of restarts never pushes the daily ones out). Other files,
 // temporary files and folders are left alone. Never fails: a missing folder, unreadable entries
 // and failed deletions are passed over.
 void trim_auto(const std::filesystem::path& store_folder, unsigned keep);

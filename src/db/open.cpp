@@ -1,5 +1,8 @@
 #include "db/open.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -120,6 +123,33 @@ class KeptCompanions {
   std::vector<std::string_view> copies_;
 };
 
+// A write-ahead journal holds a 32-byte header before its first change; one no longer than that
+// has nothing to fold in.
+constexpr std::uintmax_t wal_header_bytes = 32;
+
+// SQLite (unix) holds a shared lock on this byte of a database's "-shm" file for as long as a
+// connection of any program has the database open; the first connection to come finds it free
+// and rebuilds its index from the journal, which is when a journal is folded in.
+constexpr off_t shm_open_mark = 128;
+
+// Whether another program has the database open: its journal is then live, not left behind, and
+// its main file may be written at any moment. Our own locks never show here, and the probe opens
+// the "-shm" only for a moment, so this is never asked about a database this program has open
+// (closing any descriptor of a file drops the process's locks on it).
+bool open_elsewhere(const fs::path& db_path) {
+  const fs::path shm = with_suffix(db_path, shm_suffix);
+  const int fd = ::open(shm.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct flock probe{};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = shm_open_mark;
+  probe.l_len = 1;
+  const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
 // Sets the damaged file at `path` aside under `aside` with its companions. False when the
 // file or one of its journals had to stay where it is.
 bool set_aside(const fs::path& path, const fs::path& aside, KeptCompanions& kept) {
@@ -187,11 +217,19 @@ fs::path set_aside_path(const fs::path& folder, std::string_view file_name, std:
   const fs::path name(file_name);
   const std::string base = name.stem().native() + std::string(set_aside_infix) + std::string(stamp);
   const std::string ext = name.extension().native();
+  // A name is free only when its journals' names are free too: a journal set aside on its own
+  // has no database file beside it, and the next file set aside that minute must not take its
+  // name and move its own journal over it.
+  const auto taken = [](const fs::path& candidate) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(candidate, ec))) return true;
+    for (auto suffix : companions) {
+      if (fs::exists(fs::symlink_status(with_suffix(candidate, suffix), ec))) return true;
+    }
+    return false;
+  };
   fs::path candidate = folder / (base + ext);
-  std::error_code ec;
-  for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n) {
-    candidate = folder / (base + "-" + std::to_string(n) + ext);
-  }
+  for (int n = 2; taken(candidate); ++n) candidate = folder / (base + "-" + std::to_string(n) + ext);
   return candidate;
 }
 
@@ -237,8 +275,74 @@ bool set_aside_damaged(const fs::path& path, const fs::path& aside) {
   return set_aside(path, aside, kept);
 }
 
+bool keep_before_journal(const fs::path& store_folder) {
+  const fs::path path = store_folder / store_file_name;
+  const fs::path wal = with_suffix(path, wal_suffix);
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(path, ec)) || !fs::is_regular_file(fs::symlink_status(wal, ec))) {
+    return false;
+  }
+  const auto wal_bytes = fs::file_size(wal, ec);
+  if (ec || wal_bytes <= wal_header_bytes || open_elsewhere(path)) return false;
+  // The file's bytes alone, looked at in memory: a connection to the file itself would find the
+  // journal and read through it.
+  {
+    auto image = Connection::open_image(path, backup::largest_store_bytes);
+    if (!image) return false;
+    const auto version = version_of(*image);
+    // Only what a restore takes back: a file that is no store of ours, a damaged one or a newer
+    // one is dealt with by the opening, journal and all.
+    if (!version || *version < 1 || *version > current_version || is_damaged(*image)) return false;
+  }
+  const std::string stem = backup::file_stamp() + std::string(before_journal_mark);
+  fs::path target = backup::auto_path(store_folder, stem);
+  for (int n = 2; n <= 50 && fs::exists(fs::symlink_status(target, ec)); ++n) {
+    target = backup::auto_path(store_folder, stem + "-" + std::to_string(n));
+  }
+  // Nobody has the store open, so its file stays as it was looked at while it is copied.
+  if (auto made = backup::copy_file(path, target); !made) {
+    std::fprintf(stderr, "before-journal backup skipped: %s\n", made.error().c_str());
+    return false;
+  }
+  std::fprintf(stderr, "journal folded in; the store as it was before: %s\n", target.c_str());
+  backup::trim_auto(store_folder, 10);
+  return true;
+}
+
+bool has_lone_journal(const fs::path& path) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  if (fs::exists(status)) {
+    // Only a regular file can be empty; anything else at the name is left to the opening.
+    if (!fs::is_regular_file(status)) return false;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size > 0) return false;
+  }
+  for (auto suffix : {wal_suffix, journal_suffix}) {
+    if (fs::exists(fs::symlink_status(with_suffix(path, suffix), ec))) return true;
+  }
+  return false;
+}
+
+bool set_aside_lone_journal(const fs::path& path, std::string_view stamp) {
+  KeptCompanions kept(path);
+  const fs::path aside = set_aside_path(path.parent_path(), path.filename().native(), stamp);
+  if (!kept.move_beside(aside)) return false;
+  std::fprintf(stderr, "journal without its database set aside: %s\n", aside.c_str());
+  return true;
+}
+
 Opened open_or_recover(const fs::path& store_folder) {
   const fs::path path = store_folder / store_file_name;
+  // A journal with no store file of its own (left behind when an earlier start could set the
+  // file aside but not its journal): the fresh store made here would swallow it, and so would
+  // even a read-only look at an empty file. It goes aside first, under a name of its own; while
+  // it cannot, nothing is made beside it and the trouble stays reported.
+  if (has_lone_journal(path)) {
+    if (!set_aside_lone_journal(path, backup::file_stamp())) return {memory_or_die(), OpenOutcome::ReadOnly};
+    if (auto fresh = open(path)) return {std::move(*fresh), OpenOutcome::Broken};
+    return {memory_or_die(), OpenOutcome::ReadOnly};
+  }
   // Looked at before anything opens the file for writing: a journal of another database
   // replays into this one as pages out of place, and a writable connection would make that
   // permanent. Such a file is damaged even though it opens.
@@ -247,11 +351,14 @@ Opened open_or_recover(const fs::path& store_folder) {
 
   KeptCompanions kept(path);
   if (!damaged) {
+    // Before anything opens the file for writing, which folds its journal in for good.
+    const bool before_journal = keep_before_journal(store_folder);
     if (version && *version >= 1 && *version < current_version) backup_before_update(store_folder, path, *version);
     std::error_code ec;
-    // A readable file's journal is folded into it by the peek; only an unreadable one needs this.
+    // A readable file's journal is folded into it by the before-update copy or the opening; only
+    // an unreadable one needs this.
     if (!version && fs::exists(fs::symlink_status(path, ec))) kept.take_copies();
-    if (auto conn = open(path)) return {std::move(*conn), OpenOutcome::Ok};
+    if (auto conn = open(path)) return {std::move(*conn), OpenOutcome::Ok, before_journal};
   }
 
   // A fresh database is made only where nothing of the old one is left to be replayed into it.

@@ -38,10 +38,27 @@ enum class OpenOutcome {
 struct Opened {
   Connection conn;
   OpenOutcome outcome;
+  // Ok only: a journal was folded in, and the store as it was before is an automatic backup
+  // (`keep_before_journal`).
+  bool kept_before_journal = false;
 };
 
+// Marks the name of the automatic backup that `keep_before_journal` takes.
+inline constexpr std::string_view before_journal_mark = "-before-journal";
+
+// Called before anything opens the store in `store_folder`: when "shift.db" has a write-ahead
+// journal with changes in it, and no other program has the store open, copies the file as it is
+// without that journal into the automatic backups ("auto-{file stamp}-before-journal.nmrbk",
+// "-2", "-3", … within one minute). SQLite folds any journal it finds into the file, also one
+// that came from another copy of the same store and replaces this copy's own rows: the copy
+// lets the manager take them back with an ordinary restore. Only a store file that a restore
+// would take is copied. True when the copy was written; a copy that cannot be written is
+// reported on the standard error stream.
+bool keep_before_journal(const std::filesystem::path& store_folder);
+
 // The name a damaged database is set aside under: "shift-よめませんでした-{stamp}.db", with
-// "-2", "-3", … before the extension when an earlier file of that minute is already there.
+// "-2", "-3", … before the extension when an earlier file of that minute, or a journal set
+// aside under that name, is already there.
 std::filesystem::path set_aside_path(const std::filesystem::path& store_folder, std::string_view stamp);
 // The same for another database file of the folder: "{stem}-よめませんでした-{stamp}{extension}".
 std::filesystem::path set_aside_path(const std::filesystem::path& folder, std::string_view file_name,
@@ -70,9 +87,21 @@ struct StoreLook {
 // stream. False when the file or a journal stayed, so that no fresh database may be made there.
 [[nodiscard]] bool set_aside_damaged(const std::filesystem::path& path, const std::filesystem::path& aside);
 
+// Whether a journal ("-wal" or "-journal") lies beside a database file that is missing or
+// empty. It cannot be that file's own (a database in write-ahead mode always has its first page
+// in the file itself), and SQLite deletes it as soon as a database is made or opened under that
+// name. An earlier set-aside that could move the file but not its journal leaves this.
+[[nodiscard]] bool has_lone_journal(const std::filesystem::path& path);
+
+// Moves such journals (and "-shm") to the set-aside name of the file, with `stamp`, in its
+// folder; never deletes one. False when a journal had to stay, reported on the standard error
+// stream: then nothing may be made or opened under the file's name.
+[[nodiscard]] bool set_aside_lone_journal(const std::filesystem::path& path, std::string_view stamp);
+
 // Opens the first store's database whatever state it is in. Always gives a usable
 // connection; when not even an in-memory database can be made the process ends. A file that
-// opens but is found damaged counts as unreadable.
+// opens but is found damaged counts as unreadable. A journal is kept from before it is folded
+// in (`keep_before_journal`).
 Opened open_or_recover(const std::filesystem::path& store_folder);
 
 }  // namespace db

@@ -50,6 +50,29 @@ Result<void> set_up_store(const fs::path& folder, Connection& first_store, std::
   return tx->commit();
 }
 
+// A new store is built under this name beside the folder it is meant for, and moved into place
+// only once the registry lists it. A program killed half way through leaves this folder, which
+// no store's folder is ever called, instead of a folder that only a registry row could explain.
+fs::path building_dir(const fs::path& base, std::int64_t id) {
+  return base / "stores" / (std::to_string(id) + ".adding");
+}
+
+// Moves a store that the registry already lists, but whose building was cut short before the
+// move, into its folder. Nothing happens when the folder is already there (never built over)
+// or there is nothing to move. Also an answer when another program moved it a moment ago.
+Result<void> finish_building(const fs::path& base, std::int64_t id) {
+  const fs::path building = building_dir(base, id);
+  const fs::path folder = dir(base, id);
+  std::error_code ec;
+  if (fs::symlink_status(building, ec).type() != fs::file_type::directory) return {};
+  if (fs::symlink_status(folder, ec).type() != fs::file_type::not_found) return {};
+  fs::rename(building, folder, ec);
+  if (!ec) return {};
+  std::error_code again;
+  if (fs::is_directory(fs::symlink_status(folder, again)) && !fs::exists(fs::symlink_status(building, again))) return {};
+  return util::fail(util::os_error_text(ec));
+}
+
 }  // namespace
 
 Result<Connection> registry(const fs::path& base) {
@@ -61,10 +84,16 @@ Result<Connection> registry(const fs::path& base) {
 
 bool recover_registry(const fs::path& base) {
   const fs::path path = base / registry_file_name;
-  if (!found_damaged(path)) return false;
-  const fs::path aside = set_aside_path(base, registry_file_name, backup::file_stamp());
-  if (!set_aside_damaged(path, aside)) return false;
-  std::fprintf(stderr, "store registry set aside: %s\n", aside.c_str());
+  if (has_lone_journal(path)) {
+    // The registry file went earlier without its journal: the list went with it, and a fresh
+    // registry made beside the journal would delete it.
+    if (!set_aside_lone_journal(path, backup::file_stamp())) return false;
+  } else {
+    if (!found_damaged(path)) return false;
+    const fs::path aside = set_aside_path(base, registry_file_name, backup::file_stamp());
+    if (!set_aside_damaged(path, aside)) return false;
+    std::fprintf(stderr, "store registry set aside: %s\n", aside.c_str());
+  }
   auto reg = registry(base);
   if (!reg) return true;
   // The stores themselves are untouched: list their folders again, so that they can still be
@@ -145,6 +174,9 @@ Result<Connection> open_existing(const fs::path& base, std::int64_t id) {
   }
   const fs::path folder = dir(base, id);
   const fs::path path = folder / store_file_name;
+  // A store whose adding was cut short after the registry took it is finished here, the first
+  // time anybody opens it; a move that fails leaves it missing, which is refused below.
+  (void)finish_building(base, id);
   const auto [version, damaged] = look_at(path);
   // A damaged store never replaces the current one; it is left as it is, journals included.
   if (!version || damaged) return util::fail(std::string(unreadable));
@@ -170,20 +202,29 @@ Result<std::int64_t> create(const fs::path& base, Connection& first_store, std::
   const fs::path folder = dir(base, id);
   std::error_code ec;
   if (fs::symlink_status(folder, ec).type() != fs::file_type::not_found) return util::fail(std::string(folder_taken));
-  if (!fs::create_directories(folder, ec) && ec) return util::fail(util::os_error_text(ec));
 
-  auto drop_folder = [&] {
+  // A folder under the building name of this id is what an add killed before its registry
+  // commit left. Nobody could ever open that store (the registry never listed it, and no id is
+  // handed out twice while a row holds it), so it holds nothing the manager has seen: it goes.
+  const fs::path building = building_dir(base, id);
+  fs::remove_all(building, ec);
+  if (ec) return util::fail(util::os_error_text(ec));
+  if (!fs::create_directories(building, ec) && ec) return util::fail(util::os_error_text(ec));
+
+  auto drop_building = [&] {
     std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    fs::remove_all(building, ignored);
   };
-  if (auto r = set_up_store(folder, first_store, trimmed); !r) {
-    drop_folder();
+  if (auto r = set_up_store(building, first_store, trimmed); !r) {
+    drop_building();
     return util::fail(std::move(r.error()));
   }
   if (auto r = tx->commit(); !r) {
-    drop_folder();
+    drop_building();
     return util::fail(std::move(r.error()));
   }
+  // From here the registry lists the store: a move cut short is finished when it is first opened.
+  if (auto r = finish_building(base, id); !r) return util::fail(std::move(r.error()));
   return id;
 }
 

@@ -50,7 +50,9 @@ inline constexpr auto json_fields(std::type_identity<Profiles>) {
 // Start-up's look at the registry before anything else uses it: one that SQLite finds damaged
 // is set aside as "stores-よめませんでした-{stamp}.sqlite" with its journals and a fresh one is
 // made, holding the first store as on a first start and every store folder found under
-// base/stores (named by its store), with the first store selected. True when it was set aside.
+// base/stores (named by its store), with the first store selected. A journal of the registry
+// without its file (`db::has_lone_journal`) is set aside the same way, never deleted. True when
+// something was set aside.
 [[nodiscard]] bool recover_registry(const std::filesystem::path& base);
 
 // Profile 1 lives in the base folder itself; profile N in base/stores/N.
@@ -67,11 +69,18 @@ std::filesystem::path active_dir(const Connection& conn, const std::filesystem::
 [[nodiscard]] Result<void> rename_current(const std::filesystem::path& base, std::string_view name);
 
 // Opens a profile's store database for work, refusing a missing, unreadable or newer one so
-// that it never takes the current store's place. Changes neither the selection nor `Db`.
+// that it never takes the current store's place; first finishes the move of a store whose
+// adding was cut short after its registry row was committed. Changes neither the selection
+// nor `Db`.
 [[nodiscard]] Result<Connection> open_existing(const std::filesystem::path& base, std::int64_t id);
 
-// Makes a new store with its folder and database; the profile row and the folder appear
-// together or not at all. The update-check choice is carried over from the first store.
+// Makes a new store with its folder and database. The store is built in base/stores/"N.adding"
+// while the registry row waits in its transaction, and moved to its folder once the row is
+// committed, so a program killed on the way leaves no folder at base/stores/N that would block
+// every later add: the next add of that id clears the half-built folder, and a store already
+// registered is moved into place when it is first opened. Something already at the store's
+// folder itself is never touched (`folder_taken`). The update-check choice is carried over from
+// the first store.
 [[nodiscard]] Result<std::int64_t> create(const std::filesystem::path& base, Connection& first_store,
                                           std::string_view name);
 

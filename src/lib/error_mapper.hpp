@@ -37,6 +37,11 @@ inline constexpr std::string_view DUPLICATE = "同じものがすでに登録さ
 inline constexpr std::string_view BUSY = "いま別の処理をしています。少し待ってから、もう一度お試しください。";
 // The file is not a database we can read.
 inline constexpr std::string_view NOT_OUR_DATA = "そのファイルは、このソフトのデータではないようです。";
+// Start-up found changes in a store's journal that never reached its file (a program that
+// ended abruptly, or a journal brought from another copy of the store), folded them in, and kept
+// the store as it was before among the automatic backups.
+inline constexpr std::string_view JOURNAL_FOLDED =
+    "前回の終了時に書き込みの途中だった変更を取り込み、取り込む前のデータを「設定」の「自動で保存したデータ」に残しました。";
 // Anything else.
 inline constexpr std::string_view GENERIC = "うまくいきませんでした。少し待ってから、もう一度お試しください。";
 

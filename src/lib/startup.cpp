@@ -9,6 +9,7 @@
 #include "db/open.hpp"
 #include "db/profiles.hpp"
 #include "db/store.hpp"
+#include "lib/error_mapper.hpp"
 #include "util/os_error.hpp"
 
 namespace lib {
@@ -62,9 +63,12 @@ Result<Shared> setup_app(const fs::path& requested) {
   const fs::path base = fs::canonical(written, ec);
   if (ec) return util::fail(util::os_error_text(ec));
 
-  auto [first, outcome] = db::open_or_recover(base);
+  auto [first, outcome, first_kept] = db::open_or_recover(base);
   std::optional<std::string> trouble;
   if (const char* code = trouble_code(outcome)) trouble = code;
+  // Changes in a journal were folded into a store: the manager hears of it, and where the store
+  // as it was before can be had back.
+  bool journal_folded = first_kept;
 
   // One day's name serves every store; the date comes from the first store's clock.
   const std::string stem = db::backup::daily_stem(db::backup::stamp(first));
@@ -80,8 +84,11 @@ Result<Shared> setup_app(const fs::path& requested) {
   } else if (auto company = db::company::storage::enabled(first); !(company && *company)) {
     const auto chosen = db::profiles::selected(base).value_or(1);
     if (chosen > 1) {
+      // Nothing of this program has that store open yet, as `keep_before_journal` needs.
+      const bool kept = db::keep_before_journal(db::profiles::dir(base, chosen));
       if (auto opened = db::profiles::open_existing(base, chosen)) {
         other.emplace(std::move(*opened));
+        journal_folded = journal_folded || kept;
       } else {
         std::fprintf(stderr, "selected store unavailable: %s\n", opened.error().c_str());
         if (auto reset = db::profiles::select(base, 1); !reset) return util::fail(std::move(reset.error()));
@@ -97,7 +104,10 @@ Result<Shared> setup_app(const fs::path& requested) {
   }
   if (auto store = db::conditions::get_store(in_use)) (void)db::profiles::rename_current(base, store->name);
 
-  Shared shared{std::make_unique<Db>(base, std::move(in_use)), DataRoot{base}, Startup{std::move(trouble)}};
+  std::optional<std::string> notice;
+  if (journal_folded) notice = std::string(JOURNAL_FOLDED);
+  Shared shared{std::make_unique<Db>(base, std::move(in_use)), DataRoot{base},
+                Startup{std::move(trouble), std::move(notice)}};
   return shared;
 }
 

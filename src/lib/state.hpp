@@ -50,9 +50,11 @@ struct DataRoot {
   std::filesystem::path base;
 };
 
-// How start-up went: "broken", "readonly", "too_new", "store_unavailable", or none.
+// How start-up went: "broken", "readonly", "too_new", "store_unavailable", or none; and a
+// sentence to show beside whatever page comes first, or none.
 struct Startup {
   std::optional<std::string> trouble;
+  std::optional<std::string> notice;
 };
 
 }  // namespace lib

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <algorithm>
 #include <map>
@@ -10,6 +13,7 @@
 
 #include "db/backup.hpp"
 #include "db/schema.hpp"
+#include "test_support/rename_seam.hpp"
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -184,13 +188,12 @@ TEST(OpenOrRecover, AJournalThatCannotBeMovedIsNeverDeleted) {
     write_bytes(dir.path() / "shift.db-wal", journal);
     fs::remove(dir.path() / "kept-wal");
 
-    // A folder where the journal would go beside the set-aside file makes that move fail.
-    const std::string stamp = db::backup::file_stamp();
-    fs::create_directories(db::set_aside_path(dir.path(), stamp).string() + "-wal");
     testing::internal::CaptureStderr();
-    auto opened = db::open_or_recover(dir.path());
+    auto opened = [&] {
+      test_support::RefuseRename refuse("shift.db-wal");
+      return db::open_or_recover(dir.path());
+    }();
     const std::string err = testing::internal::GetCapturedStderr();
-    if (db::backup::file_stamp() != stamp) GTEST_SKIP() << "the minute changed under the test";
 
     EXPECT_EQ(opened.outcome, c.outcome);
     EXPECT_NE(err.find("journal left in place: "), std::string::npos) << err;
@@ -200,6 +203,195 @@ TEST(OpenOrRecover, AJournalThatCannotBeMovedIsNeverDeleted) {
     }
     EXPECT_GE(copies, 1u) << "the journal is gone";
   }
+}
+
+TEST(OpenOrRecover, AJournalLeftWithoutItsStoreIsNeverSwallowedByTheNextStart) {
+  test_support::TempDir dir;
+  write_bytes(dir.path() / "shift.db", "this is not a database");
+  const std::string journal = "committed changes of the store that could not be read";
+  write_bytes(dir.path() / "shift.db-wal", journal);
+  const auto journal_found = [&] {
+    std::size_t copies = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      if (entry.is_regular_file() && read_bytes(entry.path()) == journal) ++copies;
+    }
+    return copies;
+  };
+
+  // The first start sets the file aside but cannot move its journal, the second cannot either:
+  // both say so, and neither makes a store beside the journal.
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    test_support::RefuseRename refuse("shift.db-wal");
+    testing::internal::CaptureStderr();
+    auto opened = db::open_or_recover(dir.path());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened.outcome, OpenOutcome::ReadOnly);
+    EXPECT_TRUE(opened.conn.filename().empty());
+    EXPECT_NE(err.find("journal left in place: "), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir.path() / "shift.db"));
+    EXPECT_EQ(read_bytes(dir.path() / "shift.db-wal"), journal);
+  }
+
+  // Once it can move, the journal goes aside under a name of its own before a fresh store is
+  // made beside nothing.
+  auto opened = db::open_or_recover(dir.path());
+  EXPECT_EQ(opened.outcome, OpenOutcome::Broken);
+  EXPECT_EQ(test_support::version_of(opened.conn), db::current_version);
+  EXPECT_FALSE(fs::exists(dir.path() / "shift.db-wal") && read_bytes(dir.path() / "shift.db-wal") == journal);
+  std::vector<fs::path> lone;
+  for (const auto& p : files_starting(dir.path(), "shift-よめませんでした-")) {
+    if (p.string().ends_with(".db-wal") && !fs::exists(p.string().substr(0, p.string().size() - 4))) lone.push_back(p);
+  }
+  ASSERT_EQ(lone.size(), 1u);
+  EXPECT_EQ(read_bytes(lone[0]), journal);
+  EXPECT_EQ(journal_found(), 1u);
+}
+
+// The name of a staff member of a store file, read without touching anything beside it.
+std::string staff_name_in(const fs::path& file) {
+  auto image = db::Connection::open_image(file, db::backup::largest_store_bytes);
+  if (!image) return "<" + image.error() + ">";
+  return image->one<std::string>("SELECT name FROM staff ORDER BY id LIMIT 1").value_or("<none>");
+}
+
+std::vector<fs::path> before_journal_copies(const fs::path& folder) {
+  std::vector<fs::path> out;
+  for (const auto& p : files_starting(folder / "backup", "auto-")) {
+    if (p.filename().string().ends_with("-before-journal.nmrbk")) out.push_back(p);
+  }
+  return out;
+}
+
+// A store holding one staff member, closed, so that its file holds everything.
+void make_store_with(const fs::path& folder, const std::string& name) {
+  fs::create_directories(folder);
+  auto conn = db::open(folder / "shift.db").value();
+  ASSERT_TRUE(conn.run("INSERT INTO staff (name) VALUES (?1)", name).has_value());
+}
+
+// The journal that a change of `folder`'s store leaves while the store is still open.
+std::string journal_of_change(const fs::path& folder, const std::string& sql) {
+  auto conn = db::open(folder / "shift.db").value();
+  EXPECT_TRUE(conn.exec("PRAGMA wal_autocheckpoint = 0;").has_value());
+  EXPECT_TRUE(conn.exec(sql).has_value());
+  return read_bytes(folder / "shift.db-wal");
+}
+
+TEST(OpenOrRecover, AJournalIsFoldedInOnlyAfterTheStoreAsItWasIsKept) {
+  struct Case {
+    const char* name;
+    bool foreign;  // the journal of another copy of the same store, or the store's own left by a crash
+  };
+  for (const Case c : {Case{"own journal after a crash", false}, Case{"another copy's journal", true}}) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    const fs::path mine = dir.path() / "mine";
+    const fs::path copy = dir.path() / "copy";
+    make_store_with(mine, "自店の山田");
+    std::string journal;
+    if (c.foreign) {
+      fs::create_directories(copy);
+      fs::copy_file(mine / "shift.db", copy / "shift.db");
+      journal = journal_of_change(copy, "UPDATE staff SET name = '写しの佐藤'; UPDATE role SET name = '写しの役割';");
+    } else {
+      // What a program killed while the store was open leaves: its file and its journal.
+      auto conn = db::open(mine / "shift.db").value();
+      ASSERT_TRUE(conn.exec("PRAGMA wal_autocheckpoint = 0; UPDATE staff SET name = '写しの佐藤';").has_value());
+      fs::create_directories(copy);
+      fs::copy_file(mine / "shift.db", copy / "shift.db");
+      journal = read_bytes(mine / "shift.db-wal");
+      conn = db::Connection::open_memory().value();
+      fs::remove(mine / "shift.db");
+      fs::rename(copy / "shift.db", mine / "shift.db");
+    }
+    write_bytes(mine / "shift.db-wal", journal);
+    fs::remove(mine / "shift.db-shm");
+
+    testing::internal::CaptureStderr();
+    auto opened = db::open_or_recover(mine);
+    (void)testing::internal::GetCapturedStderr();
+    // The journal's changes are in, as SQLite has it: a crash loses nothing acknowledged.
+    EXPECT_EQ(opened.outcome, OpenOutcome::Ok);
+    EXPECT_TRUE(opened.kept_before_journal);
+    EXPECT_EQ(opened.conn.one<std::string>("SELECT name FROM staff"), "写しの佐藤");
+    // And the store as it was before them is an automatic backup that a restore takes.
+    const auto copies = before_journal_copies(mine);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(db::backup::check(copies[0]).kind, db::backup::check_ok);
+    EXPECT_EQ(staff_name_in(copies[0]), "自店の山田");
+  }
+}
+
+TEST(OpenOrRecover, NoCopyIsTakenWhenNoJournalIsFoldedIn) {
+  struct Case {
+    const char* name;
+    std::string journal;  // beside the store file; none when empty
+  };
+  const Case cases[] = {
+      {"no journal", ""},
+      {"a journal with only its header", std::string(32, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    make_store_with(dir.path(), "自店の山田");
+    if (!c.journal.empty()) write_bytes(dir.path() / "shift.db-wal", c.journal);
+    auto opened = db::open_or_recover(dir.path());
+    EXPECT_EQ(opened.outcome, OpenOutcome::Ok);
+    EXPECT_FALSE(opened.kept_before_journal);
+    EXPECT_TRUE(before_journal_copies(dir.path()).empty());
+  }
+}
+
+TEST(OpenOrRecover, TheLiveJournalOfAnotherProgramIsNotCopied) {
+  test_support::TempDir dir;
+  make_store_with(dir.path(), "自店の山田");
+  int ready[2];
+  int done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Another program working on the store, its change still in the journal.
+    {
+      auto conn = db::open(dir.path() / "shift.db");
+      if (conn) (void)conn->exec("PRAGMA wal_autocheckpoint = 0; UPDATE staff SET name = '開いている方';");
+      char byte = conn ? 'y' : 'n';
+      (void)!write(ready[1], &byte, 1);
+      (void)!read(done[0], &byte, 1);
+    }
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  ASSERT_GT(fs::file_size(dir.path() / "shift.db-wal"), 32u);
+  {
+    auto opened = db::open_or_recover(dir.path());
+    EXPECT_EQ(opened.outcome, OpenOutcome::Ok);
+    EXPECT_FALSE(opened.kept_before_journal);
+    EXPECT_EQ(opened.conn.one<std::string>("SELECT name FROM staff"), "開いている方");
+  }
+  EXPECT_TRUE(before_journal_copies(dir.path()).empty());
+  (void)!write(done[1], &byte, 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
+
+TEST(OpenOrRecover, AJournalBesideAnEmptyStoreFileIsSetAsideNotDeleted) {
+  // Even a read-only look at an empty file makes SQLite delete the journal beside it.
+  test_support::TempDir dir;
+  write_bytes(dir.path() / "shift.db", "");
+  write_bytes(dir.path() / "shift.db-wal", "committed changes");
+  auto opened = db::open_or_recover(dir.path());
+  EXPECT_EQ(opened.outcome, OpenOutcome::Broken);
+  EXPECT_EQ(test_support::version_of(opened.conn), db::current_version);
+  std::size_t kept = 0;
+  for (const auto& p : files_starting(dir.path(), "shift-よめませんでした-")) kept += read_bytes(p) == "committed changes";
+  EXPECT_EQ(kept, 1u);
 }
 
 TEST(OpenOrRecover, SetAsideFilesOfOneMinuteNeverOverwriteEachOther) {
@@ -212,6 +404,10 @@ TEST(OpenOrRecover, SetAsideFilesOfOneMinuteNeverOverwriteEachOther) {
   write_bytes(second, "two");
   EXPECT_EQ(db::set_aside_path(dir.path(), "2026-12-16_0930").filename().string(),
             "shift-よめませんでした-2026-12-16_0930-3.db");
+  // A journal set aside on its own holds its name too: the next file's journal never lands on it.
+  write_bytes(dir.path() / "shift-よめませんでした-2026-12-16_0930-3.db-wal", "lone journal");
+  EXPECT_EQ(db::set_aside_path(dir.path(), "2026-12-16_0930").filename().string(),
+            "shift-よめませんでした-2026-12-16_0930-4.db");
 
   // Two damaged files in a row: both kept.
   for (const char* bytes : {"first damaged file", "second damaged file"}) {

@@ -113,6 +113,105 @@ TEST(Profiles, ACreateThatCannotFinishLeavesNothingBehind) {
   EXPECT_EQ(profiles::list(base.path())->stores.size(), 1u);
 }
 
+TEST(Profiles, AnAddCutShortNeverBlocksTheNextOne) {
+  // What a program killed during an add leaves before the registry commits, at every stage of
+  // the building: the next add of that id clears it and finishes.
+  struct Case {
+    const char* stage;
+    void (*leave)(const fs::path& building);
+  };
+  const Case cases[] = {
+      {"folder only", [](const fs::path&) {}},
+      {"empty database file", [](const fs::path& b) { test_support::write_bytes(b / "shift.db", ""); }},
+      {"half migrated, journal beside it",
+       [](const fs::path& b) {
+         test_support::make_store_file_at_version(b / "shift.db", 6);
+         test_support::write_bytes(b / "shift.db-wal", "journal of a killed writer");
+       }},
+      {"whole store, row not yet committed",
+       [](const fs::path& b) { ASSERT_TRUE(db::open(b / "shift.db").has_value()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    Base base;
+    const fs::path building = base.path() / "stores" / "2.adding";
+    fs::create_directories(building);
+    c.leave(building);
+
+    auto id = profiles::create(base.path(), base.first, "二号店");
+    ASSERT_TRUE(id.has_value()) << id.error();
+    EXPECT_EQ(*id, 2);
+    EXPECT_FALSE(fs::exists(building));
+    auto store = profiles::open_existing(base.path(), 2);
+    ASSERT_TRUE(store.has_value()) << store.error();
+    EXPECT_EQ(store->one<std::string>("SELECT name FROM store WHERE id = 1"), "二号店");
+  }
+}
+
+TEST(Profiles, AStoreWhoseMoveWasCutShortIsFinishedWhenFirstOpened) {
+  Base base;
+  ASSERT_EQ(profiles::create(base.path(), base.first, "二号店"), 2);
+  // Killed after the registry commit, before the move: the row is there, the folder is not.
+  fs::rename(base.path() / "stores" / "2", base.path() / "stores" / "2.adding");
+
+  // A later add takes the next id and leaves the listed store's building alone.
+  ASSERT_EQ(profiles::create(base.path(), base.first, "三号店"), 3);
+  ASSERT_TRUE(fs::exists(base.path() / "stores" / "2.adding" / "shift.db"));
+
+  auto opened = profiles::open_existing(base.path(), 2);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(opened->one<std::string>("SELECT name FROM store WHERE id = 1"), "二号店");
+  EXPECT_EQ(profiles::active_dir(*opened, "/fallback"), base.path() / "stores" / "2");
+  EXPECT_FALSE(fs::exists(base.path() / "stores" / "2.adding"));
+}
+
+TEST(Profiles, AStoreFolderWithDataIsNeverRemovedByAnAdd) {
+  // A store at the next id's folder that the registry does not list (its row lost): whether or
+  // not a half-built folder sits beside it, the add is refused and nothing of it changes.
+  for (const bool building_too : {false, true}) {
+    SCOPED_TRACE(building_too);
+    Base base;
+    const fs::path folder = base.path() / "stores" / "2";
+    fs::create_directories(folder);
+    {
+      auto store = db::open(folder / "shift.db").value();
+      ASSERT_TRUE(store.run("INSERT INTO staff (name) VALUES (?1)", "佐藤").has_value());
+    }
+    fs::create_directories(folder / "backup");
+    test_support::write_bytes(folder / "backup" / "auto-2026-12-01_0000.nmrbk", "copy");
+    if (building_too) fs::create_directories(base.path() / "stores" / "2.adding");
+    const auto before = test_support::snapshot(folder);
+
+    auto refused = profiles::create(base.path(), base.first, "二号店");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), profiles::folder_taken);
+    EXPECT_EQ(test_support::snapshot(folder), before);
+    EXPECT_EQ(profiles::list(base.path())->stores.size(), 1u);
+  }
+}
+
+TEST(Profiles, ARegistryJournalWithoutItsFileIsSetAsideNotDeleted) {
+  Base base;
+  ASSERT_EQ(profiles::create(base.path(), base.first, "二号店"), 2);
+  // An earlier start set the registry aside but could not move its journal.
+  fs::remove(base.path() / "stores.sqlite");
+  test_support::write_bytes(base.path() / "stores.sqlite-journal", "the registry's last change");
+
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(profiles::recover_registry(base.path()));
+  (void)testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(fs::exists(base.path() / "stores.sqlite-journal"));
+  int kept = 0;
+  for (const auto& entry : fs::directory_iterator(base.path())) {
+    kept += entry.is_regular_file() && test_support::read_bytes(entry.path()) == "the registry's last change";
+  }
+  EXPECT_EQ(kept, 1);
+  // The stores are listed again from their folders.
+  const auto listed = profiles::list(base.path());
+  ASSERT_TRUE(listed.has_value()) << listed.error();
+  EXPECT_EQ(listed->stores.size(), 2u);
+}
+
 TEST(Profiles, SelectAndRenameFollowTheRegistry) {
   Base base;
   ASSERT_EQ(profiles::create(base.path(), base.first, "二号店"), 2);

@@ -7,6 +7,7 @@
 
 #include "db/open.hpp"
 #include "db/profiles.hpp"
+#include "lib/error_mapper.hpp"
 #include "test_support/app_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
@@ -90,6 +91,62 @@ TEST(Startup, TroubleWithTheFirstStoreIsReportedAndNothingIsCopied) {
       EXPECT_TRUE(test_support::read_bytes(base / "shift.db") == before);
     }
   }
+}
+
+TEST(Startup, AJournalFromAnotherCopyIsReportedAndItsReplacedRowsCanBeRestored) {
+  for (const std::int64_t store : {1, 2}) {
+    SCOPED_TRACE(store);
+    test_support::TempDir dir;
+    const fs::path base = dir.path();
+    {
+      AppFixture first_run_in(base);
+      if (store > 1) {
+        ASSERT_EQ(first_run_in.text("create_store_profile", R"({"name":"二号店"})"), "2");
+        ASSERT_EQ(first_run_in.text("switch_store_profile", R"({"id":2})"), "null");
+      }
+    }
+    const fs::path folder = db::profiles::dir(base, store);
+    {
+      auto conn = db::open(folder / "shift.db").value();
+      ASSERT_TRUE(conn.run("INSERT INTO staff (name) VALUES ('自店の山田')").has_value());
+    }
+    // Another copy of the same store, changed on its own; its journal is brought beside this one.
+    const fs::path other = dir.path() / "other";
+    fs::create_directories(other);
+    fs::copy_file(folder / "shift.db", other / "shift.db");
+    std::string journal;
+    {
+      auto conn = db::open(other / "shift.db").value();
+      ASSERT_TRUE(conn.exec("PRAGMA wal_autocheckpoint = 0; UPDATE staff SET name = '写しの佐藤';").has_value());
+      journal = test_support::read_bytes(other / "shift.db-wal");
+    }
+    test_support::write_bytes(folder / "shift.db-wal", journal);
+
+    testing::internal::CaptureStderr();
+    AppFixture f(base);
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f.text("startup_trouble"), "null");
+    EXPECT_EQ(f.text("startup_notice"), "\"" + std::string(lib::JOURNAL_FOLDED) + "\"");
+    ASSERT_NE(f.text("list_staff", R"({"includeRetired":true})").find("写しの佐藤"), std::string::npos);
+
+    // The interface's own way back: the automatic backups of the store in use, then a restore.
+    const auto listed = f.call("list_auto_backups");
+    ASSERT_TRUE(listed.ok);
+    std::string before_journal;
+    for (const auto& file : listed.value) {
+      if (file["madeAt"].get<std::string>().ends_with("-before-journal")) before_journal = file["path"];
+    }
+    ASSERT_FALSE(before_journal.empty()) << util::json::dump(listed.value);
+    EXPECT_EQ(f.text("restore_backup", util::json::dump(util::json::Json{{"path", before_journal}})), "null");
+    const std::string staff = f.text("list_staff", R"({"includeRetired":true})");
+    EXPECT_NE(staff.find("自店の山田"), std::string::npos) << staff;
+    EXPECT_EQ(staff.find("写しの佐藤"), std::string::npos) << staff;
+  }
+}
+
+TEST(Startup, AnOrdinaryStartHasNoNotice) {
+  AppFixture f;
+  EXPECT_EQ(f.text("startup_notice"), "null");
 }
 
 TEST(Startup, AnUnavailableChosenStoreFallsBackToTheFirst) {

@@ -8,6 +8,8 @@ namespace lib::commands {
 
 Result<std::optional<std::string>> startup_trouble(const Startup& startup) { return startup.trouble; }
 
+Result<std::optional<std::string>> startup_notice(const Startup& startup) { return startup.notice; }
+
 Result<void> open_manual(lib::Services& services, const std::optional<std::string>& mode) {
   std::string_view page;
   if (!mode) {

@@ -18,6 +18,10 @@ inline constexpr std::string_view manual_unopened = "使い方の紙を開けま
 // The start-up trouble code, or none. Takes no lock and never fails.
 [[nodiscard]] Result<std::optional<std::string>> startup_trouble(const Startup& startup);
 
+// The sentence start-up has for the manager whatever page comes first, or none. Takes no lock
+// and never fails.
+[[nodiscard]] Result<std::optional<std::string>> startup_notice(const Startup& startup);
+
 // Opens a manual page shipped beside the program: the store manual, or with "company" the
 // manual of company mode.
 [[nodiscard]] Result<void> open_manual(lib::Services& services, const std::optional<std::string>& mode);

@@ -125,6 +125,7 @@ export interface Commands {
   shift_svg: [Month, string];
   staffing_detail: [Month, DayStaffing[]];
   startup_trouble: [None, string | null];
+  startup_notice: [None, string | null];
   storage_info: [None, string];
   switch_store_profile: [{ id: Id }, null];
   update_checked: [{ found: string | null }, null];
@@ -167,6 +168,7 @@ export const saveStaff = (input: StaffInput) => callCommand('save_staff', { inpu
 // Application root.
 export const companyStatus = () => invokeBackend('company_status', none);
 export const startupTrouble = () => callCommand('startup_trouble', none);
+export const startupNotice = () => callCommand('startup_notice', none);
 export const openManual = (mode?: string | null) => callCommand('open_manual', { mode: mode ?? null });
 export const workReport = (year: number, month: number, basis: string) =>
   callCommand('work_report', { year, month, basis });

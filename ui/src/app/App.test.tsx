@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { invokeBackend, setCommandRoute } from '../api/bridge';
@@ -19,6 +19,7 @@ function startWith(extra: FakeTable = {}) {
   return installFakeBridge({
     company_status: { enabled: false },
     startup_trouble: null,
+    startup_notice: null,
     get_store: store,
     list_patterns: [],
     list_coverage_groups: [],
@@ -105,6 +106,23 @@ describe('the application root', () => {
     expect(screen.getByText(texts.trouble.readonly)).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: texts.trouble.startFresh }));
     expect(screen.getByRole('tab', { name: 'シフト表' })).toHaveAttribute('aria-selected', 'true');
+  });
+
+  it("keeps start-up's notice over the page, whichever it is, until it is closed", async () => {
+    const sentence = '前回の終了時に書き込みの途中だった変更を取り込みました。';
+    for (const company of [false, true]) {
+      startWith({ startup_notice: sentence, company_status: { enabled: company } });
+      const { unmount } = render(<App />);
+      const notice = await screen.findByText(sentence);
+      if (company) expect(await screen.findByText(texts.company.badge)).toBeInTheDocument();
+      else expect(await screen.findByRole('tab', { name: 'シフト表' })).toBeInTheDocument();
+      await userEvent.click(within(notice.parentElement as HTMLElement).getByRole('button', { name: texts.confirm.close }));
+      await waitFor(() => expect(screen.queryByText(sentence)).not.toBeInTheDocument());
+      // The page stays as it was.
+      if (company) expect(screen.getByText(texts.company.badge)).toBeInTheDocument();
+      else expect(screen.getByRole('tab', { name: 'シフト表' })).toHaveAttribute('aria-selected', 'true');
+      unmount();
+    }
   });
 
   it('shows the trouble page before the company screen', async () => {

@@ -1,5 +1,5 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { companyStatus, startupTrouble } from '../api/commands';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { companyStatus, startupNotice, startupTrouble } from '../api/commands';
 import { CompanyScreen } from '../company/CompanyScreen';
 import { Toast } from '../components/Toast';
 import { ConditionsScreen } from '../conditions/ConditionsScreen';
@@ -21,6 +21,7 @@ import { UpdateBanner } from '../update/UpdateBanner';
 import { UpdateOverlay } from '../update/UpdateOverlay';
 import { useStartupUpdate, type StartupUpdate } from '../update/useStartupUpdate';
 import styles from './App.module.css';
+import { StartupNotice } from './StartupNotice';
 import { StoreSwitcher } from './StoreSwitcher';
 import { TabBar, type Tab } from './TabBar';
 import { TroublePage } from './TroublePage';
@@ -50,6 +51,7 @@ export function App() {
   const [companyFailure, setCompanyFailure] = useState('');
   const [trouble, setTrouble] = useState<string | null>(null);
   const [troubleAnswered, setTroubleAnswered] = useState(false);
+  const [notice, setNotice] = useState<string | null>(null);
   const [settingsForced, setSettingsForced] = useState(false);
   const [tab, setTab] = useState<Tab>('shift');
   const [dialogs, setDialogs] = useState<ReadonlySet<DialogName>>(new Set());
@@ -76,6 +78,8 @@ export function App() {
       },
       () => setTroubleAnswered(true),
     );
+    // A notice that cannot be had is one the manager does without.
+    startupNotice().then(setNotice, () => undefined);
   }, []);
 
   // The month whose roster was last asked for. The roster load goes out before the company
@@ -114,24 +118,32 @@ export function App() {
   }, []);
 
   const troubleShown = tab === 'settings' ? null : trouble;
+  // Start-up's notice floats over whichever page fills the window until it is closed; the page
+  // keeps its place in the tree, so it lives on when the notice comes or goes.
+  const withNotice = (page: ReactNode) => (
+    <>
+      {page}
+      {notice !== null && <StartupNotice text={notice} onClose={() => setNotice(null)} />}
+    </>
+  );
 
-  if (troubleShown === null && company === true) return <CompanyScreen />;
+  if (troubleShown === null && company === true) return withNotice(<CompanyScreen />);
   if (troubleShown === null && company === null && companyFailure === '') {
-    return <p className={styles.waiting}>データを確認しています…</p>;
+    return withNotice(<p className={styles.waiting}>データを確認しています…</p>);
   }
   if (troubleShown === null && companyFailure !== '') {
-    return (
+    return withNotice(
       <div className={styles.failurePage}>
         <p className={styles.failure}>{companyFailure}</p>
         <SettingsScreen />
-      </div>
+      </div>,
     );
   }
   if (troubleShown !== null) {
-    return <TroublePage code={troubleShown} onContinue={() => setTrouble(null)} onSettings={goSettings} />;
+    return withNotice(<TroublePage code={troubleShown} onContinue={() => setTrouble(null)} onSettings={goSettings} />);
   }
   if (monthLoaded && setupStep !== null && setupStep < 9 && troubleAnswered && !settingsForced && !setupFinished) {
-    return (
+    return withNotice(
       <SetupWizard
         onDone={(makeNow) => {
           // The wizard stored step 9; it goes at once rather than when the store has reloaded.
@@ -141,10 +153,10 @@ export function App() {
           if (makeNow) openDialog('make');
         }}
         onOpenSettings={goSettings}
-      />
+      />,
     );
   }
-  return (
+  return withNotice(
     <Shell
       tab={tab}
       setTab={setTab}
@@ -154,7 +166,7 @@ export function App() {
       settingsForced={settingsForced}
       troubleAnswered={troubleAnswered}
       update={update}
-    />
+    />,
   );
 }
 

@@ -627,6 +627,7 @@ export const texts = {
     autoEmpty: 'まだありません',
     autoRestore: 'この日に戻す',
     beforeRestore: '元に戻す直前',
+    beforeJournal: '変更を取り込む直前',
     confirmTitle: '本当に元に戻しますか',
     confirmBody: (savedAt: string, staff: number, shifts: number) =>
       `${savedAt} に保存したデータに戻します。スタッフ ${staff}人 ／ 入っているシフト ${shifts}件`,
