@@ -226,3 +226,32 @@ test('the whole-month view fits the days into the window and drops the totals', 
   await roster.pointer.click(roster.screen.field('仕事を出す'));
   await expect(page.locator('html')).toHaveAttribute('data-role', 'off');
 });
+
+test('the names keep their padding, and the totals column stays at the right of every row', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  await seedShop(face, 3);
+  const roster = await new RosterPage(page, face).open();
+  await expect(page.getByRole('row', { name: /^時間・役割の内訳/ })).toBeVisible();
+
+  // Each row's name starts inside its cell, and its last cell ends at the grid's right edge:
+  // the header, the people, the two count rows and the staffing rows alike.
+  const rows = await roster.grid.evaluate((area) => {
+    const right = area.getBoundingClientRect().left + area.clientWidth;
+    return Array.from(area.querySelectorAll('tr')).map((tr) => {
+      const first = tr.firstElementChild!;
+      const text = document.createRange();
+      text.selectNodeContents(first);
+      const last = tr.lastElementChild!.getBoundingClientRect();
+      return {
+        row: first.textContent,
+        inset: Math.round(text.getBoundingClientRect().left - first.getBoundingClientRect().left),
+        gap: Math.round(right - last.right),
+      };
+    });
+  });
+  expect(rows.length).toBeGreaterThan(7);
+  for (const row of rows) {
+    expect(row.inset, `${row.row}: name padding`).toBeGreaterThanOrEqual(6);
+    expect(row.gap, `${row.row}: totals at the right`).toBe(0);
+  }
+});
