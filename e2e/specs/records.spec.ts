@@ -74,3 +74,14 @@ test('the labour-law report opens from the bar with what the checks found', asyn
   await records.pointer.click(report.getByRole('button', { name: '閉じる' }).last());
   await expect(report).toHaveCount(0);
 });
+
+test('the lead line shows whole at the program’s own size', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  await finishSetup(face);
+  await addStaff(face, '花子');
+  const records = await new RecordsPage(page, face).openRecords();
+  const lead = records.screen.text('予定どおりだった日は、なにもしなくて大丈夫です。違った日だけ直してください。');
+  await expect(lead).toBeVisible();
+  // A line cut with "…" is wider inside than the box that shows it.
+  expect(await lead.evaluate((el) => el.scrollWidth - el.clientWidth)).toBeLessThanOrEqual(0);
+});
