@@ -1,0 +1,31 @@
+// The company screens at the program's own size: how cells, section bars and cards lay out.
+
+import { expect, test } from '../harness/fixtures';
+import { companyOp, seedCompany } from '../harness/company-seed';
+import { CompanyPage } from '../pages/company-page';
+
+test('a locked early duty breaks its label between words only', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  let snap = await seedCompany(face, { peoplePerStore: 2, generate: true });
+  const duty = snap.duties.find((d) => d.label === '早番')!;
+  snap = await companyOp(face, snap, 'duty', { duty: { ...duty, locked: true, early: true } });
+  const person = snap.people.find((p) => p.staff.id === duty.personId)!;
+  const store = snap.stores.find((s) => s.id === duty.storeId)!;
+
+  const company = await new CompanyPage(page, face).open();
+  const label = company.cell(person.staff.name, duty.date, store.name).getByText('🔒 早番・早出', { exact: true });
+  await expect(label).toBeVisible();
+  // Each word's characters share one line box: a range over a word broken in two has two.
+  const lines = await label.evaluate((el) => {
+    const text = el.firstChild!;
+    const content = text.textContent!;
+    return ['早番', '早出'].map((word) => {
+      const at = content.indexOf(word);
+      const range = document.createRange();
+      range.setStart(text, at);
+      range.setEnd(text, at + word.length);
+      return new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size;
+    });
+  });
+  expect(lines).toEqual([1, 1]);
+});
