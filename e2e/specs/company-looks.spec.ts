@@ -29,3 +29,12 @@ test('a locked early duty breaks its label between words only', async ({ nemorik
   });
   expect(lines).toEqual([1, 1]);
 });
+
+test('the store conditions tab names its store choice once, and the choice keeps that name', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  await seedCompany(face, { peoplePerStore: 1 });
+  const company = await new CompanyPage(page, face).open();
+  await company.openView('店舗の条件');
+  await expect(page.getByRole('combobox', { name: '設定する店舗', exact: true })).toHaveValue(/\d+/);
+  await expect(page.getByText('設定する店舗', { exact: true })).toHaveCount(1);
+});

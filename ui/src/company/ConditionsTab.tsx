@@ -43,7 +43,7 @@ export function ConditionsTab({ stores, storeId, busy, onChooseStore, onAddStore
       <div className={styles.narrow}>
         <Card title={t.configStoreCard}>
           <div className={styles.row}>
-            <StoreChoice label={t.configStoreCard} stores={stores} value={storeId} disabled={busy} onChoose={onChooseStore} />
+            <StoreChoice label={t.configStoreCard} showLabel={false} stores={stores} value={storeId} disabled={busy} onChoose={onChooseStore} />
             <Button disabled={busy} onClick={onAddStore}>
               {t.copyStore}
             </Button>
