@@ -112,3 +112,26 @@ test('retiring a person with duties this month asks first, then the person leave
   await staff.answerTo('list_staff', () => staff.screen.field('退職した人も見る').check());
   await expect(staff.row('山田 花子')).toContainText('退職');
 });
+
+test('a 500-character name leaves the role tags and the employment whole', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  await finishSetup(face);
+  const roles = (await face.invoke('list_roles')) as Role[];
+  await saveStaff(face, { name: 'あいう'.repeat(167).slice(0, 500), employment: 'part_time', roleIds: roles.map((r) => r.id) });
+  await new StaffPage(page, face).open();
+  const row = page.getByRole('row').filter({ hasText: 'アルバイト' });
+  await expect(row.getByText('キッチン', { exact: true })).toBeVisible();
+  // How many lines each short word of the row runs over.
+  const lines = await row.evaluate((tr, words) => {
+    const walker = document.createTreeWalker(tr, NodeFilter.SHOW_TEXT);
+    const found: Record<string, number> = {};
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (!words.includes(node.textContent!)) continue;
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      found[node.textContent!] = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size;
+    }
+    return found;
+  }, [...roles.map((r) => r.name), 'アルバイト']);
+  expect(lines).toEqual(Object.fromEntries([...roles.map((r) => [r.name, 1]), ['アルバイト', 1]]));
+});

@@ -137,7 +137,7 @@ function StaffTable({ staff, roles, payVisible, onOpen }: StaffTableProps) {
                 <strong>{texts.format.person(person.name)}</strong>
                 {age !== null && <small className={styles.age}>{`　${texts.staffForm.age(age)}`}</small>}
               </td>
-              <td>{texts.option.employment[person.employment] ?? person.employment}</td>
+              <td className={styles.keep}>{texts.option.employment[person.employment] ?? person.employment}</td>
               <td>
                 {personRoles.length === 0
                   ? s.none
