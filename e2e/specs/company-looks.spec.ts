@@ -38,3 +38,23 @@ test('the store conditions tab names its store choice once, and the choice keeps
   await expect(page.getByRole('combobox', { name: '設定する店舗', exact: true })).toHaveValue(/\d+/);
   await expect(page.getByText('設定する店舗', { exact: true })).toHaveCount(1);
 });
+
+test('a store’s section bar keeps its name in sight while the month scrolls sideways', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  await seedCompany(face, { peoplePerStore: 1, stores: ['本店', '駅前店'] });
+  await new CompanyPage(page, face).open();
+  const name = page.getByRole('table').getByText('駅前店', { exact: true });
+  await expect(name).toBeVisible();
+  const scroller = page.locator('div').filter({ has: page.getByRole('table') }).last();
+  await scroller.evaluate((el) => (el.scrollLeft = 800));
+  await expect.poll(() => scroller.evaluate((el) => el.scrollLeft)).toBeGreaterThan(400);
+  // The name's text lies inside the scroller's visible box.
+  const inside = await name.evaluate((el) => {
+    let area = el.parentElement!;
+    while (getComputedStyle(area).overflowX === 'visible') area = area.parentElement!;
+    const box = area.getBoundingClientRect();
+    const text = el.getBoundingClientRect();
+    return text.left >= box.left && text.right <= box.right;
+  });
+  expect(inside).toBe(true);
+});

@@ -145,7 +145,9 @@ export function MonthOverview({ snapshot, year, month, selected, view, runOp, bu
                 const coverage = snapshot.coverage.find((c) => c.storeId === store.id);
                 return [
                   <tr key={`head-${store.id}`} className={styles.storeRow}>
-                    <th colSpan={days.length + 2}>{store.name}</th>
+                    <th colSpan={days.length + 2}>
+                      <span className={styles.storeName}>{store.name}</span>
+                    </th>
                   </tr>,
                   ...peopleOfStore(snapshot, people, store.id).map((person) => (
                     <tr key={`${store.id}-${person.staff.id}`}>
