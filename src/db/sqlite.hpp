@@ -200,6 +200,10 @@ class Statement {
 class Transaction {
  public:
   [[nodiscard]] static Result<Transaction> begin(Connection& conn);
+  // Takes the write lock at once (waiting for another writer as any write does), so that what
+  // the transaction reads cannot change before it writes: a read-then-write that loses a race
+  // sees the newer data instead of failing as busy when it comes to write.
+  [[nodiscard]] static Result<Transaction> begin_immediate(Connection& conn);
 
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;

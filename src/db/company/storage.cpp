@@ -29,18 +29,11 @@ Result<void> save(Connection& conn, Company& company, std::int64_t expected, std
   if (auto r = work::upgrade(company); !r) return r;
   if (auto r = validate_shape(company); !r) return r;
 
-  // The revision is read under the write lock (BEGIN IMMEDIATE, waiting for another writer as
-  // any write does): a save that another one overtook then finds the newer revision and says
-  // so. A deferred transaction would read first and fail as "busy" on its way to writing when
-  // another save committed in between, since its reading can no longer become a writing.
-  if (auto r = conn.exec("BEGIN IMMEDIATE"); !r) return r;
-  struct RollBackUnlessCommitted {
-    Connection& conn;
-    bool committed = false;
-    ~RollBackUnlessCommitted() {
-      if (!committed) (void)conn.exec("ROLLBACK");
-    }
-  } tx{conn};
+  // The revision is read under the write lock: a save that another one overtook then finds the
+  // newer revision and says so. A deferred transaction would read first and fail as "busy" on
+  // its way to writing when another save committed in between.
+  auto tx = Transaction::begin_immediate(conn);
+  if (!tx) return util::fail(std::move(tx.error()));
   std::optional<std::pair<std::int64_t, std::string>> stored;
   {
     auto current = conn.query("SELECT revision,body FROM company_state WHERE id=1");
@@ -74,9 +67,7 @@ Result<void> save(Connection& conn, Company& company, std::int64_t expected, std
       !r) {
     return r;
   }
-  if (auto r = conn.exec("COMMIT"); !r) return r;
-  tx.committed = true;
-  return {};
+  return tx->commit();
 }
 
 Result<void> validate_shape(const Company& company) {
