@@ -2,16 +2,17 @@ import { useId, useState } from 'react';
 import type { Id, StoreView } from '../api/types';
 import { Button } from '../components/Button';
 import { Modal } from '../components/Modal';
-import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
 import styles from './CompanyScreen.module.css';
+import type { RunOp } from './runOp';
+import { useDialogOp } from './useDialogOp';
 
 const t = texts.company;
 
 export interface AddStoreDialogProps {
   stores: readonly StoreView[];
   busy: boolean;
-  runOp: (op: string, payload: unknown) => Promise<void>;
+  runOp: RunOp;
   onClose: () => void;
 }
 
@@ -22,17 +23,8 @@ export function AddStoreDialog({ stores, busy, runOp, onClose }: AddStoreDialogP
   const templateId = useId();
   const [name, setName] = useState('');
   const [template, setTemplate] = useState<Id | null>(null);
-  const [error, setError] = useState('');
-
-  const send = async () => {
-    setError('');
-    try {
-      await runOp('add_store', { name, templateId: template });
-      onClose();
-    } catch (failure) {
-      setError(errorMessage(failure));
-    }
-  };
+  // The screen's own busy covers the operation and any load running beside it.
+  const { error, send } = useDialogOp(runOp, onClose);
 
   return (
     <Modal
@@ -55,7 +47,7 @@ export function AddStoreDialog({ stores, busy, runOp, onClose }: AddStoreDialogP
         className={styles.form}
         onSubmit={(event) => {
           event.preventDefault();
-          void send();
+          void send('add_store', { name, templateId: template });
         }}
       >
         <label htmlFor={nameId}>{t.addStoreName}</label>

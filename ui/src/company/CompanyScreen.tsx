@@ -22,6 +22,7 @@ import { PeopleList } from './people/PeopleList';
 import { HelpRulesPanel } from './planning/HelpRulesPanel';
 import { PlanningPolicyPanel } from './planning/PlanningPolicyPanel';
 import { CompanyRecords } from './records/CompanyRecords';
+import type { RunOp } from './runOp';
 import {
   companyTabs,
   fixedSelection,
@@ -50,8 +51,6 @@ type OpenDialog =
   | { kind: 'addStore' }
   | { kind: 'print' }
   | { kind: 'jinjer' };
-
-export type RunOp = (op: string, payload: unknown) => Promise<void>;
 
 const undoTabs: readonly CompanyTab[] = ['stores', 'people', 'issues', 'records'];
 const makeTabs: readonly CompanyTab[] = ['stores', 'people', 'issues'];

@@ -5,10 +5,10 @@ import { Modal } from '../components/Modal';
 import { formatClock, formatDuration } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
-import type { RunOp } from './CompanyScreen';
 import { DutyEditor } from './DutyEditor';
 import styles from './Month.module.css';
 import { dutiesOf, lateTaskText, newDuty, personOf, storeOf, workMinutes } from './monthModel';
+import type { RunOp } from './runOp';
 import { TimeInput } from './TimeInput';
 
 const d = texts.companyDay;

@@ -3,12 +3,12 @@ import type { Duty, Snapshot } from '../api/types';
 import { Button } from '../components/Button';
 import { Modal } from '../components/Modal';
 import { formatClock, formatDuration } from '../lib/dates';
-import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
-import type { RunOp } from './CompanyScreen';
 import styles from './Month.module.css';
 import { personOf, storeOf, takesLateTask, withPattern, workMinutes } from './monthModel';
+import type { RunOp } from './runOp';
 import { TimeInput } from './TimeInput';
+import { useDialogOp } from './useDialogOp';
 
 const e = texts.companyDuty;
 
@@ -25,8 +25,7 @@ export function DutyEditor({ snapshot, duty: start, runOp, onClose }: DutyEditor
   const formId = useId();
   const ids = { person: useId(), date: useId(), store: useId(), pattern: useId(), breakMin: useId(), rest: useId(), task: useId() };
   const [duty, setDuty] = useState<Duty>(start);
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState('');
+  const { working: saving, error, send } = useDialogOp(runOp, onClose);
   const patterned = duty.patternId !== null;
 
   // Any change of the times makes the duty one of its own times; its label stays.
@@ -39,19 +38,6 @@ export function DutyEditor({ snapshot, duty: start, runOp, onClose }: DutyEditor
   );
   const patterns = storeOf(snapshot, duty.storeId)?.patterns ?? [];
   const profile = snapshot.planningPolicy.people.find((p) => p.personId === duty.personId);
-
-  const save = async () => {
-    setSaving(true);
-    setError('');
-    try {
-      await runOp('duty', { duty });
-      onClose();
-    } catch (failure) {
-      setError(errorMessage(failure));
-    } finally {
-      setSaving(false);
-    }
-  };
 
   return (
     <Modal
@@ -77,7 +63,7 @@ export function DutyEditor({ snapshot, duty: start, runOp, onClose }: DutyEditor
         className={styles.dutyForm}
         onSubmit={(event) => {
           event.preventDefault();
-          void save();
+          void send('duty', { duty });
         }}
       >
         <label htmlFor={ids.person}>{e.person}</label>

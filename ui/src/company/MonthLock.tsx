@@ -1,8 +1,8 @@
 import type { Id } from '../api/types';
 import { Button } from '../components/Button';
 import { texts } from '../lib/texts';
-import type { RunOp } from './CompanyScreen';
 import styles from './Month.module.css';
+import type { RunOp } from './runOp';
 
 const m = texts.companyMonth;
 

@@ -13,7 +13,7 @@ import {
   shownPeople,
   storeOf,
 } from './monthModel';
-import type { RunOp } from './CompanyScreen';
+import type { RunOp } from './runOp';
 
 const m = texts.companyMonth;
 

@@ -2,9 +2,9 @@ import { useId, useState } from 'react';
 import type { Id, Snapshot } from '../../api/types';
 import { Button } from '../../components/Button';
 import { Modal } from '../../components/Modal';
-import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
-import type { RunOp } from '../CompanyScreen';
+import type { RunOp } from '../runOp';
+import { useDialogOp } from '../useDialogOp';
 import styles from './People.module.css';
 import { pastedNames } from './peopleModel';
 
@@ -22,22 +22,8 @@ export function BulkPeopleDialog({ snapshot, runOp, onClose }: BulkPeopleDialogP
   const [text, setText] = useState('');
   const [storeId, setStoreId] = useState<Id>(snapshot.stores[0]?.id ?? 0);
   const [templateId, setTemplateId] = useState<Id | null>(null);
-  const [working, setWorking] = useState(false);
-  const [error, setError] = useState('');
+  const { working, error, send } = useDialogOp(runOp, onClose);
   const names = pastedNames(text);
-
-  const send = async () => {
-    setWorking(true);
-    setError('');
-    try {
-      await runOp('bulk_people', { names, storeId, templateId });
-      onClose();
-    } catch (failure) {
-      setError(errorMessage(failure));
-    } finally {
-      setWorking(false);
-    }
-  };
 
   return (
     <Modal
@@ -51,7 +37,7 @@ export function BulkPeopleDialog({ snapshot, runOp, onClose }: BulkPeopleDialogP
           <Button disabled={working} onClick={onClose}>
             {p.back}
           </Button>
-          <Button look="primary" disabled={working || names.length === 0} onClick={() => void send()}>
+          <Button look="primary" disabled={working || names.length === 0} onClick={() => void send('bulk_people', { names, storeId, templateId })}>
             {p.pasteOk}
           </Button>
         </>

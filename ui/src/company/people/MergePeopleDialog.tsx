@@ -2,9 +2,9 @@ import { useId, useState } from 'react';
 import type { Id, Snapshot } from '../../api/types';
 import { Button } from '../../components/Button';
 import { Modal } from '../../components/Modal';
-import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
-import type { RunOp } from '../CompanyScreen';
+import type { RunOp } from '../runOp';
+import { useDialogOp } from '../useDialogOp';
 import styles from './People.module.css';
 import { storeName } from './peopleModel';
 
@@ -23,24 +23,10 @@ export function MergePeopleDialog({ snapshot, runOp, onClose }: MergePeopleDialo
   const ids = { keep: useId(), remove: useId() };
   const [keepId, setKeepId] = useState<Id | null>(null);
   const [removeId, setRemoveId] = useState<Id | null>(null);
-  const [working, setWorking] = useState(false);
-  const [error, setError] = useState('');
+  const { working, error, send } = useDialogOp(runOp, onClose);
   const same = keepId !== null && keepId === removeId;
   const label = (person: Snapshot['people'][number]) =>
     p.mergePerson(person.staff.name, storeName(snapshot, person.homeStoreId));
-
-  const send = async () => {
-    setWorking(true);
-    setError('');
-    try {
-      await runOp('merge_people', { keepId, removeId });
-      onClose();
-    } catch (failure) {
-      setError(errorMessage(failure));
-    } finally {
-      setWorking(false);
-    }
-  };
 
   return (
     <Modal
@@ -57,7 +43,7 @@ export function MergePeopleDialog({ snapshot, runOp, onClose }: MergePeopleDialo
           <Button
             look="primary"
             disabled={working || keepId === null || removeId === null || same}
-            onClick={() => void send()}
+            onClick={() => void send('merge_people', { keepId, removeId })}
           >
             {p.mergeOk}
           </Button>

@@ -3,7 +3,7 @@ import type { Person, Snapshot } from '../../api/types';
 import { Button } from '../../components/Button';
 import { formatDuration } from '../../lib/dates';
 import { texts } from '../../lib/texts';
-import type { RunOp } from '../CompanyScreen';
+import type { RunOp } from '../runOp';
 import { BulkPeopleDialog } from './BulkPeopleDialog';
 import { MergePeopleDialog } from './MergePeopleDialog';
 import styles from './People.module.css';

@@ -4,10 +4,10 @@ import { Button } from '../../components/Button';
 import { Modal } from '../../components/Modal';
 import { WeekHoursEditor } from '../../conditions/WeekHoursEditor';
 import { hasWeekday, toggleWeekday } from '../../lib/dates';
-import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
-import type { RunOp } from '../CompanyScreen';
+import type { RunOp } from '../runOp';
 import { TimeInput } from '../TimeInput';
+import { useDialogOp } from '../useDialogOp';
 import { NumberBox } from './NumberBox';
 import styles from './People.module.css';
 import {
@@ -49,24 +49,10 @@ export function PersonEditor({ person: start, snapshot, runOp, onClose }: Person
   };
   const [person, setPerson] = useState<Person>(start);
   const [copyFrom, setCopyFrom] = useState('');
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState('');
+  const { working: saving, error, send } = useDialogOp(runOp, onClose);
   const staff = person.staff;
   const setStaff = (change: Partial<Person['staff']>) => setPerson((now) => ({ ...now, staff: { ...now.staff, ...change } }));
   const others = snapshot.people.filter((other) => other.staff.id !== start.staff.id);
-
-  const save = async () => {
-    setSaving(true);
-    setError('');
-    try {
-      await runOp('save_person', { person: { ...person, conditionsConfirmed: true } });
-      onClose();
-    } catch (failure) {
-      setError(errorMessage(failure));
-    } finally {
-      setSaving(false);
-    }
-  };
 
   return (
     <Modal
@@ -91,7 +77,7 @@ export function PersonEditor({ person: start, snapshot, runOp, onClose }: Person
         className={styles.form}
         onSubmit={(event) => {
           event.preventDefault();
-          void save();
+          void send('save_person', { person: { ...person, conditionsConfirmed: true } });
         }}
       >
         <div className={styles.fields}>

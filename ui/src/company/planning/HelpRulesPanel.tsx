@@ -5,7 +5,7 @@ import { Card } from '../../conditions/Card';
 import { formatClock } from '../../lib/dates';
 import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
-import type { RunOp } from '../CompanyScreen';
+import type { RunOp } from '../runOp';
 import { helpRulesChanged, helpRulesOf, isEarly, travelMinutes, withEarly, withPair, type HelpRules } from './helpRules';
 import shell from '../CompanyScreen.module.css';
 import styles from './Planning.module.css';

@@ -5,7 +5,7 @@ import { Modal } from '../../components/Modal';
 import { formatClock } from '../../lib/dates';
 import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
-import type { RunOp } from '../CompanyScreen';
+import type { RunOp } from '../runOp';
 import { personOf, storeOf } from '../monthModel';
 import styles from './ActualDayEditor.module.css';
 import { blocksOf, newRow, startRows, type BlockRow } from './recordsModel';

@@ -6,7 +6,7 @@ import { Modal } from '../../components/Modal';
 import { formatDuration } from '../../lib/dates';
 import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
-import type { RunOp } from '../CompanyScreen';
+import type { RunOp } from '../runOp';
 import { personOf, storeOf } from '../monthModel';
 import dialogs from '../../records/RecordsDialogs.module.css';
 import styles from './CompanyCostPanel.module.css';

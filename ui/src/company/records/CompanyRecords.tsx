@@ -6,7 +6,7 @@ import { daysInMonth, formatClock, formatDuration, isoDate, weekdayChars, weekda
 import { errorMessage } from '../../lib/errorMessage';
 import { findingText, groupFindings, type NamingContext } from '../../lib/findings';
 import { texts } from '../../lib/texts';
-import type { RunOp } from '../CompanyScreen';
+import type { RunOp } from '../runOp';
 import { personOf, storeOf } from '../monthModel';
 import { ActualDayEditor } from './ActualDayEditor';
 import { CompanyCostPanel } from './CompanyCostPanel';

@@ -2,9 +2,9 @@ import { useId, useState, type FormEvent } from 'react';
 import type { Person } from '../../api/types';
 import { Button } from '../../components/Button';
 import { Modal } from '../../components/Modal';
-import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
-import type { RunOp } from '../CompanyScreen';
+import type { RunOp } from '../runOp';
+import { useDialogOp } from '../useDialogOp';
 import dialogs from '../../records/RecordsDialogs.module.css';
 import styles from './CompanyCostPanel.module.css';
 import type { Pins } from './CostPinDialog';
@@ -24,8 +24,7 @@ export interface WagesEditorProps {
 export function WagesEditor({ person, pins, runOp, onClose }: WagesEditorProps) {
   const formId = useId();
   const [form, setForm] = useState<WageForm>(() => wageFormOf(person));
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
+  const { working: busy, error, setError, send } = useDialogOp(runOp, onClose);
 
   const save = async (event: FormEvent) => {
     event.preventDefault();
@@ -34,15 +33,7 @@ export function WagesEditor({ person, pins, runOp, onClose }: WagesEditorProps) 
       setError(wages);
       return;
     }
-    setBusy(true);
-    setError('');
-    try {
-      await runOp('wages', { personId: person.staff.id, pins, ...wages });
-      onClose();
-    } catch (failure) {
-      setError(errorMessage(failure));
-      setBusy(false);
-    }
+    await send('wages', { personId: person.staff.id, pins, ...wages });
   };
 
   return (
