@@ -4,7 +4,7 @@
 // error into a sentence (callers do that with errorMessage).
 
 import { detectTransport, type Answer, type Transport } from './transport';
-import type { CommandArgs, CommandName, CommandResult } from './commands';
+import type { CommandArgs, CommandName, CommandResult } from './commandMap';
 
 let transport: Transport | null = detectTransport();
 

@@ -9,7 +9,7 @@ import { RecordsScreen } from '../records/RecordsScreen';
 import { RosterGrid } from '../roster/RosterGrid';
 import { RosterToolbar } from '../roster/RosterToolbar';
 import { StatusBar } from '../roster/StatusBar';
-import { RosterDialogs } from '../roster/dialogs/RosterDialogs';
+import { RosterDialogs, type DialogName } from '../roster/dialogs/RosterDialogs';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { SetupWizard } from '../setup/SetupWizard';
 import { StaffScreen } from '../staff/StaffScreen';
@@ -26,8 +26,6 @@ import { StoreSwitcher } from './StoreSwitcher';
 import { TabBar, type Tab } from './TabBar';
 import { TroublePage } from './TroublePage';
 import { usePlannedCost } from './usePlannedCost';
-
-export type DialogName = 'wishes' | 'make' | 'carry' | 'concerns' | 'backups' | 'save' | 'pin';
 
 // The dialogs that keep the manager on the month he is working on: the store cannot change
 // under them.

@@ -1,9 +1,8 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { DialogName } from '../../app/App';
 import { installFakeBridge } from '../../test/fakeBridge';
 import { useRosterStore } from '../../state/rosterStore';
-import { RosterDialogs } from './RosterDialogs';
+import { RosterDialogs, type DialogName } from './RosterDialogs';
 import { seedWorld } from './testWorld';
 
 const settle = () => act(async () => {});

@@ -1,4 +1,3 @@
-import type { DialogName } from '../../app/App';
 import { useMonthStore } from '../../state/monthStore';
 import { useRosterStore } from '../../state/rosterStore';
 import { CarryDialog } from './CarryDialog';
@@ -7,6 +6,10 @@ import { MakeDialog } from './MakeDialog';
 import { SavePrintDialog } from './SavePrintDialog';
 import { ShiftBackupDialog } from './ShiftBackupDialog';
 import { WishesDialog } from './WishesDialog';
+
+// The dialogs the root holds open over the working shell: those of the roster tab, and the cost
+// PIN, which the root shows itself.
+export type DialogName = 'wishes' | 'make' | 'carry' | 'concerns' | 'backups' | 'save' | 'pin';
 
 interface Props {
   dialogs: ReadonlySet<DialogName>;
