@@ -1,6 +1,5 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import { companyExport, companyPrint } from '../../api/commands';
-import { saveFileDialog } from '../../api/dialogs';
 import type { Id, Snapshot } from '../../api/types';
 import { Button } from '../../components/Button';
 import { Modal } from '../../components/Modal';
@@ -9,6 +8,7 @@ import { texts } from '../../lib/texts';
 import styles from './Output.module.css';
 import { hasConstraintIssue, pdfName, printKinds, type PrintKind } from './outputRules';
 import { printCompanyPages } from './printPages';
+import { useSaveAs } from './useSaveAs';
 
 const t = texts.companyPrint;
 
@@ -30,9 +30,7 @@ export function CompanyPrintDialog({ snapshot, year, month, storeIds, onClose }:
   const [person, setPerson] = useState<Id>(() => snapshot.people[0]?.staff.id ?? 0);
   const [pages, setPages] = useState<string[]>([]);
   const [loading, setLoading] = useState(false);
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState('');
-  const [notice, setNotice] = useState('');
+  const { saving, error, setError, notice, saveAs } = useSaveAs(t.saved);
   // Only the newest request's pages are shown.
   const requests = useRef(0);
   const stores = storeIds.join(',');
@@ -55,29 +53,15 @@ export function CompanyPrintDialog({ snapshot, year, month, storeIds, onClose }:
         setLoading(false);
       },
     );
-  }, [year, month, kind, person, stores]);
+  }, [year, month, kind, person, stores, setError]);
 
   const busy = loading || saving;
   const usable = !busy && pages.length > 0;
 
-  const savePdf = async () => {
-    setError('');
-    setNotice('');
-    setSaving(true);
-    try {
-      const path = await saveFileDialog({
-        defaultPath: pdfName(year, month, kind),
-        filters: [{ name: t.pdfFilter, extensions: ['pdf'] }],
-      });
-      if (path === null) return;
-      await companyExport(year, month, kind, [...storeIds], kind === 'person' ? person : null, path);
-      setNotice(t.saved);
-    } catch (failure) {
-      setError(errorMessage(failure));
-    } finally {
-      setSaving(false);
-    }
-  };
+  const savePdf = () =>
+    saveAs({ defaultPath: pdfName(year, month, kind), filters: [{ name: t.pdfFilter, extensions: ['pdf'] }] }, (path) =>
+      companyExport(year, month, kind, [...storeIds], kind === 'person' ? person : null, path),
+    );
 
   return (
     <Modal

@@ -1,6 +1,6 @@
 import { useId, useState } from 'react';
 import { companyJinjerCsv } from '../../api/commands';
-import { openFileDialog, saveFileDialog } from '../../api/dialogs';
+import { openFileDialog } from '../../api/dialogs';
 import type { Id, Snapshot } from '../../api/types';
 import { Button } from '../../components/Button';
 import { Modal } from '../../components/Modal';
@@ -8,6 +8,7 @@ import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
 import styles from './Output.module.css';
 import { dutiesWithoutJinjerId, hasConstraintIssue, jinjerName } from './outputRules';
+import { useSaveAs } from './useSaveAs';
 
 const t = texts.companyJinjer;
 const csvFilters = [{ name: t.csvFilter, extensions: ['csv'] }];
@@ -25,9 +26,7 @@ export function JinjerCsvDialog({ snapshot, year, month, onClose }: JinjerCsvDia
   const storeId = useId();
   const [store, setStore] = useState<Id>(() => snapshot.stores[0]?.id ?? 0);
   const [template, setTemplate] = useState('');
-  const [error, setError] = useState('');
-  const [notice, setNotice] = useState('');
-  const [busy, setBusy] = useState(false);
+  const { saving: busy, error, setError, notice, saveAs } = useSaveAs(t.saved);
 
   const missing = dutiesWithoutJinjerId(snapshot, year, month, store) > 0;
   const constraints = hasConstraintIssue(snapshot, [store]);
@@ -42,21 +41,10 @@ export function JinjerCsvDialog({ snapshot, year, month, onClose }: JinjerCsvDia
     }
   };
 
-  const save = async () => {
-    setError('');
-    setNotice('');
-    setBusy(true);
-    try {
-      const path = await saveFileDialog({ defaultPath: jinjerName(year, month, snapshot, store), filters: csvFilters });
-      if (path === null) return;
-      await companyJinjerCsv(year, month, store, template, path);
-      setNotice(t.saved);
-    } catch (failure) {
-      setError(errorMessage(failure));
-    } finally {
-      setBusy(false);
-    }
-  };
+  const save = () =>
+    saveAs({ defaultPath: jinjerName(year, month, snapshot, store), filters: csvFilters }, (path) =>
+      companyJinjerCsv(year, month, store, template, path),
+    );
 
   return (
     <Modal
