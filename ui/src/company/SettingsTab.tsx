@@ -24,9 +24,9 @@ export interface SettingsTabProps {
 // Settings and backups of the whole company: the manual, the store whose cost settings are shown,
 // the backups of the data and the updates.
 export function SettingsTab({ stores, storeId, busy, onChooseStore, onOpenManual, onSaved, onCostDirty }: SettingsTabProps) {
-  // The cost card works on the first store when the chosen one is gone.
-  const shown = stores.find((s) => s.id === storeId) ?? stores[0];
-  const shownId = shown?.id ?? storeId;
+  // The company screen moves storeId to a store that exists whenever the stores change, so only
+  // a company without stores shows no cost card.
+  const shown = stores.find((s) => s.id === storeId);
   return (
     <div className={styles.settings}>
       <section className={styles.section}>
@@ -38,7 +38,7 @@ export function SettingsTab({ stores, storeId, busy, onChooseStore, onOpenManual
           <Button onClick={onOpenManual}>{t.manualButton}</Button>
         </div>
       </Card>
-      <StoreChoice label={t.costStore} stores={stores} value={shownId} disabled={busy} onChoose={onChooseStore} />
+      <StoreChoice label={t.costStore} stores={stores} value={storeId} disabled={busy} onChoose={onChooseStore} />
       {shown && <BranchSettingsCard key={shown.id} store={shown} onSaved={onSaved} onDirty={onCostDirty} />}
       <BackupCard />
       <UpdateCard />
