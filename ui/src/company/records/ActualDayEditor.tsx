@@ -3,10 +3,10 @@ import type { Id, Snapshot, WorkDay } from '../../api/types';
 import { Button } from '../../components/Button';
 import { Modal } from '../../components/Modal';
 import { formatClock } from '../../lib/dates';
-import { errorMessage } from '../../lib/errorMessage';
 import { texts } from '../../lib/texts';
-import type { RunOp } from '../runOp';
 import { personOf, storeOf } from '../monthModel';
+import type { RunOp } from '../runOp';
+import { useDialogOp } from '../useDialogOp';
 import styles from './ActualDayEditor.module.css';
 import { blocksOf, newRow, startRows, type BlockRow } from './recordsModel';
 
@@ -28,24 +28,11 @@ export function ActualDayEditor({ snapshot, personId, date, day, runOp, onClose 
   const person = personOf(snapshot, personId);
   const [rows, setRows] = useState<BlockRow[]>(() => startRows(day));
   const [note, setNote] = useState(day?.note ?? '');
-  const [error, setError] = useState('');
-  const [saving, setSaving] = useState(false);
+  // A refused save keeps the rows as typed, to be mended and sent again.
+  const { working: saving, error, setError, send } = useDialogOp(runOp, onClose);
 
   const edit = (index: number, change: Partial<BlockRow>) =>
     setRows((before) => before.map((row, i) => (i === index ? { ...row, ...change } : row)));
-
-  const send = async (op: string, payload: unknown) => {
-    setSaving(true);
-    setError('');
-    try {
-      await runOp(op, payload);
-      onClose();
-    } catch (failure) {
-      // The rows stay as typed, to be mended and sent again.
-      setError(errorMessage(failure));
-      setSaving(false);
-    }
-  };
 
   const save = () => {
     const blocks = blocksOf(rows);
