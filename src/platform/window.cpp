@@ -690,12 +690,18 @@ int run_window(const std::filesystem::path& data_dir) {
   if (tracing) add_trace_probe(face, content);
   g_object_unref(content);
 
+  // The page is asked for first: the engine's own processes take a second or more to start, and
+  // they start meanwhile, beside the window's showing and the store's opening. Its messages are
+  // only read once the main loop runs, after start-up below: no command can arrive before the
+  // shared state is in place.
+  webkit_web_view_load_uri(face.view, start_page);
+  if (tracing) trace("page-requested");
+
   gtk_widget_show_all(face.window);
   gtk_widget_grab_focus(GTK_WIDGET(face.view));
   if (tracing) trace("window-shown");
 
-  // Start-up runs here, on the thread that answers the page, after the window exists and before
-  // the page is even asked for: no command can arrive before the shared state is in place.
+  // Start-up runs here, on the thread that answers the page, after the window exists.
   auto shared = lib::setup_app(data_dir);
   if (!shared) {
     std::fprintf(stderr, "Failed to setup app: %s\n", shared.error().c_str());
@@ -707,7 +713,6 @@ int run_window(const std::filesystem::path& data_dir) {
   face.background.emplace();
   if (tracing) trace("store-open");
 
-  webkit_web_view_load_uri(face.view, start_page);
   gtk_main();
   // Closing the window ends the loop with the window gone; the test hook ends it with the
   // window still there.
