@@ -9,7 +9,9 @@
 //  - month: the same after "前月" brings back a made month (the previous month was shown);
 //  - popover: from the click on a cell to the painted popover;
 //  - edit: from the click on "休みにする" or a pattern to the painted cell, the core's write
-//    included; "write" is that write's own round trip to the core, for comparison.
+//    included; "write" is that write's own round trip to the core, for comparison;
+//  - second start, second edit: an edit chosen right after another one has painted, from the
+//    choice to its write leaving the page, and to its cell painted.
 
 import { expect, test } from '../../e2e/harness/fixtures';
 import { RosterPage } from '../../e2e/pages/roster-page';

@@ -15,6 +15,8 @@
 //    the grid painted again on the page that loads afterwards.
 
 import { spawn } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
 import { createInterface } from 'node:readline';
 
 import { expect, test } from '../../e2e/harness/fixtures';
@@ -24,8 +26,8 @@ import { SettingsPage } from '../../e2e/pages/settings-page';
 import { installProbe, median, monthText, report, settled, summary, waitPainted, waitPaintedEpoch } from './probe';
 
 const CAFE_STAFF = 12;
-const OPENS = 9;
-const WINDOW_STARTS = 7;
+const OPENS = Number(process.env.BENCH_OPENS ?? 9);
+const WINDOW_STARTS = Number(process.env.BENCH_WINDOW_STARTS ?? 7);
 const RELOADS = Number(process.env.BENCH_RELOADS ?? 5);
 
 // A café's month as the roster's tests seed it: twelve staff, made for the month shown first.
@@ -74,6 +76,9 @@ test('café month: page opened to grid painted, in the browser face', async ({ n
 });
 
 test('café month: process started to grid painted, in the window face under Xvfb', async ({ nemorika, data }) => {
+  // Builds before the trace was added cannot be measured this way.
+  const module = await readFile(path.join(path.dirname(programPath), 'resources', 'modules', 'window.so')).catch(() => Buffer.alloc(0));
+  test.skip(!module.includes('NEMORIKA_PAINT_TRACE'), 'this build has no paint trace');
   const face = await nemorika.start();
   const target = await seedCafe(face);
   await nemorika.stop();
