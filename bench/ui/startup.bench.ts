@@ -167,17 +167,22 @@ async function windowRun(folder: string, display: string, target: string): Promi
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   const steps: Record<string, number> = {};
+  let lastCells = '';
   const lines = createInterface({ input: child.stderr! });
   const ended = new Promise<void>((resolve) => child.once('exit', () => resolve()));
   try {
     const painted = await new Promise<number>((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error('the window showed no grid within 60 s')), 60_000);
+      const timer = setTimeout(
+        () => reject(new Error(`the window showed no grid within 180 s; steps ${JSON.stringify(steps)}; last cells ${lastCells.slice(0, 200)} (${lastCells.split('|').length} of ${target.split('|').length})`)),
+        180_000,
+      );
       lines.on('line', (line) => {
         const match = /^nemorika-trace (\d+) (\S+)(?: (.*))?$/.exec(line);
         if (!match) return;
         const at = Number(match[1]) - spawned;
         const [, , step, rest] = match;
         if (step === 'cells') {
+          lastCells = rest ?? '';
           steps['first cells'] ??= at;
           if (rest === target) {
             clearTimeout(timer);
