@@ -9,17 +9,20 @@
 //  - month: the same after "前月" brings back a made month (the previous month was shown);
 //  - popover: from the click on a cell to the painted popover;
 //  - edit: from the click on "休みにする" or a pattern to the painted cell, the core's write
-//    included; "write" is that write's own round trip to the core, for comparison.
+//    included; "write" is that write's own round trip to the core, for comparison;
+//  - second start, second edit: an edit chosen right after another one has painted, from the
+//    choice to its write leaving the page, and to its cell painted.
 
 import { expect, test } from '../../e2e/harness/fixtures';
-import type { BrowserFace } from '../../e2e/harness/program';
 import { RosterPage } from '../../e2e/pages/roster-page';
-import { isoDate, seedShop, shownMonth, type Assignment, type Pattern } from '../../e2e/harness/seed';
+import { seedShop, shownMonth } from '../../e2e/harness/seed';
+import { installProbe, monthText, settled as settledPage, summary, waitPainted as waitPaintedPage } from './probe';
 
 const STAFF = 60;
 const LOADS = 7;
 const SWITCHES = 9;
 const EDITS = 21;
+const PAIRS = 9;
 
 // The grid waits for all of these before it can show the month.
 const gridInputs = [
@@ -35,59 +38,6 @@ const gridInputs = [
   'diagnose_current',
 ];
 
-interface Probe {
-  answered: Record<string, number>;
-  // What every day cell of the grid reads, in order, once the month is shown; null: not watching.
-  target: string | null;
-  painted: number | null;
-  writes: number[];
-  pending: number;
-}
-
-declare global {
-  interface Window {
-    __probe: Probe;
-  }
-}
-
-// Installed before the page's own script: notes when each command's answer has been read, how
-// many are on their way, and the first painted frame in which the grid shows the target.
-function installProbe(target: string | null) {
-  const probe: Probe = { answered: {}, target, painted: null, writes: [], pending: 0 };
-  window.__probe = probe;
-  const original = window.fetch.bind(window);
-  window.fetch = async (input, init) => {
-    const started = performance.now();
-    probe.pending += 1;
-    try {
-      const response = await original(input, init);
-      const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
-      const match = /\/invoke\/([^/?#]+)$/.exec(url);
-      if (match) {
-        await response.clone().arrayBuffer();
-        const name = decodeURIComponent(match[1]!);
-        probe.answered[name] = performance.now();
-        if (name === 'set_assignment') probe.writes.push(performance.now() - started);
-      }
-      return response;
-    } finally {
-      probe.pending -= 1;
-    }
-  };
-  const shown = () => [...document.querySelectorAll('[data-cell]')].map((cell) => cell.textContent).join('|');
-  new MutationObserver(() => {
-    if (probe.painted !== null || probe.target === null || shown() !== probe.target) return;
-    probe.painted = -1;
-    requestAnimationFrame(() => setTimeout(() => (probe.painted = performance.now()), 0));
-  }).observe(document, { subtree: true, childList: true, characterData: true });
-}
-
-const median = (values: number[]) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)]!;
-};
-const summary = (values: number[]) => `median ${median(values).toFixed(1)} ms, slowest ${Math.max(...values).toFixed(1)} ms (n=${values.length})`;
-
 function monthWith31Days(): { year: number; month: number; steps: number } {
   let { year, month } = shownMonth();
   let steps = 0;
@@ -99,49 +49,8 @@ function monthWith31Days(): { year: number; month: number; steps: number } {
   return { year, month, steps };
 }
 
-// What the grid's day cells read for a month, row by row: "-" on closed days (the seeded shop
-// closes on Sundays), else the duty's mark (no wishes are seeded).
-async function monthText(face: BrowserFace, staffIds: number[], patterns: Pattern[], year: number, month: number): Promise<string> {
-  const rows = (await face.invoke('list_assignments', { year, month })) as Assignment[];
-  const byCell = new Map(rows.map((a) => [`${a.staffId}#${a.date}`, a]));
-  const days = new Date(year, month, 0).getDate();
-  const marks: string[] = [];
-  for (const id of staffIds) {
-    for (let day = 1; day <= days; day++) {
-      const a = byCell.get(`${id}#${isoDate(year, month, day)}`);
-      if (new Date(year, month - 1, day).getDay() === 0) marks.push('-');
-      else if (!a || (a.kind === 'pattern' && a.patternId === null)) marks.push('');
-      else if (a.kind === 'rest') marks.push('休');
-      else if (a.kind === 'custom') marks.push('★');
-      else marks.push(patterns.find((p) => p.id === a.patternId)?.name.charAt(0) ?? '？');
-    }
-  }
-  return marks.join('|');
-}
-
-// Until no command has been on its way for a while: the edit's diagnosis, labour-law report,
-// staffing report and cost are all in.
-async function settled(roster: RosterPage): Promise<void> {
-  const quiet = () =>
-    roster.page.evaluate(
-      () =>
-        new Promise<boolean>((resolve) => {
-          const start = performance.now();
-          const look = () => {
-            if (window.__probe.pending !== 0) resolve(false);
-            else if (performance.now() - start > 300) resolve(true);
-            else setTimeout(look, 20);
-          };
-          look();
-        }),
-    );
-  while (!(await quiet()));
-}
-
-async function waitPainted(roster: RosterPage): Promise<number> {
-  await roster.page.waitForFunction(() => (window.__probe.painted ?? -1) > 0, undefined, { timeout: 60_000 });
-  return roster.page.evaluate(() => window.__probe.painted!);
-}
+const settled = (roster: RosterPage) => settledPage(roster.page);
+const waitPainted = (roster: RosterPage) => waitPaintedPage(roster.page);
 
 async function lastInput(roster: RosterPage): Promise<number> {
   return roster.page.evaluate((names) => Math.max(...names.map((n) => window.__probe.answered[n] ?? Number.NaN)), gridInputs);
@@ -156,7 +65,7 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
   const target = await monthText(face, shop.staffIds, shop.patterns, year, month);
   const targetBefore = await monthText(face, shop.staffIds, shop.patterns, before.year, before.month);
   // Every load of the page measures its first paint when the first shown month is the one to measure.
-  await page.addInitScript(installProbe, steps === 0 ? target : null);
+  await page.addInitScript(installProbe, steps === 0 ? [target] : []);
 
   const roster = new RosterPage(page, face);
   const loads: number[] = [];
@@ -177,18 +86,18 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
 
   const switches: number[] = [];
   for (let i = 0; i < SWITCHES; i++) {
-    await page.evaluate((t) => Object.assign(window.__probe, { answered: {}, painted: null, target: t }), targetBefore);
+    await page.evaluate((t) => Object.assign(window.__probe, { answered: {}, painted: null, targets: [t] }), targetBefore);
     await roster.prevMonth();
     await waitPainted(roster);
     await settled(roster);
-    await page.evaluate((t) => Object.assign(window.__probe, { answered: {}, painted: null, target: t }), target);
+    await page.evaluate((t) => Object.assign(window.__probe, { answered: {}, painted: null, targets: [t] }), target);
     await roster.nextMonth();
     const painted = await waitPainted(roster);
     const arrived = await page.evaluate(() => Math.max(window.__probe.answered.list_assignments!, window.__probe.answered.diagnose_current!));
     switches.push(painted - arrived);
     await settled(roster);
   }
-  await page.evaluate(() => (window.__probe.target = null));
+  await page.evaluate(() => (window.__probe.targets = []));
 
   // Edits on open days, each a real change: a pattern becomes rest, anything else the first pattern.
   const openDays = Array.from({ length: 31 }, (_, d) => d).filter((d) => new Date(year, month - 1, d + 1).getDay() !== 0);
@@ -227,6 +136,46 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
   }
   const writes = await page.evaluate(() => window.__probe.writes);
 
+  // Two edits in a row: the second cell is clicked as soon as the first has painted, and its
+  // choice as soon as the popover offers it. "second start" is the time from that choice to its
+  // set_assignment leaving the page; "second edit" to its cell painted.
+  const secondStarts: number[] = [];
+  const secondEdits: number[] = [];
+  for (let i = 0; i < PAIRS; i++) {
+    const cells = [0, 1].map((k) => {
+      const staffId = shop.staffIds[(i * 11 + k * 29 + 3) % STAFF]!;
+      const day = openDays[(i * 3 + k * 13 + 1) % openDays.length]!;
+      return `[data-cell="${staffId}-${day}"]`;
+    });
+    const timing = await page.evaluate(async (selectors) => {
+      const nextPaint = () => new Promise<number>((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()), 0)));
+      const edit = async (selector: string) => {
+        const cell = document.querySelector<HTMLElement>(selector)!;
+        const before = cell.textContent;
+        cell.click();
+        let buttons: HTMLButtonElement[] = [];
+        while ((buttons = [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')]).length < 2) await nextPaint();
+        const wanted = before === '休' || before === '' ? buttons[1]! : buttons.find((b) => b.textContent === '休みにする')!;
+        const writesBefore = window.__probe.sent.set_assignment?.length ?? 0;
+        const picked = performance.now();
+        wanted.click();
+        await new Promise<void>((resolve) => {
+          const check = () => (cell.textContent !== before ? resolve() : undefined);
+          new MutationObserver(check).observe(cell, { childList: true, characterData: true, subtree: true });
+          check();
+        });
+        const repainted = await nextPaint();
+        const sent = window.__probe.sent.set_assignment?.[writesBefore] ?? Number.NaN;
+        return { start: sent - picked, edit: repainted - picked };
+      };
+      await edit(selectors[0]!);
+      return edit(selectors[1]!);
+    }, cells);
+    secondStarts.push(timing.start);
+    secondEdits.push(timing.edit);
+    await settled(roster);
+  }
+
   const lines = [
     `roster grid, ${STAFF} staff, ${year}-${String(month).padStart(2, '0')} (31 days), ${target.split('|').length} day cells`,
     loads.length > 0 ? `  load    ${summary(loads)}` : '  load    (the first shown month has fewer than 31 days: not measured)',
@@ -234,6 +183,8 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
     `  popover ${summary(popovers)}`,
     `  edit    ${summary(edits)}`,
     `  write   ${summary(writes)}`,
+    `  second start ${summary(secondStarts)}`,
+    `  second edit  ${summary(secondEdits)}`,
   ];
   console.log(lines.join('\n'));
   test.info().annotations.push({ type: 'figures', description: lines.join('\n') });

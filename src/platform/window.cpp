@@ -534,6 +534,94 @@ void add_smoke_probe(Face& face, WebKitUserContentManager* content) {
   webkit_user_script_unref(script);
 }
 
+// --- Paint trace -----------------------------------------------------------------------------
+//
+// With NEMORIKA_PAINT_TRACE=1 the window notes on its error stream, each line
+// "nemorika-trace <wall-clock ms since the epoch> <what>", when start-up reaches its steps (the
+// window shown, the store open, the page asked for, committed and loaded) and, from a script
+// added to the page, every painted frame in which the roster grid's day cells read differently
+// from the frame before ("cells" and their texts joined by "|"), and the first frame that shows
+// the waiting line. bench/ui measures the time from the process's start to the grid from
+// outside with it. Nothing of this exists otherwise: the channel is not registered, the script
+// not added.
+
+constexpr const char* trace_channel = "nemorika_trace";
+
+void trace(const char* what, std::string_view detail = {}) {
+  std::fprintf(stderr, "nemorika-trace %lld %s%s%.*s\n", static_cast<long long>(g_get_real_time() / 1000), what,
+               detail.empty() ? "" : " ", static_cast<int>(detail.size()), detail.data());
+  std::fflush(stderr);
+}
+
+constexpr const char* trace_probe = R"JS(
+(() => {
+  const post = (what) => window.webkit.messageHandlers.nemorika_trace.postMessage(what);
+  let cells = '';
+  let waiting = false;
+  let asked = false;
+  // A frame counts as painted at the first task after its animation frame.
+  const look = () => {
+    asked = false;
+    requestAnimationFrame(() => setTimeout(() => {
+      const at = Date.now();
+      if (!waiting && document.body && document.body.textContent.includes('データを確認しています…')) {
+        waiting = true;
+        post(at + ' waiting');
+      }
+      const now = Array.from(document.querySelectorAll('[data-cell]'), (c) => c.textContent).join('|');
+      if (now !== cells) {
+        cells = now;
+        post(at + ' cells ' + now);
+      }
+    }, 0));
+  };
+  new MutationObserver(() => {
+    if (!asked) {
+      asked = true;
+      look();
+    }
+  }).observe(document, {subtree: true, childList: true, characterData: true});
+})();
+)JS";
+
+gboolean on_trace(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  char* text = jsc_value_to_string(value);
+  const std::string_view line = text != nullptr ? text : "";
+  std::fprintf(stderr, "nemorika-trace %.*s\n", static_cast<int>(line.size()), line.data());
+  std::fflush(stderr);
+  g_free(text);
+  JSCValue* nothing = jsc_value_new_null(jsc_value_get_context(value));
+  webkit_script_message_reply_return_value(reply, nothing);
+  g_object_unref(nothing);
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      trace("load-started");
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      trace("load-committed");
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      trace("load-finished");
+      break;
+    default:
+      break;
+  }
+}
+
+void add_trace_probe(Face& face, WebKitUserContentManager* content) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, trace_channel, nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::nemorika_trace", G_CALLBACK(on_trace), nullptr);
+  WebKitUserScript* script = webkit_user_script_new(trace_probe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(face.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 WebKitWebContext* make_context() {
@@ -560,6 +648,8 @@ int run_window(const std::filesystem::path& data_dir) {
 
   Face face;
   face.smoke = env_is_one("NEMORIKA_SMOKE_TEST");
+  const bool tracing = env_is_one("NEMORIKA_PAINT_TRACE");
+  if (tracing) trace("gtk-ready");
 
   WebKitWebContext* context = make_context();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -597,13 +687,21 @@ int run_window(const std::filesystem::path& data_dir) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, dialog_channel, nullptr);
   g_signal_connect(content, "script-message-with-reply-received::nemorika_dialog", G_CALLBACK(on_dialog), &face);
   if (face.smoke) add_smoke_probe(face, content);
+  if (tracing) add_trace_probe(face, content);
   g_object_unref(content);
+
+  // The page is asked for first: the engine's own processes take a second or more to start, and
+  // they start meanwhile, beside the window's showing and the store's opening. Its messages are
+  // only read once the main loop runs, after start-up below: no command can arrive before the
+  // shared state is in place.
+  webkit_web_view_load_uri(face.view, start_page);
+  if (tracing) trace("page-requested");
 
   gtk_widget_show_all(face.window);
   gtk_widget_grab_focus(GTK_WIDGET(face.view));
+  if (tracing) trace("window-shown");
 
-  // Start-up runs here, on the thread that answers the page, after the window exists and before
-  // the page is even asked for: no command can arrive before the shared state is in place.
+  // Start-up runs here, on the thread that answers the page, after the window exists.
   auto shared = lib::setup_app(data_dir);
   if (!shared) {
     std::fprintf(stderr, "Failed to setup app: %s\n", shared.error().c_str());
@@ -613,8 +711,8 @@ int run_window(const std::filesystem::path& data_dir) {
   face.shared = std::move(*shared);
   face.app.emplace(lib::App{*face.shared->db, face.shared->root, face.shared->startup, face.services});
   face.background.emplace();
+  if (tracing) trace("store-open");
 
-  webkit_web_view_load_uri(face.view, start_page);
   gtk_main();
   // Closing the window ends the loop with the window gone; the test hook ends it with the
   // window still there.

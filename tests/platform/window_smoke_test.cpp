@@ -137,6 +137,26 @@ TEST_F(WindowFace, OpensThePageFromTheProgramAndAnswersThroughTheBridge) {
   EXPECT_TRUE(fs::exists(dir_ / "data" / "shift.db"));
 }
 
+// The engine's processes start while the window shows and the store opens, and the page's first
+// commands are still answered only once start-up is done.
+TEST_F(WindowFace, ThePageIsAskedForBeforeStartUpAndAnsweredAfterIt) {
+  ASSERT_TRUE(have_xvfb()) << "xvfb-run is missing: scripts/setup installs it";
+  const Outcome r = run("NEMORIKA_SMOKE_TEST=1 NEMORIKA_PAINT_TRACE=1", "--data-dir '" + (dir_ / "data").string() + "'");
+  ASSERT_EQ(r.status, 0) << "stdout:\n" << r.out << "\nstderr:\n" << r.err;
+  const auto requested = r.err.find(" page-requested\n");
+  const auto opened = r.err.find(" store-open\n");
+  ASSERT_NE(requested, std::string::npos) << r.err;
+  ASSERT_NE(opened, std::string::npos) << r.err;
+  EXPECT_LT(requested, opened) << r.err;
+
+  auto report = util::json::parse(r.out.substr(0, r.out.find('\n')));
+  ASSERT_TRUE(report && (*report)["page"].is_object()) << r.out;
+  const util::json::Json& page = (*report)["page"];
+  EXPECT_EQ(page["answer"].value("ok", false), true) << page.dump();
+  EXPECT_EQ(page["store"].value("ok", false), true) << page.dump();
+  EXPECT_EQ(page["shown"].value("heading", ""), "はじめの設定") << page.dump();
+}
+
 TEST_F(WindowFace, StartUpFailureEndsTheProgramBeforeThePage) {
   ASSERT_TRUE(have_xvfb()) << "xvfb-run is missing: scripts/setup installs it";
   // A data folder that cannot be made: its parent is a file.

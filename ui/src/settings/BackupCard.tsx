@@ -19,7 +19,12 @@ interface Candidate {
   label: string;
 }
 
-export const RELOAD_AFTER_RESTORE_MS = 900;
+// The page starts afresh on the restored data as soon as the sentence saying so has been
+// painted: the page on screen stays until the new one draws, so the sentence is read meanwhile,
+// and the manager waits for nothing else.
+function reloadOnceShown() {
+  window.requestAnimationFrame(() => window.setTimeout(() => window.location.reload(), 0));
+}
 
 // Saving the store's data to a file of the user's choice, and putting saved data back.
 export function BackupCard() {
@@ -85,8 +90,7 @@ export function BackupCard() {
       await restoreBackup(chosen.path);
       setCandidate(null);
       setOk(b.restored);
-      // Long enough to read that it worked; the page then starts afresh on the restored data.
-      window.setTimeout(() => window.location.reload(), RELOAD_AFTER_RESTORE_MS);
+      reloadOnceShown();
     } catch (failure) {
       setCandidate(null);
       setError(`${b.failed}\u3000${errorMessage(failure)}`);

@@ -1,5 +1,5 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { LegalSettings } from '../api/types';
 import { installFakeBridge } from '../test/fakeBridge';
 import { BackupCard } from './BackupCard';
@@ -113,5 +113,33 @@ describe('the backup card', () => {
     expect(dialog).toHaveTextContent(
       '2026年12月16日 09:05（元に戻す直前） に保存したデータに戻します。スタッフ 4人 ／ 入っているシフト 88件',
     );
+  });
+
+  describe('after a restore', () => {
+    const realLocation = window.location;
+    afterEach(() => {
+      Object.defineProperty(window, 'location', { configurable: true, value: realLocation });
+      vi.useRealTimers();
+    });
+
+    it('says so and starts the page afresh with the next frame, without a pause on top', async () => {
+      const reload = vi.fn();
+      Object.defineProperty(window, 'location', { configurable: true, value: { ...realLocation, reload } });
+      const bridge = installFakeBridge({
+        list_auto_backups: [{ path: '/d/backup/auto-2026-12-16.nmrbk', madeAt: '2026-12-16', bytes: 1_048_576, auto: true }],
+        check_backup: { kind: 'ok', version: 14, staff: 4, shifts: 88 },
+        restore_backup: null,
+      });
+      render(<BackupCard />);
+      fireEvent.click(await screen.findByRole('button', { name: 'この日に戻す' }));
+      const dialog = await screen.findByRole('dialog', { name: '本当に元に戻しますか' });
+      vi.useFakeTimers({ toFake: ['setTimeout', 'requestAnimationFrame'] });
+      fireEvent.click(within(dialog).getByRole('button', { name: '元に戻す' }));
+      await vi.waitFor(() => expect(screen.getByText('保存したデータに戻しました。画面を読み込み直します。')).toBeInTheDocument());
+      expect(bridge.argsOf('restore_backup')).toEqual([{ path: '/d/backup/auto-2026-12-16.nmrbk' }]);
+      // One frame (16 ms) and the task after it.
+      await vi.advanceTimersByTimeAsync(20);
+      expect(reload).toHaveBeenCalledTimes(1);
+    });
   });
 });

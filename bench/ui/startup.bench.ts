@@ -1,0 +1,203 @@
+// How fast the program shows a café's month (12 staff) from the start: in the browser face from
+// the page's navigation, in the window face from the process's start, and after the page starts
+// again on a restored store or another store. Run from e2e/ (see bench/README.md):
+//
+//   node_modules/.bin/playwright test -c ../bench/ui/playwright.config.ts
+//
+// Figures, each the median (fastest and slowest) of its repetitions:
+//  - open: from the navigation's start to the first painted frame whose day cells read what the
+//    store holds;
+//  - script: the page's script from its request's start to its last byte (Resource Timing);
+//  - commands at start: how often each command went out while the page loaded;
+//  - window: from the spawn of the window face under Xvfb to the first painted frame whose cells
+//    read what the store holds, with the steps between (NEMORIKA_PAINT_TRACE=1);
+//  - restore, switch: from the click that confirms a restore, or the choice of another store, to
+//    the grid painted again on the page that loads afterwards.
+
+import { spawn } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+
+import { expect, test } from '../../e2e/harness/fixtures';
+import { programPath, type BrowserFace } from '../../e2e/harness/program';
+import { seedShop, shownMonth } from '../../e2e/harness/seed';
+import { SettingsPage } from '../../e2e/pages/settings-page';
+import { installProbe, median, monthText, report, settled, summary, waitPainted, waitPaintedEpoch } from './probe';
+
+const CAFE_STAFF = 12;
+const OPENS = Number(process.env.BENCH_OPENS ?? 9);
+const WINDOW_STARTS = Number(process.env.BENCH_WINDOW_STARTS ?? 7);
+const RELOADS = Number(process.env.BENCH_RELOADS ?? 5);
+
+// A café's month as the roster's tests seed it: twelve staff, made for the month shown first.
+async function seedCafe(face: BrowserFace): Promise<string> {
+  const shop = await seedShop(face, CAFE_STAFF);
+  const { year, month } = shownMonth();
+  await face.invoke('make_shift', { year, month });
+  return monthText(face, shop.staffIds, shop.patterns, year, month);
+}
+
+test('café month: page opened to grid painted, in the browser face', async ({ nemorika, page }) => {
+  void page;
+  const face = await nemorika.start();
+  const target = await seedCafe(face);
+
+  const opens: number[] = [];
+  const scripts: number[] = [];
+  const counts: Record<string, number>[] = [];
+  for (let i = 0; i < OPENS; i++) {
+    // A fresh page each time: a reload of the same page would meet a warm cache.
+    const fresh = await page.context().newPage();
+    await fresh.addInitScript(installProbe, [target]);
+    await fresh.goto(face.address);
+    opens.push(await waitPainted(fresh));
+    await settled(fresh);
+    scripts.push(
+      await fresh.evaluate(() => {
+        const script = performance.getEntriesByType('resource').find((e) => /\/assets\/index-[^/]*\.js$/.test(e.name)) as PerformanceResourceTiming;
+        return script.responseEnd - script.startTime;
+      }),
+    );
+    counts.push(await fresh.evaluate(() => Object.fromEntries(Object.entries(window.__probe.sent).map(([name, times]) => [name, times.length]))));
+    await fresh.close();
+  }
+  const first = counts[0]!;
+  const twice = Object.entries(first).filter(([, n]) => n > 1);
+  report([
+    `café month, ${CAFE_STAFF} staff, browser face (${programPath})`,
+    `  open    ${summary(opens)}`,
+    `  script  ${summary(scripts)}`,
+    `  commands at start: ${Object.values(first).reduce((a, b) => a + b, 0)} (${Object.entries(first)
+      .map(([name, n]) => (n > 1 ? `${name}×${n}` : name))
+      .join(', ')})`,
+    `  sent more than once: ${twice.length === 0 ? 'none' : twice.map(([name, n]) => `${name}×${n}`).join(', ')}`,
+  ]);
+});
+
+test('café month: process started to grid painted, in the window face under Xvfb', async ({ nemorika, data }) => {
+  // Builds before the trace was added cannot be measured this way.
+  const module = await readFile(path.join(path.dirname(programPath), 'resources', 'modules', 'window.so')).catch(() => Buffer.alloc(0));
+  test.skip(!module.includes('NEMORIKA_PAINT_TRACE'), 'this build has no paint trace');
+  const face = await nemorika.start();
+  const target = await seedCafe(face);
+  await nemorika.stop();
+
+  const display = await startXvfb();
+  const steps: Record<string, number[]> = {};
+  const totals: number[] = [];
+  try {
+    for (let i = 0; i < WINDOW_STARTS; i++) {
+      const run = await windowRun(data.path, display.name, target);
+      totals.push(run.painted);
+      for (const [step, at] of Object.entries(run.steps)) (steps[step] ??= []).push(at);
+    }
+  } finally {
+    display.stop();
+  }
+  report([
+    `café month, ${CAFE_STAFF} staff, window face under Xvfb (${programPath}); from the spawn:`,
+    ...Object.entries(steps).map(([step, times]) => `  ${step.padEnd(14)} median ${median(times).toFixed(0)} ms`),
+    `  grid painted   ${summary(totals)}`,
+  ]);
+});
+
+test('café month: reload after a restore and after a store switch', async ({ nemorika, page, data }) => {
+  const face = await nemorika.start();
+  const cafe = await seedCafe(face);
+  const backup = data.resolve('控え.nmrbk');
+  await face.invoke('make_backup', { path: backup });
+  // A second store with a month of its own, for the switch back and forth.
+  const second = (await face.invoke('create_store_profile', { name: '二号店' })) as number;
+  await face.invoke('switch_store_profile', { id: second });
+  const other = await seedCafe(face);
+  await face.invoke('switch_store_profile', { id: 1 });
+  await page.addInitScript(installProbe, [cafe, other]);
+
+  const settings = await new SettingsPage(page, face).openSettings();
+  const restores: number[] = [];
+  for (let i = 0; i < RELOADS; i++) {
+    if (i > 0) await settings.answerTo('get_legal_settings', () => settings.openTab('設定'));
+    const card = settings.card('データを守る');
+    await settings.pointer.click(card.getByRole('button', { name: 'データを元に戻す' }));
+    await settings.answerTo('check_backup', () => settings.choosePath(backup));
+    const confirm = settings.screen.dialog('本当に元に戻しますか').getByRole('button', { name: '元に戻す' });
+    await confirm.waitFor();
+    const clicked = Date.now();
+    await confirm.click();
+    await page.waitForEvent('load');
+    restores.push((await waitPaintedEpoch(page)) - clicked);
+    await settled(page);
+  }
+
+  const switches: number[] = [];
+  for (let i = 0; i < RELOADS * 2; i++) {
+    await expect(settings.storeChoice).toBeEnabled();
+    const clicked = Date.now();
+    await Promise.all([page.waitForEvent('load'), settings.storeChoice.selectOption(String(i % 2 === 0 ? second : 1))]);
+    switches.push((await waitPaintedEpoch(page)) - clicked);
+    if (process.env.BENCH_DETAIL) console.log(await page.evaluate((c) => JSON.stringify({ origin: performance.timeOrigin - c, sent: window.__probe.sent, answered: window.__probe.answered, painted: window.__probe.painted, res: performance.getEntriesByType('resource').map((e) => [e.name.slice(-30), Math.round(e.startTime), Math.round((e as PerformanceResourceTiming).responseEnd)]) }), clicked));
+    await settled(page);
+  }
+  report([
+    `café month, ${CAFE_STAFF} staff, browser face (${programPath}): click to grid painted again`,
+    `  restore ${summary(restores)}`,
+    `  switch  ${summary(switches)}`,
+  ]);
+});
+
+// An X server of its own for the window runs, its display number chosen by the server.
+async function startXvfb(): Promise<{ name: string; stop: () => void }> {
+  const child = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1366x800x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const lines = createInterface({ input: child.stdout! });
+  const number = await new Promise<string>((resolve, reject) => {
+    lines.once('line', resolve);
+    child.once('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+  });
+  lines.close();
+  return { name: `:${number.trim()}`, stop: () => child.kill('SIGTERM') };
+}
+
+// One start of the window face: the trace's steps and the first painted frame that shows the
+// target, in milliseconds from the spawn.
+async function windowRun(folder: string, display: string, target: string): Promise<{ painted: number; steps: Record<string, number> }> {
+  const spawned = Date.now();
+  const child = spawn(programPath, ['--data-dir', folder], {
+    env: { ...process.env, DISPLAY: display, NEMORIKA_PAINT_TRACE: '1' },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  const steps: Record<string, number> = {};
+  let lastCells = '';
+  const lines = createInterface({ input: child.stderr! });
+  const ended = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+  try {
+    const painted = await new Promise<number>((resolve, reject) => {
+      const timer = setTimeout(
+        () => reject(new Error(`the window showed no grid within 180 s; steps ${JSON.stringify(steps)}; last cells ${lastCells.slice(0, 200)} (${lastCells.split('|').length} of ${target.split('|').length})`)),
+        180_000,
+      );
+      lines.on('line', (line) => {
+        const match = /^nemorika-trace (\d+) (\S+)(?: (.*))?$/.exec(line);
+        if (!match) return;
+        const at = Number(match[1]) - spawned;
+        const [, , step, rest] = match;
+        if (step === 'cells') {
+          lastCells = rest ?? '';
+          steps['first cells'] ??= at;
+          if (rest === target) {
+            clearTimeout(timer);
+            resolve(at);
+          }
+        } else {
+          steps[step!] ??= at;
+        }
+      });
+      child.once('exit', (code) => reject(new Error(`the window ended with ${code}`)));
+    });
+    return { painted, steps };
+  } finally {
+    lines.close();
+    child.kill('SIGTERM');
+    await ended;
+  }
+}
