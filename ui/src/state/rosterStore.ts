@@ -23,7 +23,7 @@ import { formatMinutes, parseTime } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
 import { groupFindings, orderFindings } from '../lib/findings';
 import { texts } from '../lib/texts';
-import { useMonthStore } from './monthStore';
+import { attachRoster, useMonthStore } from './monthStore';
 import { Generation, SerialQueue } from './queue';
 
 export type CellDuty =
@@ -394,4 +394,10 @@ export const useRosterStore = create<RosterState>()((set, get) => {
       if (changed) set({ assignments: map });
     },
   };
+});
+
+// Always the store's current methods, even after a test puts its state back to the start.
+attachRoster({
+  loadMonth: (year, month) => useRosterStore.getState().loadMonth(year, month),
+  パターンが消えた: (removed) => useRosterStore.getState().パターンが消えた(removed),
 });
