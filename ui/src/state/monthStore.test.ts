@@ -1,8 +1,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { DayWish, PlanInput, SchedulingRules } from '../api/types';
+import type { DayWish, Pattern, PlanInput, SchedulingRules } from '../api/types';
 import { fails, installFakeBridge } from '../test/fakeBridge';
 import { firstShownMonth, useMonthStore } from './monthStore';
 import { needByDayOf } from './needs';
+import { cellKey, useRosterStore } from './rosterStore';
 import { texts } from '../lib/texts';
 
 const noRules: SchedulingRules = { openingHours: [], weekdayNeeds: [], profiles: [], dateNeeds: [], pairs: [], patternRules: [] };
@@ -122,5 +123,35 @@ describe('the month store', () => {
       kinds.push(useMonthStore.getState().wishOf(1, 0)?.kind);
     }
     expect(kinds).toEqual(['prefer_rest', 'must_rest', undefined]);
+  });
+
+  // A removed pattern's duties: the roster is read again, or, when that fails, its duties keep
+  // the pattern's times on screen as the core keeps them.
+  it.each([
+    ['reads the roster again', null],
+    ['keeps the times on screen when the roster cannot be read', 'database is locked'],
+  ] as const)('when a pattern vanishes, %s', async (_case, listFailure) => {
+    const after = { kind: 'custom', patternId: null, fromMin: 1020, toMin: 1500, breakMin: 45 } as const;
+    const late: Pattern = { id: 7, name: '遅番', startMin: 1020, endMin: 1500, breakMin: 45, sortOrder: 1 };
+    const duty = { staffId: 1, date: '2027-01-05' };
+    let patterns = [late];
+    const bridge = installFakeBridge({
+      list_patterns: () => patterns,
+      list_calendar: [],
+      list_wishes: [],
+      build_plan_input: ({ year, month }) => planOf(year, month),
+      list_assignments: listFailure ? fails(listFailure) : [{ ...duty, ...after }],
+      diagnose_current: [],
+      legal_report: { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false },
+    });
+    useMonthStore.setState({ year: 2027, month: 1, patterns });
+    useRosterStore.setState({
+      assignments: new Map([[cellKey(1, duty.date), { ...duty, kind: 'pattern', patternId: 7, fromMin: null, toMin: null, breakMin: null }]]),
+    });
+    patterns = [];
+    await useMonthStore.getState().reloadPatterns();
+    expect(bridge.argsOf('list_assignments')).toEqual([{ year: 2027, month: 1 }]);
+    expect(useRosterStore.getState().assignments.get(cellKey(1, duty.date))).toMatchObject(after);
+    expect(useMonthStore.getState().error).toBe(listFailure ? texts.err.busy : null);
   });
 });

@@ -33,7 +33,20 @@ import { daysInMonth, hasWeekday, isoDate, nextMonth, prevMonth, weekdayOf } fro
 import { errorMessage } from '../lib/errorMessage';
 import { needByDayOf } from './needs';
 import { Generation, SerialQueue } from './queue';
-import { useRosterStore } from './rosterStore';
+
+// The roster of the shown month, as far as a pattern's removal concerns it. The roster store sits
+// above this one (it writes to this store's error line) and hands itself in when it is made, so
+// that imports run one way; with no roster store there is no roster on screen to bring in line.
+export interface RosterOfMonth {
+  loadMonth(year: number, month: number): Promise<void>;
+  パターンが消えた(removed: Pattern[]): void;
+}
+
+let roster: RosterOfMonth | null = null;
+
+export function attachRoster(of: RosterOfMonth) {
+  roster = of;
+}
 
 // The month after the current one by the local clock, taken once when the page loads.
 export function firstShownMonth(now: Date = new Date()): { year: number; month: number } {
@@ -222,12 +235,12 @@ export const useMonthStore = create<MonthState>()((set, get) => {
       // A pattern's times and its removal change the needs of every day that uses it.
       await get().reloadMonth();
       const gone = before.filter((old) => !patterns.some((p) => p.id === old.id));
-      if (gone.length === 0) return;
+      if (gone.length === 0 || !roster) return;
       const { year, month } = get();
       try {
-        await useRosterStore.getState().loadMonth(year, month);
+        await roster.loadMonth(year, month);
       } catch (error) {
-        useRosterStore.getState().パターンが消えた(gone);
+        roster.パターンが消えた(gone);
         set({ error: errorMessage(error) });
       }
     },

@@ -1,5 +1,7 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Assignment, Finding } from '../api/types';
+import { errorMessage } from '../lib/errorMessage';
+import { texts } from '../lib/texts';
 import { fails, installFakeBridge, type FakeTable } from '../test/fakeBridge';
 import { useMonthStore } from './monthStore';
 import { cellKey, useRosterStore, type CellDuty } from './rosterStore';
@@ -47,6 +49,10 @@ const pattern = (patternId: number): CellDuty => ({ kind: 'pattern', patternId }
 beforeEach(() => {
   useRosterStore.setState(useRosterStore.getInitialState(), true);
   useMonthStore.setState(useMonthStore.getInitialState(), true);
+});
+
+afterEach(() => {
+  vi.useRealTimers();
 });
 
 describe('the roster store', () => {
@@ -175,5 +181,104 @@ describe('the roster store', () => {
     });
     useRosterStore.getState().パターンが消えた([{ id: 7, name: '遅番', startMin: 1020, endMin: 1500, breakMin: 45, sortOrder: 1 }]);
     expect(useRosterStore.getState().dutyOf(1, day(1))).toEqual({ kind: 'custom', from: '17:00', to: '翌1:00', breakMin: 45 });
+  });
+});
+
+// The reads after a write (diagnosis, labour-law report) on a clock of the test's own: a slow
+// answer stays out until the clock is moved on.
+describe('reading back after edits', () => {
+  const short = (date: string): Finding => ({ kind: 'short_staff', severity: 'warn', date, roleId: 1, patternId: Number(date.slice(-2)) });
+  const legalWith = (findings: Finding[]) => ({ findings, month: [], avgDetail: [], flexSkipped: false, no36: false });
+  const late: Finding = { kind: 'legal_minor_night', severity: 'error', staffId: 1, date: day(20) };
+  const flush = () => vi.advanceTimersByTimeAsync(0);
+  const rest: CellDuty = { kind: 'rest' };
+
+  // The n-th diagnosis and labour-law report answer with something of their own, to tell whose
+  // answer the screen shows; `slow` gives the n-th call's delay (the delay is drawn as it is sent).
+  function numbered(slow: (name: string, call: number) => number) {
+    const count = { diagnose_current: 0, legal_report: 0 };
+    const db = rosterDatabase(
+      {
+        diagnose_current: () => [short(day(++count.diagnose_current))],
+        legal_report: () => legalWith(Array.from({ length: ++count.legal_report }, () => late)),
+      },
+      (name) => (name === 'diagnose_current' || name === 'legal_report' ? slow(name, count[name] + 1) : 0),
+    );
+    const names = () => db.fake.calls.map((c) => c.name);
+    return { ...db, names };
+  }
+
+  it("sends the next edit's write while the last edit's diagnosis is still out, and undoes in order", async () => {
+    vi.useFakeTimers();
+    const { rows, names } = numbered(() => 1000);
+    const roster = useRosterStore.getState();
+    const first = roster.changeDuty(2027, 1, 1, day(1), rest);
+    await flush();
+    expect(names()).toEqual(['set_assignment', 'diagnose_current']);
+
+    const second = roster.changeDuty(2027, 1, 1, day(2), pattern(1));
+    const undone = roster.undo(2027, 1);
+    await flush();
+    // Neither waited for the diagnosis, which has not answered yet.
+    expect(names()).toEqual(['set_assignment', 'diagnose_current', 'set_assignment', 'clear_assignment', 'diagnose_current']);
+
+    await vi.advanceTimersByTimeAsync(5000);
+    await Promise.all([first, second, undone]);
+    expect(storeRows()).toEqual(sorted(rows));
+    expect([...rows.keys()]).toEqual([cellKey(1, day(1))]);
+    expect(useRosterStore.getState().undoStack).toHaveLength(1);
+  });
+
+  type Roster = ReturnType<typeof useRosterStore.getState>;
+  it.each<[string, 'diagnose_current' | 'legal_report', (roster: Roster) => Promise<unknown>]>([
+    ['a slow diagnosis of an earlier edit', 'diagnose_current', (r) => r.changeDuty(2027, 1, 1, day(2), rest)],
+    ['a slow labour-law report of an earlier edit', 'legal_report', (r) => r.changeDuty(2027, 1, 1, day(2), rest)],
+    ['a slow diagnosis of an edit before the month is loaded again', 'diagnose_current', (r) => r.loadMonth(2027, 1)],
+  ])('drops %s that answers after a newer one', async (_case, slowCommand, newer) => {
+    vi.useFakeTimers();
+    // Only the first call of the slow command is slow.
+    const { names } = numbered((name, call) => (name === slowCommand && call === 1 ? 1000 : 0));
+    const roster = useRosterStore.getState();
+    const first = roster.changeDuty(2027, 1, 1, day(1), rest);
+    // The first read-back is out before the newer action starts.
+    await flush();
+    expect(names()).toContain(slowCommand);
+    await newer(roster);
+    const shown = { concerns: useRosterStore.getState().concerns, legal: useRosterStore.getState().legal };
+    expect(shown.concerns).toEqual([short(day(2))]);
+
+    await vi.advanceTimersByTimeAsync(5000);
+    await first;
+    expect(useRosterStore.getState().concerns).toBe(shown.concerns);
+    expect(useRosterStore.getState().legal).toBe(shown.legal);
+  });
+
+  it('reads once after a burst of edits, even when the last of them fails', async () => {
+    let sets = 0;
+    const { fake } = rosterDatabase({
+      set_assignment: () => (++sets === 5 ? fails('database is locked') : null),
+      diagnose_current: [short(day(1)), short(day(2))],
+    });
+    const roster = useRosterStore.getState();
+    const edits = [1, 2, 3, 4, 5].map((d) => roster.changeDuty(2027, 1, 1, day(d), rest));
+    const outcomes = await Promise.allSettled(edits);
+    expect(outcomes.map((o) => o.status)).toEqual(['fulfilled', 'fulfilled', 'fulfilled', 'fulfilled', 'rejected']);
+    expect(fake.argsOf('diagnose_current')).toHaveLength(1);
+    expect(fake.argsOf('legal_report')).toHaveLength(1);
+    // The four that landed are told as one change.
+    expect(useRosterStore.getState().concerns).toHaveLength(2);
+    expect(useRosterStore.getState().notice).toBe('up:2');
+  });
+
+  it('passes a failed read-back to the one who edited, as the error line words it', async () => {
+    rosterDatabase({ diagnose_current: fails('database is locked') });
+    const roster = useRosterStore.getState();
+    const failure = await roster.changeDuty(2027, 1, 1, day(1), rest).then(
+      () => null,
+      (error: unknown) => error,
+    );
+    expect(errorMessage(failure)).toBe(texts.err.busy);
+    // The write itself stays: the cell shows what is stored.
+    expect(roster.dutyOf(1, day(1))).toEqual(rest);
   });
 });

@@ -3,6 +3,10 @@
 // over, loading a month) runs through one queue in the order the user asked for it, and each
 // reads the map its predecessor left: two quick edits, or an edit and an undo, can never work on
 // the same stale copy or record a wrong "before".
+//
+// What an edit or an undo reads back afterwards (the diagnosis and the labour-law report) runs
+// outside that queue: the next edit's write goes out as soon as the one before has landed, and
+// never waits for a diagnosis that takes the core hundreds of milliseconds on a large month.
 
 import { create } from 'zustand';
 import {
@@ -19,7 +23,7 @@ import { formatMinutes, parseTime } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
 import { groupFindings, orderFindings } from '../lib/findings';
 import { texts } from '../lib/texts';
-import { useMonthStore } from './monthStore';
+import { attachRoster, useMonthStore } from './monthStore';
 import { Generation, SerialQueue } from './queue';
 
 export type CellDuty =
@@ -131,6 +135,36 @@ export const concernCountOf = (concerns: readonly Finding[], legal: LegalReport 
 const writes = new SerialQueue();
 const monthLoads = new Generation();
 
+// The reads after a write take a number; a write that starts, a month load and a made roster
+// take a newer one, and an answer lands only while its number is the newest. An answer about a
+// roster that has changed since it was asked for is thrown away, never shown over a newer one.
+const reads = new Generation();
+
+// A read-back of one month's roster. After an edit it tells the change in concerns ("notice");
+// after an undo or a refresh it only shows them ("quiet").
+interface ReadBack {
+  year: number;
+  month: number;
+  kind: 'notice' | 'quiet';
+}
+
+// A read-back a write still owes: a burst of edits reads once, after the last of them, so that
+// the core works through the writes first instead of diagnosing rosters already gone.
+let owed: ReadBack | null = null;
+let reading: { token: number; what: ReadBack } | null = null;
+
+// The roster is about to change: what is being read of it no longer counts, and is owed again.
+function supersedeReads() {
+  if (reading && reads.isCurrent(reading.token)) owed ??= reading.what;
+  reads.next();
+}
+
+// The roster now holds what the core answered itself (a load, a made roster): nothing is owed.
+function readsSettled() {
+  reads.next();
+  owed = null;
+}
+
 // Sends one cell back to what `before` held.
 const restore = (entry: UndoEntry) =>
   entry.before ? setAssignment(entry.before) : clearAssignment(entry.staffId, entry.date);
@@ -147,8 +181,70 @@ export const useRosterStore = create<RosterState>()((set, get) => {
   async function loadNow(year: number, month: number) {
     const map = mapOf(await listAssignments(year, month));
     const concerns = await concernsOf(year, month, map);
+    readsSettled();
     set({ assignments: map, loadedMonth: monthKey(year, month), concerns, dismissed: false, highlight: null, undoStack: [] });
-    set({ legal: await legalOf(year, month, map) });
+    const token = reads.next();
+    const legal = await legalOf(year, month, map);
+    if (reads.isCurrent(token)) set({ legal });
+  }
+
+  // Reads the diagnosis and the labour-law report of the roster as it stands, one after the
+  // other: a write handed in meanwhile reaches the core before the second. Both land together,
+  // so the toolbar's count and the notice speak of the same roster. A failure is passed on only
+  // while the answer would still have counted.
+  async function readBack(what: ReadBack, dismiss = false): Promise<void> {
+    const { year, month, kind } = what;
+    const token = reads.next();
+    reading = { token, what };
+    try {
+      const map = get().assignments;
+      const concerns = await concernsOf(year, month, map);
+      if (!reads.isCurrent(token)) return;
+      const legal = await legalOf(year, month, map);
+      if (!reads.isCurrent(token)) return;
+      if (kind === 'quiet') {
+        set({ concerns, legal, ...(dismiss && { dismissed: false }) });
+        return;
+      }
+      // Against the count on screen: with reads folded together, one notice tells the whole burst.
+      const d = concernCountOf(concerns, legal) - concernCountOf(get().concerns, get().legal);
+      set({
+        concerns,
+        legal,
+        dismissed: d > 0 ? false : get().dismissed,
+        notice: d > 0 ? `up:${d}` : d < 0 ? `down:${-d}` : 'same',
+      });
+    } catch (failure) {
+      if (reads.isCurrent(token)) throw failure;
+    } finally {
+      if (reading?.token === token) reading = null;
+    }
+  }
+
+  // Runs a task in the write queue, then, outside it, the read-back the roster owes, unless
+  // another write already waits in the queue and will read for both. The caller hears of the
+  // write's failure first; a failed read-back after a good write is its failure.
+  async function thenReadBack<T>(task: () => Promise<T>): Promise<T> {
+    const due: { what: ReadBack | null } = { what: null };
+    const written = writes.run(async () => {
+      try {
+        return await task();
+      } finally {
+        if (owed && writes.pending <= 1) {
+          due.what = owed;
+          owed = null;
+        }
+      }
+    });
+    let value: T;
+    try {
+      value = await written;
+    } catch (failure) {
+      if (due.what) await readBack(due.what).catch(() => undefined);
+      throw failure;
+    }
+    if (due.what) await readBack(due.what);
+    return value;
   }
 
   async function makeWith(year: number, month: number, command: typeof makeShift): Promise<MadeSummary> {
@@ -157,6 +253,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
       try {
         const result: MakeShiftResult = await command(year, month);
         const map = mapOf(await listAssignments(year, month));
+        readsSettled();
         set({ assignments: map, loadedMonth: monthKey(year, month), concerns: result.after, dismissed: false, highlight: null, undoStack: [] });
         const legal = await legalOf(year, month, map);
         set({ legal });
@@ -195,34 +292,24 @@ export const useRosterStore = create<RosterState>()((set, get) => {
 
     loadMonth(year, month) {
       const token = monthLoads.next();
-      return writes.run(async () => {
+      return thenReadBack(async () => {
         // A month asked for after this one will be loaded anyway; this one would only flash.
         if (!monthLoads.isCurrent(token)) return;
         await loadNow(year, month);
       });
     },
 
-    refreshConcerns(year, month) {
-      return writes.run(async () => {
-        const map = get().assignments;
-        set({ concerns: await concernsOf(year, month, map), dismissed: false });
-        set({ legal: await legalOf(year, month, map) });
-      });
-    },
+    refreshConcerns: (year, month) => readBack({ year, month, kind: 'quiet' }, true),
 
-    refreshLegal(year, month) {
-      return writes.run(async () => {
-        set({ legal: await legalOf(year, month, get().assignments) });
-      });
-    },
+    refreshLegal: (year, month) => readBack({ year, month, kind: 'quiet' }),
 
     changeDuty(year, month, staffId, date, duty, overMustRest = false) {
       return get().changeMany(year, month, [{ staffId, date, duty, overMustRest }]);
     },
 
     changeMany(year, month, changes) {
-      return writes.run(async () => {
-        const countBefore = concernCountOf(get().concerns, get().legal);
+      return thenReadBack(async () => {
+        supersedeReads();
         const copy = new Map(get().assignments);
         const done: UndoEntry[] = [];
         try {
@@ -258,24 +345,16 @@ export const useRosterStore = create<RosterState>()((set, get) => {
           throw failure;
         }
         set({ assignments: copy, undoStack: [...get().undoStack, done].slice(-UNDO_LIMIT) });
-        const concerns = await concernsOf(year, month, copy);
-        set({ concerns });
-        // The toast speaks once both counts are in, as the toolbar then shows them.
-        const legal = await legalOf(year, month, copy);
-        const d = concernCountOf(concerns, legal) - countBefore;
-        set({
-          legal,
-          dismissed: d > 0 ? false : get().dismissed,
-          notice: d > 0 ? `up:${d}` : d < 0 ? `down:${-d}` : 'same',
-        });
+        owed = { year, month, kind: 'notice' };
       });
     },
 
     undo(year, month) {
-      return writes.run(async () => {
+      return thenReadBack(async () => {
         const stack = get().undoStack;
         const last = stack[stack.length - 1];
         if (!last) return 'none' as const;
+        supersedeReads();
         const map = new Map(get().assignments);
         try {
           for (const entry of [...last].reverse()) {
@@ -291,8 +370,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
           throw failure;
         }
         set({ assignments: map, undoStack: stack.slice(0, -1) });
-        set({ concerns: await concernsOf(year, month, map) });
-        set({ legal: await legalOf(year, month, map) });
+        owed = { year, month, kind: 'quiet' };
         return 'ok' as const;
       });
     },
@@ -316,4 +394,10 @@ export const useRosterStore = create<RosterState>()((set, get) => {
       if (changed) set({ assignments: map });
     },
   };
+});
+
+// Always the store's current methods, even after a test puts its state back to the start.
+attachRoster({
+  loadMonth: (year, month) => useRosterStore.getState().loadMonth(year, month),
+  パターンが消えた: (removed) => useRosterStore.getState().パターンが消えた(removed),
 });
