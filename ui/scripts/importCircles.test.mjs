@@ -7,15 +7,9 @@ import { importCircles } from './importCircles.mjs';
 
 const src = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'src');
 
-// The month and roster stores still call on each other; that pair is being taken apart on its own.
-const knownCircles = [['state/monthStore.ts', 'state/rosterStore.ts']];
-
 describe('import circles', () => {
   it('leave no module of the interface importing itself round', () => {
-    const unknown = importCircles(src).filter(
-      (circle) => !knownCircles.some((known) => circle.every((file) => known.includes(file))),
-    );
-    expect(unknown).toEqual([]);
+    expect(importCircles(src)).toEqual([]);
   });
 
   describe('the checker', () => {
