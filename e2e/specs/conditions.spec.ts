@@ -161,3 +161,41 @@ test('a failed needs save keeps the typed counts on screen and says why, also wh
     ]),
   );
 });
+
+test('the saved toast never covers the needs table or its save button, nor the page’s last card', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  const [early] = await readyStore(face);
+  const conditions = await new ConditionsPage(page, face).open();
+  const save = conditions.needs.getByRole('button', { name: '保存する' });
+  await expect(conditions.needCell('ホール', early!.name)).toBeVisible();
+
+  // The manager has scrolled so that the save button sits low, where the toast will float.
+  await save.evaluate((button) => {
+    let scroller = button.parentElement!;
+    while (getComputedStyle(scroller).overflowY !== 'auto') scroller = scroller.parentElement!;
+    scroller.scrollTop += button.getBoundingClientRect().bottom - (window.innerHeight - 50);
+  });
+  const low = (await save.boundingBox())!;
+  expect(low.y + low.height).toBeGreaterThan(800 - 90);
+
+  // Pressed where it stands: a click that first scrolls the button into view would hide the fault.
+  await conditions.setNeed('ホール', early!.name, 2);
+  await conditions.answerTo('save_needs', () => conditions.pointer.clickAt(low.x + low.width / 2, low.y + low.height / 2));
+  await expect(conditions.toast).toBeVisible();
+  const toast = (await conditions.toast.boundingBox())!;
+  const clear = async (control: { boundingBox(): Promise<{ y: number; height: number } | null> }) => {
+    const own = await control.boundingBox();
+    return own !== null && own.y + own.height <= toast.y;
+  };
+  await expect.poll(() => clear(save)).toBe(true);
+  for (const field of await conditions.needs.getByRole('textbox').all()) expect(await clear(field)).toBe(true);
+
+  // Scrolled right to the end, the last card ends above the toast too.
+  const lastCard = page.getByRole('region').last();
+  await lastCard.evaluate((card) => {
+    let scroller = card.parentElement!;
+    while (getComputedStyle(scroller).overflowY !== 'auto') scroller = scroller.parentElement!;
+    scroller.scrollTop = scroller.scrollHeight;
+  });
+  expect(await clear(lastCard)).toBe(true);
+});

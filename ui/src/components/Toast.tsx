@@ -9,6 +9,19 @@ export interface ToastProps {
   onDone: () => void;
 }
 
+// The height of the strip along the window's bottom that a toast may cover (the style sheet's
+// `--toast-band`); what must stay in sight keeps above it.
+export function toastBand(): number {
+  return Number.parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--toast-band')) || 0;
+}
+
+// Scrolls `scroller` just so far that `control` (what the user has just pressed) ends above the
+// toast's band, when the toast would otherwise cover it.
+export function liftAboveToast(scroller: HTMLElement, control: Element): void {
+  const over = control.getBoundingClientRect().bottom - (window.innerHeight - toastBand());
+  if (over > 0) scroller.scrollBy({ top: over });
+}
+
 // A short notice floating above the page's bottom edge; it never takes the pointer.
 export function Toast({ text, durationMs = 2200, onDone }: ToastProps) {
   const done = useRef(onDone);

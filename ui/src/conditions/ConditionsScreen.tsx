@@ -1,6 +1,6 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Button } from '../components/Button';
-import { Toast } from '../components/Toast';
+import { liftAboveToast, Toast } from '../components/Toast';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
 import { CalendarCard } from './CalendarCard';
@@ -21,6 +21,9 @@ export function ConditionsScreen() {
   const error = useMonthStore((s) => s.error);
   // A new number restarts the toast's time even when its text is the same.
   const [toast, setToast] = useState(0);
+  const page = useRef<HTMLDivElement>(null);
+  // The control the user last pressed or moved to: after a save it must not sit under the toast.
+  const used = useRef<Element | null>(null);
 
   useEffect(() => {
     if (!useMonthStore.getState().loaded) void useMonthStore.getState().load();
@@ -43,9 +46,17 @@ export function ConditionsScreen() {
     );
   }
 
-  const saved = () => setToast((n) => n + 1);
+  const saved = () => {
+    setToast((n) => n + 1);
+    if (page.current && used.current && page.current.contains(used.current)) liftAboveToast(page.current, used.current);
+  };
   return (
-    <div className={styles.page}>
+    <div
+      ref={page}
+      className={styles.page}
+      onPointerDownCapture={(event) => (used.current = event.target as Element)}
+      onFocusCapture={(event) => (used.current = event.target)}
+    >
       <div className={styles.column}>
         <p className={styles.intro}>{texts.conditions.intro}</p>
         <StoreCard onSaved={saved} />

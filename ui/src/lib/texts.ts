@@ -178,6 +178,12 @@ export const texts = {
   },
   legend: {
     hint: 'マスをクリックすると、その場で直せます',
+    // The legend's own name and the button that brings its hidden part into view.
+    name: '色の説明',
+    more: '続き ▸',
+    moreName: '色の説明の続きを見る',
+    back: '◂ 戻る',
+    backName: '色の説明のはじめに戻る',
   },
   staff: {
     add: 'スタッフを追加する',

@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { daySummary, replacementCandidates } from '../api/commands';
 import type { Candidate, Id } from '../api/types';
+import { toastBand } from '../components/Toast';
 import { dayLabel, formatMinutes, isoDate } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
@@ -120,6 +121,7 @@ export function CellPopover({ target, onPick, onReplace, onClose }: CellPopoverP
       { width: element.offsetWidth, height: element.offsetHeight },
       { width: window.innerWidth, height: window.innerHeight },
       MARGIN,
+      toastBand(),
     );
     if (!position || position.left !== next.left || position.top !== next.top) setPosition(next);
   });

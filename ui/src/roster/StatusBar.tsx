@@ -1,3 +1,4 @@
+import { useCallback, useLayoutEffect, useRef, useState, type KeyboardEvent, type WheelEvent } from 'react';
 import { formatMinutes } from '../lib/dates';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
@@ -29,12 +30,71 @@ function costText(cost: StatusBarProps['cost'], locked: boolean): string {
   return texts.format.yen(cost);
 }
 
+// Which sides of a sideways scroller hide part of its content; a pixel of rounding is not a part.
+function hiddenSides(scrollLeft: number, clientWidth: number, scrollWidth: number) {
+  return { before: scrollLeft > 1, after: scrollLeft + clientWidth < scrollWidth - 1 };
+}
+
+// The bar keeps one line, so a legend longer than the window scrolls; what is cut off is faded
+// and a button next to it says there is more and brings it into view.
+function useLegendScroll() {
+  const ref = useRef<HTMLUListElement>(null);
+  const [sides, setSides] = useState({ before: false, after: false });
+  const measure = useCallback(() => {
+    const el = ref.current;
+    if (!el) return;
+    const next = hiddenSides(el.scrollLeft, el.clientWidth, el.scrollWidth);
+    setSides((was) => (was.before === next.before && was.after === next.after ? was : next));
+  }, []);
+  useLayoutEffect(measure);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el || typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [measure]);
+
+  const step = () => {
+    const el = ref.current;
+    if (!el) return;
+    // Forward a little less than a view, so an item cut at the edge shows whole; back to the start at the end.
+    if (sides.after) el.scrollBy({ left: Math.max(40, el.clientWidth - 48) });
+    else el.scrollTo({ left: 0 });
+  };
+  // A mouse wheel turns the legend sideways: that is the only way it can move.
+  const onWheel = (event: WheelEvent<HTMLUListElement>) => {
+    if (Math.abs(event.deltaY) > Math.abs(event.deltaX)) event.currentTarget.scrollLeft += event.deltaY;
+  };
+  // The keys move it the same way in every engine, whether or not the engine scrolls a focused list.
+  const onKeyDown = (event: KeyboardEvent<HTMLUListElement>) => {
+    const el = event.currentTarget;
+    const to = { ArrowLeft: el.scrollLeft - 40, ArrowRight: el.scrollLeft + 40, Home: 0, End: el.scrollWidth }[event.key];
+    if (to === undefined) return;
+    event.preventDefault();
+    el.scrollTo({ left: to });
+  };
+  return { ref, sides, measure, step, onWheel, onKeyDown };
+}
+
 // The cell colours' legend, the month's planned cost and how to edit.
 export function StatusBar({ hasRoster, cost, costLocked, onCost }: StatusBarProps) {
   const patterns = useMonthStore((s) => s.patterns);
+  const legend = useLegendScroll();
+  const { before, after } = legend.sides;
+  const fade = `${before ? styles.fadeBefore : ''} ${after ? styles.fadeAfter : ''}`;
   return (
     <div className={styles.bar}>
-      <ul className={styles.legend}>
+      <ul
+        ref={legend.ref}
+        className={`${styles.legend} ${fade}`}
+        aria-label={texts.legend.name}
+        // Focusable, so that the arrow keys scroll it as well.
+        tabIndex={before || after ? 0 : undefined}
+        onScroll={legend.measure}
+        onWheel={legend.onWheel}
+        onKeyDown={legend.onKeyDown}
+      >
         {patterns.map((p) => (
           <li key={p.id} className={styles.item}>
             <span className={`${styles.swatch} ${patternSwatch[patternColour(p.id)]}`}>{p.name.charAt(0)}</span>
@@ -48,6 +108,17 @@ export function StatusBar({ hasRoster, cost, costLocked, onCost }: StatusBarProp
           </li>
         ))}
       </ul>
+      {(before || after) && (
+        <button
+          type="button"
+          className={styles.more}
+          aria-label={after ? texts.legend.moreName : texts.legend.backName}
+          title={after ? texts.legend.moreName : texts.legend.backName}
+          onClick={legend.step}
+        >
+          {after ? texts.legend.more : texts.legend.back}
+        </button>
+      )}
       <div className={styles.right}>
         {hasRoster && (
         <button type="button" className={styles.cost} title={texts.status.costHint} onClick={onCost}>

@@ -111,6 +111,15 @@ describe('layout numbers', () => {
     // Taller than the window: the top edge wins.
     expect(clampIntoWindow(100, 100, { width: 240, height: 700 }, viewport).top).toBe(8);
   });
+
+  it('keeps the panel’s bottom above the toast’s band, and its top edge still wins', () => {
+    const viewport = { width: 1366, height: 800 };
+    const size = { width: 240, height: 300 };
+    // 800 − 96 − 300 − 8: the bottom edge ends 8 px above the band.
+    expect(clampIntoWindow(400, 600, size, viewport, 8, 96).top).toBe(396);
+    expect(clampIntoWindow(400, 100, size, viewport, 8, 96).top).toBe(100);
+    expect(clampIntoWindow(400, 600, { width: 240, height: 760 }, viewport, 8, 96).top).toBe(8);
+  });
 });
 
 describe('sliceRows', () => {

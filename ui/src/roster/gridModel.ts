@@ -136,17 +136,19 @@ export function popoverAnchor(
   return { x: Math.min(rect.right + 6, viewport.width - 250), y: Math.min(rect.bottom + 4, viewport.height - 290) };
 }
 
-// The measured panel pushed back into the window, 8 px from every edge where it fits.
+// The measured panel pushed back into the window, 8 px from every edge where it fits; at the
+// bottom it also stays above `bottomBand`, the strip a toast may cover.
 export function clampIntoWindow(
   x: number,
   y: number,
   size: { width: number; height: number },
   viewport: { width: number; height: number },
   margin = 8,
+  bottomBand = 0,
 ): { left: number; top: number } {
   return {
     left: Math.max(margin, Math.min(x, viewport.width - size.width - margin)),
-    top: Math.max(margin, Math.min(y, viewport.height - size.height - margin)),
+    top: Math.max(margin, Math.min(y, viewport.height - bottomBand - size.height - margin)),
   };
 }
 
