@@ -324,7 +324,15 @@ TEST_F(ConditionCommands, TheCostLockKeepsOnlyASaltedHashOfThePinAsReceived) {
   const auto stored = rows("SELECT cost_locked, pin_salt, pin_hash FROM store");
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_TRUE(stored[0].starts_with("1|")) << stored[0];
-  EXPECT_EQ(stored[0].find("1234"), std::string::npos) << stored[0];
+  // Salt and hash are hex digits only, so neither can be the PIN with its blanks. (Looking for
+  // "1234" inside them would fail now and then: random hex holds any four digits sometimes.)
+  const auto salt_and_hash = stored[0].substr(2);
+  const auto bar = salt_and_hash.find('|');
+  ASSERT_NE(bar, std::string::npos) << stored[0];
+  for (const auto& field : {salt_and_hash.substr(0, bar), salt_and_hash.substr(bar + 1)}) {
+    EXPECT_FALSE(field.empty()) << stored[0];
+    EXPECT_EQ(field.find_first_not_of("0123456789abcdefABCDEF"), std::string::npos) << stored[0];
+  }
   expect_all({
       {"check_pin", R"({"pin":" 1234 "})", "true"},
       {"check_pin", R"({"pin":"1234"})", "false"},
