@@ -290,7 +290,7 @@ export const RosterGrid = memo(function RosterGrid() {
             ))}
             {!wholeMonth && <col className={styles.sumCol} />}
           </colgroup>
-          <thead>{header}</thead>
+          <thead className={styles.headRow}>{header}</thead>
           <tbody onClick={onCellClick}>
             {active.map((member) => (
               <GridRow
