@@ -199,6 +199,22 @@ describe('RosterGrid', () => {
     expect(document.documentElement.dataset.role).toBe('off');
   });
 
+  it('keeps the staffing rows while the report of an edited month is read again, and empties them for another month', async () => {
+    seed([duty(10, 1)]);
+    render(<RosterGrid />);
+    expect(await screen.findByRole('button', { name: '1日の時間と役割の内訳' })).toHaveTextContent('不足1');
+    bridge.set('staffing_detail', report({ 0: 2 }));
+    act(() => useRosterStore.setState({ assignments: new Map() }));
+    // Still the last report, role row included, until the new one is in.
+    expect(screen.getByRole('button', { name: '1日の時間と役割の内訳' })).toHaveTextContent('不足1');
+    expect(screen.getByRole('button', { name: '1日のホールの人数' })).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByRole('button', { name: '1日の時間と役割の内訳' })).toHaveTextContent('不足2'));
+
+    act(() => useMonthStore.setState({ month: 3 }));
+    expect(screen.queryByRole('button', { name: '1日の時間と役割の内訳' })).not.toBeInTheDocument();
+    expect(await screen.findByRole('button', { name: '1日の時間と役割の内訳' })).toHaveTextContent('不足2');
+  });
+
   it('offers to read the staffing report again when it fails', async () => {
     seed([]);
     bridge.set('staffing_detail', fails('database is locked'));
