@@ -123,6 +123,16 @@ describe('RosterGrid', () => {
     await screen.findByRole('button', { name: '1日の時間と役割の内訳' });
   });
 
+  it('draws the staff rows only once the month\'s conditions are in', () => {
+    seed([duty(10, 1)]);
+    useMonthStore.setState({ store: null, loaded: false });
+    render(<RosterGrid />);
+    expect(screen.getByRole('columnheader', { name: '名前（2人）' })).toBeInTheDocument();
+    expect(screen.queryByRole('row', { name: /佐藤さん/ })).not.toBeInTheDocument();
+    act(() => useMonthStore.setState({ store, loaded: true }));
+    expect(cell(10, 0)).toHaveTextContent('早');
+  });
+
   it('opens nothing on a closed day and the popover on an open one', async () => {
     seed([]);
     render(<RosterGrid />);
