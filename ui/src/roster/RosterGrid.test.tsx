@@ -123,6 +123,16 @@ describe('RosterGrid', () => {
     await screen.findByRole('button', { name: '1日の時間と役割の内訳' });
   });
 
+  it('draws the staff rows only once the month\'s conditions are in', () => {
+    seed([duty(10, 1)]);
+    useMonthStore.setState({ store: null, loaded: false });
+    render(<RosterGrid />);
+    expect(screen.getByRole('columnheader', { name: '名前（2人）' })).toBeInTheDocument();
+    expect(screen.queryByRole('row', { name: /佐藤さん/ })).not.toBeInTheDocument();
+    act(() => useMonthStore.setState({ store, loaded: true }));
+    expect(cell(10, 0)).toHaveTextContent('早');
+  });
+
   it('opens nothing on a closed day and the popover on an open one', async () => {
     seed([]);
     render(<RosterGrid />);
@@ -197,6 +207,22 @@ describe('RosterGrid', () => {
     act(() => useRosterStore.getState().toggleRole());
     expect(screen.queryByRole('button', { name: '1日のホールの人数' })).not.toBeInTheDocument();
     expect(document.documentElement.dataset.role).toBe('off');
+  });
+
+  it('keeps the staffing rows while the report of an edited month is read again, and empties them for another month', async () => {
+    seed([duty(10, 1)]);
+    render(<RosterGrid />);
+    expect(await screen.findByRole('button', { name: '1日の時間と役割の内訳' })).toHaveTextContent('不足1');
+    bridge.set('staffing_detail', report({ 0: 2 }));
+    act(() => useRosterStore.setState({ assignments: new Map() }));
+    // Still the last report, role row included, until the new one is in.
+    expect(screen.getByRole('button', { name: '1日の時間と役割の内訳' })).toHaveTextContent('不足1');
+    expect(screen.getByRole('button', { name: '1日のホールの人数' })).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByRole('button', { name: '1日の時間と役割の内訳' })).toHaveTextContent('不足2'));
+
+    act(() => useMonthStore.setState({ month: 3 }));
+    expect(screen.queryByRole('button', { name: '1日の時間と役割の内訳' })).not.toBeInTheDocument();
+    expect(await screen.findByRole('button', { name: '1日の時間と役割の内訳' })).toHaveTextContent('不足2');
   });
 
   it('offers to read the staffing report again when it fails', async () => {

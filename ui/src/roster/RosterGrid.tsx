@@ -91,6 +91,47 @@ const GridRow = memo(function GridRow({ member, roleText, slice, open, patterns,
   );
 });
 
+interface CountRowsProps {
+  days: readonly number[];
+  open: readonly boolean[];
+  counts: readonly number[];
+  needs: readonly number[];
+  wholeMonth: boolean;
+}
+
+const sumOf = (list: readonly number[]) => list.reduce((a, b) => a + b, 0);
+
+// The two count rows under the grid. Opening or closing the popover draws the grid again; these
+// rows only when a count, a need or the view changed.
+const CountRows = memo(function CountRows({ days, open, counts, needs, wholeMonth }: CountRowsProps) {
+  return (
+    <>
+      <tr className={styles.countUpper}>
+        <th scope="row" className={styles.footName}>
+          {texts.table.outCount}
+        </th>
+        {days.map((d) => (
+          <td key={d} className={`${styles.count} ${open[d] && (counts[d] ?? 0) < (needs[d] ?? 0) ? styles.short : ''}`}>
+            {open[d] ? counts[d] : texts.cell.closed}
+          </td>
+        ))}
+        {!wholeMonth && <td className={styles.footSum}>{texts.table.peopleUnit(sumOf(counts))}</td>}
+      </tr>
+      <tr className={styles.countLower}>
+        <th scope="row" className={styles.footName}>
+          {texts.table.needCount}
+        </th>
+        {days.map((d) => (
+          <td key={d} className={styles.count}>
+            {open[d] ? needs[d] : texts.cell.closed}
+          </td>
+        ))}
+        {!wholeMonth && <td className={styles.footSum}>{texts.table.peopleUnit(sumOf(needs))}</td>}
+      </tr>
+    </>
+  );
+});
+
 function useFailure() {
   const [failure, setFailure] = useState<{ text: string; at: number } | null>(null);
   useEffect(() => {
@@ -144,6 +185,9 @@ export const RosterGrid = memo(function RosterGrid() {
   const store = useMonthStore((s) => s.store);
   const rules = useMonthStore((s) => s.rules);
   const needByDay = useMonthStore((s) => s.needByDay);
+  // The staff often arrive before the month's calendar, patterns and rules: rows drawn then would
+  // all be drawn again a moment later, each of their two thousand cells with another look.
+  const conditionsIn = useMonthStore((s) => s.loaded || s.store !== null);
 
   const area = useRef<HTMLDivElement>(null);
   const [target, setTarget] = useState<CellTarget | null>(null);
@@ -277,8 +321,6 @@ export const RosterGrid = memo(function RosterGrid() {
     [active.length, dayIndices, year, month, wholeMonth],
   );
 
-  const sumOf = (list: readonly number[]) => list.reduce((a, b) => a + b, 0);
-
   return (
     <div className={styles.grid}>
       <div className={styles.area} ref={area} onScroll={closePopover} data-testid="roster-grid">
@@ -290,44 +332,24 @@ export const RosterGrid = memo(function RosterGrid() {
             ))}
             {!wholeMonth && <col className={styles.sumCol} />}
           </colgroup>
-          <thead>{header}</thead>
+          <thead className={styles.headRow}>{header}</thead>
           <tbody onClick={onCellClick}>
-            {active.map((member) => (
-              <GridRow
-                key={member.id}
-                member={member}
-                roleText={showRole ? (roleNames.get(member.id) ?? '') : ''}
-                slice={slices.get(member.id)!}
-                open={open}
-                patterns={patternMap}
-                openDay={target?.staffId === member.id ? target.dayIndex : null}
-                wholeMonth={wholeMonth}
-              />
-            ))}
+            {conditionsIn &&
+              active.map((member) => (
+                <GridRow
+                  key={member.id}
+                  member={member}
+                  roleText={showRole ? (roleNames.get(member.id) ?? '') : ''}
+                  slice={slices.get(member.id)!}
+                  open={open}
+                  patterns={patternMap}
+                  openDay={target?.staffId === member.id ? target.dayIndex : null}
+                  wholeMonth={wholeMonth}
+                />
+              ))}
           </tbody>
           <tfoot>
-            <tr className={styles.countUpper}>
-              <th scope="row" className={styles.footName}>
-                {texts.table.outCount}
-              </th>
-              {dayIndices.map((d) => (
-                <td key={d} className={`${styles.count} ${open[d] && (counts[d] ?? 0) < (needs[d] ?? 0) ? styles.short : ''}`}>
-                  {open[d] ? counts[d] : texts.cell.closed}
-                </td>
-              ))}
-              {!wholeMonth && <td className={styles.footSum}>{texts.table.peopleUnit(sumOf(counts))}</td>}
-            </tr>
-            <tr className={styles.countLower}>
-              <th scope="row" className={styles.footName}>
-                {texts.table.needCount}
-              </th>
-              {dayIndices.map((d) => (
-                <td key={d} className={styles.count}>
-                  {open[d] ? needs[d] : texts.cell.closed}
-                </td>
-              ))}
-              {!wholeMonth && <td className={styles.footSum}>{texts.table.peopleUnit(sumOf(needs))}</td>}
-            </tr>
+            <CountRows days={dayIndices} open={open} counts={counts} needs={needs} wholeMonth={wholeMonth} />
             <StaffingRows days={dayIndices} wholeMonth={wholeMonth} showRole={showRole} />
           </tfoot>
         </table>

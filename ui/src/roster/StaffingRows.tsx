@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { staffingDetail } from '../api/commands';
 import type { DayStaffing } from '../api/types';
 import { errorMessage } from '../lib/errorMessage';
@@ -16,7 +16,8 @@ export interface StaffingRowsProps {
 }
 
 // The grid's last footer rows: the core's staffing report, day by day, with a breakdown per day.
-export function StaffingRows({ days, wholeMonth, showRole }: StaffingRowsProps) {
+// Drawn again only when its own inputs change, not with every render of the grid around it.
+export const StaffingRows = memo(function StaffingRows({ days, wholeMonth, showRole }: StaffingRowsProps) {
   const year = useMonthStore((s) => s.year);
   const month = useMonthStore((s) => s.month);
   const rules = useMonthStore((s) => s.rules);
@@ -34,9 +35,10 @@ export function StaffingRows({ days, wholeMonth, showRole }: StaffingRowsProps) 
   const [reloads, setReloads] = useState(0);
   const latest = useRef(0);
 
+  // Within the month, the last report stays until the next one is in: emptying the rows at every
+  // edit would take the role rows out of the table and put them back a moment later.
   useEffect(() => {
     const request = ++latest.current;
-    setReport([]);
     setError(null);
     staffingDetail(year, month).then(
       (list) => request === latest.current && setReport(list),
@@ -44,7 +46,10 @@ export function StaffingRows({ days, wholeMonth, showRole }: StaffingRowsProps) 
     );
   }, [year, month, rules, patterns, calendar, needByDay, wishes, assignments, staff, roles, reloads]);
 
-  useEffect(() => setOpenDay(null), [year, month]);
+  useEffect(() => {
+    setReport([]);
+    setOpenDay(null);
+  }, [year, month]);
 
   const shownRoles = useMemo(() => (showRole ? neededRoles(report, roles) : []), [showRole, report, roles]);
   const openEntry = openDay === null ? undefined : report[openDay];
@@ -114,4 +119,4 @@ export function StaffingRows({ days, wholeMonth, showRole }: StaffingRowsProps) 
       {openEntry && <StaffingDetailDialog entry={openEntry} onClose={() => setOpenDay(null)} />}
     </>
   );
-}
+});
