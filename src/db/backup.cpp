@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "db/company/plans.hpp"
-#include "db/company/storage.hpp"
+#include "company/planning/plans.hpp"
+#include "company/model/storage.hpp"
 #include "db/schema.hpp"
 #include "util/files.hpp"
 #include "util/os_error.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "db/company/storage.hpp"
+#include "company/model/storage.hpp"
 #include "db/open.hpp"
 #include "lib/error_mapper.hpp"
 #include "lib/first_store.hpp"
@@ -117,7 +117,7 @@ Result<std::int64_t> create_store_profile(Db& db, const std::string& name) {
   auto lock = db.lock();
   auto first = FirstStore::open(lock);
   if (!first) return util::fail(err(first.error()));
-  auto on = db::company::storage::enabled(first->conn());
+  auto on = company::storage::enabled(first->conn());
   if (!on) return util::fail(err(on.error()));
   if (*on) return util::fail(std::string(create_in_company_mode));
   auto id = db::profiles::create(lock.base(), first->conn(), name);
