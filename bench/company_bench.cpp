@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "company/model/document.hpp"
+#include "company/model/storage.hpp"
 #include "company/planning/generate.hpp"
 #include "company/planning/plans.hpp"
 #include "company/snapshot.hpp"
-#include "company/model/storage.hpp"
 #include "db/dates.hpp"
 #include "db/schema.hpp"
 #include "db/staff.hpp"

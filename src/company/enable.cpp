@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "db/backup.hpp"
 #include "company/planning/make_duty.hpp"
+#include "db/backup.hpp"
 #include "db/patterns.hpp"
 #include "db/profiles.hpp"
 #include "db/scheduling.hpp"

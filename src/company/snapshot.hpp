@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "company/model/document.hpp"
+#include "company/model/policy.hpp"
 #include "company/planning/issues.hpp"
 #include "company/planning/plans.hpp"
-#include "company/model/policy.hpp"
 #include "db/needs.hpp"
 #include "db/patterns.hpp"
 #include "db/scheduling.hpp"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "db/backup.hpp"
 #include "company/model/storage.hpp"
+#include "db/backup.hpp"
 #include "db/open.hpp"
 #include "db/profiles.hpp"
 #include "db/store.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "company/snapshot.hpp"
 #include "company/model/storage.hpp"
+#include "company/snapshot.hpp"
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 

@@ -9,8 +9,9 @@
 #include <ostream>
 #include <string>
 
-#include "db/backup.hpp"
+#include "company/backup_counts.hpp"
 #include "company/model/storage.hpp"
+#include "db/backup.hpp"
 #include "db/schema.hpp"
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
@@ -145,7 +146,7 @@ TEST(BackupCheck, JudgesTheOfferedFileWithoutTouchingItsFolder) {
     fs::create_directories(offered.parent_path());
     c.make(offered);
     const auto before = test_support::snapshot(offered.parent_path());
-    EXPECT_EQ(db::backup::check(offered), c.expected);
+    EXPECT_EQ(db::backup::check(offered, company::backup_counts), c.expected);
     EXPECT_EQ(test_support::snapshot(offered.parent_path()), before);
   }
 }

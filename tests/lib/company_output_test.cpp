@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "company/records/jinjer.hpp"
 #include "company/model/storage.hpp"
+#include "company/records/jinjer.hpp"
 #include "db/profiles.hpp"
 #include "lib/error_mapper.hpp"
 #include "test_support/app_fixture.hpp"

@@ -13,8 +13,8 @@
 
 #include "company/commands/dispatch.hpp"
 #include "company/commands/pick.hpp"
-#include "company/planning/plans.hpp"
 #include "company/model/storage.hpp"
+#include "company/planning/plans.hpp"
 #include "db/coverage.hpp"
 #include "db/legal_settings.hpp"
 #include "db/needs.hpp"

@@ -6,10 +6,10 @@
 
 #include "company/commands/config.hpp"
 #include "company/commands/operations.hpp"
-#include "company/records/cost_report.hpp"
-#include "company/snapshot.hpp"
 #include "company/model/storage.hpp"
+#include "company/records/cost_report.hpp"
 #include "company/records/work_report.hpp"
+#include "company/snapshot.hpp"
 
 namespace company::commands {
 

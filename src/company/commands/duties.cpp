@@ -9,9 +9,9 @@
 
 #include "company/commands/dispatch.hpp"
 #include "company/commands/operations.hpp"
-#include "company/records/cost_report.hpp"
 #include "company/model/storage.hpp"
 #include "company/model/work.hpp"
+#include "company/records/cost_report.hpp"
 #include "db/dates.hpp"
 #include "db/time_bands.hpp"
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "company/planning/checks.hpp"
 #include "company/commands/dispatch.hpp"
 #include "company/commands/operations.hpp"
+#include "company/model/storage.hpp"
+#include "company/planning/checks.hpp"
 #include "company/planning/make_duty.hpp"
 #include "company/planning/plans.hpp"
-#include "company/model/storage.hpp"
 #include "db/dates.hpp"
 
 namespace company::commands {

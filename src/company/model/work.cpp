@@ -6,10 +6,10 @@
 #include <set>
 #include <tuple>
 
-#include "db/actual.hpp"
-#include "company/planning/make_duty.hpp"
 #include "company/model/policy.hpp"
 #include "company/model/storage.hpp"
+#include "company/planning/make_duty.hpp"
+#include "db/actual.hpp"
 #include "db/time_bands.hpp"
 #include "util/numeric.hpp"
 #include "util/text.hpp"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "company/planning/late_tasks.hpp"
 #include "company/model/policy.hpp"
+#include "company/planning/late_tasks.hpp"
 #include "db/time_bands.hpp"
 
 namespace company::planning {

@@ -12,10 +12,10 @@
 
 #include <fmt/format.h>
 
+#include "company/model/policy.hpp"
 #include "company/planning/checks.hpp"
 #include "company/planning/late_tasks.hpp"
 #include "company/planning/make_duty.hpp"
-#include "company/model/policy.hpp"
 #include "util/numeric.hpp"
 
 namespace company::planning {

@@ -10,8 +10,8 @@
 #include <tuple>
 #include <utility>
 
-#include "company/planning/plans.hpp"
 #include "company/model/work.hpp"
+#include "company/planning/plans.hpp"
 #include "db/dates.hpp"
 #include "util/text.hpp"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "company/backup_counts.hpp"
 #include "company/model/storage.hpp"
 #include "db/open.hpp"
 #include "lib/error_mapper.hpp"
@@ -68,10 +69,10 @@ Result<std::vector<db::backup::BackupFile>> list_auto_backups(Db& db, const Data
   return out;
 }
 
-Result<db::backup::BackupCheck> check_backup(const std::string& path) { return db::backup::check(path); }
+Result<db::backup::BackupCheck> check_backup(const std::string& path) { return db::backup::check(path, company::backup_counts); }
 
 Result<void> restore_backup(Db& db, const DataRoot& root, const std::string& path) {
-  const auto verdict = db::backup::check(path);
+  const auto verdict = db::backup::check(path, company::backup_counts);
   if (verdict.kind != db::backup::check_ok) return util::fail(verdict.kind);
 
   auto lock = db.lock();

@@ -7,9 +7,9 @@
 #include <system_error>
 #include <utility>
 
+#include "company/model/storage.hpp"
 #include "company/records/jinjer.hpp"
 #include "company/records/print.hpp"
-#include "company/model/storage.hpp"
 #include "lib/error_mapper.hpp"
 #include "lib/store_files.hpp"
 #include "output/render.hpp"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "company/planning/checks.hpp"
 #include "company/commands/dispatch.hpp"
 #include "company/model/storage.hpp"
 #include "company/model/work.hpp"
+#include "company/planning/checks.hpp"
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "company/model/document.hpp"
-#include "company/planning/make_duty.hpp"
 #include "company/model/policy.hpp"
+#include "company/planning/make_duty.hpp"
 #include "test_support/company_fixture.hpp"
 
 namespace {

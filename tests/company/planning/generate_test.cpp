@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "company/model/storage.hpp"
 #include "company/planning/checks.hpp"
 #include "company/planning/generate.hpp"
 #include "company/planning/make_duty.hpp"
 #include "company/planning/plans.hpp"
-#include "company/model/storage.hpp"
 #include "test_support/store_fixture.hpp"
 
 namespace {
