@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "company/model/breaks.hpp"
 #include "company/planning/make_duty.hpp"
 #include "db/backup.hpp"
 #include "db/patterns.hpp"
@@ -70,7 +71,7 @@ struct Importer {
     const db::PatternRule* rule = entry.pattern_id ? planning::rule_for(rules, *entry.pattern_id) : nullptr;
     duty.break_start_min = rule && rule->break_start_min
                                ? *rule->break_start_min
-                               : planning::default_break_start(duty.from_min, duty.to_min, duty.break_min);
+                               : default_break_start(duty.from_min, duty.to_min, duty.break_min);
     duty.rest_after = rule ? rule->rest_after : "none";
     duty.locked = true;
     duty.id = doc.next_id++;

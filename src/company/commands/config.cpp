@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "company/commands/dispatch.hpp"
-#include "company/commands/pick.hpp"
+#include "company/model/payload.hpp"
 #include "company/model/storage.hpp"
 #include "company/planning/plans.hpp"
 #include "db/coverage.hpp"

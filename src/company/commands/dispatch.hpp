@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "company/commands/pick.hpp"
 #include "company/model/document.hpp"
+#include "company/model/payload.hpp"
 #include "db/needs.hpp"
 #include "db/sqlite.hpp"
 #include "util/result.hpp"

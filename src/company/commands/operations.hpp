@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "company/commands/pick.hpp"
 #include "company/model/document.hpp"
+#include "company/model/payload.hpp"
 #include "db/sqlite.hpp"
 #include "util/result.hpp"
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <tuple>
 
+#include "company/model/breaks.hpp"
 #include "company/model/policy.hpp"
 #include "company/model/storage.hpp"
-#include "company/planning/make_duty.hpp"
 #include "db/actual.hpp"
 #include "db/time_bands.hpp"
 #include "util/numeric.hpp"
@@ -314,7 +314,7 @@ Result<void> upgrade(Company& company) {
       const std::int64_t start = row.start_min ? *row.start_min : fallback->from_min;
       const std::int64_t end = row.end_min ? *row.end_min : fallback->to_min;
       const std::int64_t pause = row.break_min ? *row.break_min : (fallback ? fallback->break_min : 0);
-      day.blocks.push_back({store_id, "実績", start, end, pause, planning::default_break_start(start, end, pause)});
+      day.blocks.push_back({store_id, "実績", start, end, pause, default_break_start(start, end, pause)});
     }
   }
   std::vector<ActualDay> list;

@@ -13,10 +13,6 @@
 
 namespace company::planning {
 
-// Where the break of a duty goes when no pattern rule fixes it: at half of the working time,
-// rounded down to a quarter hour, never before the start nor after the end less the break.
-[[nodiscard]] std::int64_t default_break_start(std::int64_t from_min, std::int64_t to_min, std::int64_t break_min);
-
 // The first rule of the rules for the pattern, or nullptr.
 [[nodiscard]] const db::PatternRule* rule_for(const db::SchedulingRules& rules, std::int64_t pattern_id);
 

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "company/commands/pick.hpp"
+#include "company/model/payload.hpp"
 #include "company/model/storage.hpp"
 #include "company/model/work.hpp"
 #include "company/records/work_report.hpp"
@@ -91,7 +91,7 @@ std::vector<std::int64_t> split_total(std::int64_t total, const std::vector<std:
 
 Result<void> check_pins(const Company& company, const util::json::Json& payload) {
   // Any JSON at all: a PIN that is not there or not a text is the empty PIN, never a wrong argument.
-  auto pins = commands::pick<util::json::Json>(payload, "pins");
+  auto pins = pick<util::json::Json>(payload, "pins");
   if (!pins) return util::fail(std::move(pins.error()));
   for (const auto& branch : company.stores) {
     auto conn = storage::materialize(branch);

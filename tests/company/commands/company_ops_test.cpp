@@ -6,7 +6,7 @@
 
 #include "company/commands/dispatch.hpp"
 #include "company/commands/operations.hpp"
-#include "company/commands/pick.hpp"
+#include "company/model/payload.hpp"
 #include "company/model/storage.hpp"
 #include "db/scheduling.hpp"
 #include "db/store.hpp"
@@ -61,29 +61,29 @@ Json person_form(const Person& person, const Json& changes) {
 }
 
 TEST(CompanyPick, ReadsEachKindStrictlyAndNamesTheKey) {
-  EXPECT_EQ(cmd::argument_error("id"), "入力内容を確認してください（id）");
+  EXPECT_EQ(company::argument_error("id"), "入力内容を確認してください（id）");
   const Json p = payload(
       R"({"id":5,"big":9223372036854775807,"over":9223372036854775808,"half":5.5,"whole":5.0,"text":"5",)"
       R"("none":null,"yes":true,"ids":[1,2],"mixed":[1,"2"],"wish":{"staffId":1,"date":"2026-04-01",)"
       R"("kind":"time","fromMin":600,"toMin":700}})");
-  EXPECT_EQ(cmd::pick<std::int64_t>(p, "id").value(), 5);
-  EXPECT_EQ(cmd::pick<std::int64_t>(p, "big").value(), 9223372036854775807);
+  EXPECT_EQ(company::pick<std::int64_t>(p, "id").value(), 5);
+  EXPECT_EQ(company::pick<std::int64_t>(p, "big").value(), 9223372036854775807);
   for (const char* key : {"over", "half", "whole", "text", "none", "missing", "yes"})
-    EXPECT_EQ(cmd::pick<std::int64_t>(p, key).error(), cmd::argument_error(key)) << key;
-  EXPECT_EQ(cmd::pick<std::optional<std::int64_t>>(p, "none").value(), std::nullopt);
-  EXPECT_EQ(cmd::pick<std::optional<std::int64_t>>(p, "missing").value(), std::nullopt);
-  EXPECT_EQ(cmd::pick<std::optional<std::int64_t>>(p, "half").error(), cmd::argument_error("half"));
-  EXPECT_EQ(cmd::pick<std::string>(p, "text").value(), "5");
-  EXPECT_FALSE(cmd::pick<std::string>(p, "id").has_value());
-  EXPECT_TRUE(cmd::pick<bool>(p, "yes").value());
-  EXPECT_FALSE(cmd::pick<bool>(p, "id").has_value());
-  EXPECT_EQ(cmd::pick<std::vector<std::int64_t>>(p, "ids").value(), (std::vector<std::int64_t>{1, 2}));
-  EXPECT_EQ(cmd::pick<std::vector<std::int64_t>>(p, "mixed").error(), cmd::argument_error("mixed"));
-  EXPECT_EQ(cmd::pick<db::DayWish>(p, "wish").value().to_min, 700);
-  EXPECT_EQ(cmd::pick<Json>(p, "missing").value(), Json(nullptr));
+    EXPECT_EQ(company::pick<std::int64_t>(p, key).error(), company::argument_error(key)) << key;
+  EXPECT_EQ(company::pick<std::optional<std::int64_t>>(p, "none").value(), std::nullopt);
+  EXPECT_EQ(company::pick<std::optional<std::int64_t>>(p, "missing").value(), std::nullopt);
+  EXPECT_EQ(company::pick<std::optional<std::int64_t>>(p, "half").error(), company::argument_error("half"));
+  EXPECT_EQ(company::pick<std::string>(p, "text").value(), "5");
+  EXPECT_FALSE(company::pick<std::string>(p, "id").has_value());
+  EXPECT_TRUE(company::pick<bool>(p, "yes").value());
+  EXPECT_FALSE(company::pick<bool>(p, "id").has_value());
+  EXPECT_EQ(company::pick<std::vector<std::int64_t>>(p, "ids").value(), (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(company::pick<std::vector<std::int64_t>>(p, "mixed").error(), company::argument_error("mixed"));
+  EXPECT_EQ(company::pick<db::DayWish>(p, "wish").value().to_min, 700);
+  EXPECT_EQ(company::pick<Json>(p, "missing").value(), Json(nullptr));
   // A payload that is not an object has no keys.
-  EXPECT_EQ(cmd::pick<Json>(Json::array({1}), "id").value(), Json(nullptr));
-  EXPECT_EQ(cmd::pick<std::int64_t>(Json::array({1}), "id").error(), cmd::argument_error("id"));
+  EXPECT_EQ(company::pick<Json>(Json::array({1}), "id").value(), Json(nullptr));
+  EXPECT_EQ(company::pick<std::int64_t>(Json::array({1}), "id").error(), company::argument_error("id"));
   // A key given twice inside a payload never reaches the reader: the request's own parse
   // refuses it, however deep it sits.
   EXPECT_FALSE(util::json::parse(R"({"op":"delete_duty","payload":{"id":1,"id":2}})").has_value());
@@ -149,9 +149,9 @@ TEST(CompanyPeople, AddStoreTrimsTheNameAndTakesTheNextStoreId) {
   const std::string eighty(80, 'x');
   EXPECT_EQ(error_of(cmd::add_store(doc, Json{{"name", " " + eighty + " "}})), "店舗名は1〜80文字で入力してください");
   EXPECT_EQ(error_of(cmd::add_store(doc, payload(R"({"name":"新店","templateId":3})"))), "コピー元の店舗が見つかりません");
-  EXPECT_EQ(error_of(cmd::add_store(doc, payload(R"({"templateId":null})"))), cmd::argument_error("name"));
+  EXPECT_EQ(error_of(cmd::add_store(doc, payload(R"({"templateId":null})"))), company::argument_error("name"));
   EXPECT_EQ(error_of(cmd::add_store(doc, payload(R"({"name":"新店","templateId":"1"})"))),
-            cmd::argument_error("templateId"));
+            company::argument_error("templateId"));
   ASSERT_EQ(doc.stores.size(), 2u);
 
   ASSERT_TRUE(cmd::add_store(doc, payload(R"({"name":"　北口店　"})")).has_value());
@@ -242,7 +242,7 @@ TEST(CompanyPeople, SavePersonAddsReplacesAndWritesTheStores) {
   EXPECT_EQ(error_of(cmd::save_person(doc, person_form(doc.people[0], {{"homeStoreId", 2}}))),
             "所属店舗を勤務可能な店舗に含めてください");
   EXPECT_EQ(error_of(cmd::save_person(doc, payload(R"({"person":{"staff":{"id":1.5}}})"))),
-            cmd::argument_error("person"));
+            company::argument_error("person"));
 }
 
 TEST(CompanyPeople, SavePersonGivesANewStaffRowWhenTheLinkedRowIsGone) {
@@ -268,7 +268,7 @@ TEST(CompanyPeople, BulkPeopleAddsEveryNameOrNobody) {
             "1回に登録できる名簿は1〜300人です");
   EXPECT_EQ(error_of(cmd::bulk_people(doc, payload(R"({"names":["a"],"storeId":2,"templateId":77})"))),
             "コピー元の職員が見つかりません");
-  EXPECT_EQ(error_of(cmd::bulk_people(doc, payload(R"({"names":["a"]})"))), cmd::argument_error("storeId"));
+  EXPECT_EQ(error_of(cmd::bulk_people(doc, payload(R"({"names":["a"]})"))), company::argument_error("storeId"));
   {
     Company tried = doc;
     EXPECT_EQ(error_of(cmd::bulk_people(tried, payload(R"({"names":["a"," "],"storeId":2})"))),
@@ -331,7 +331,7 @@ TEST(CompanyPeople, MergePeopleJoinsRolesKeepsTheLowerLimitAndMovesEverything) {
     EXPECT_EQ(error_of(cmd::merge_people(tried, Json{{"keepId", 50}, {"removeId", gone_id}})),
               "残す職員が見つかりません");
   }
-  EXPECT_EQ(error_of(cmd::merge_people(doc, Json{{"removeId", 1}})), cmd::argument_error("keepId"));
+  EXPECT_EQ(error_of(cmd::merge_people(doc, Json{{"removeId", 1}})), company::argument_error("keepId"));
 
   ASSERT_TRUE(cmd::merge_people(doc, Json{{"keepId", keep_id}, {"removeId", gone_id}}).has_value());
   ASSERT_EQ(doc.people.size(), 1u);
@@ -392,14 +392,14 @@ TEST(CompanyMonthOps, LockMonthTouchesOnlyTheOpenMonthOfTheChosenStores) {
   EXPECT_EQ(locked, (std::vector<bool>{false, true, false, true}));
   ASSERT_TRUE(cmd::lock_month(doc, payload(R"({"storeIds":[],"locked":false})"), april_2026).has_value());
   EXPECT_EQ(error_of(cmd::lock_month(doc, payload(R"({"storeIds":[1],"locked":1})"), april_2026)),
-            cmd::argument_error("locked"));
+            company::argument_error("locked"));
 }
 
 TEST(CompanyMonthOps, DeleteDutyOfAnyMonthButOnlyByAWholeId) {
   Company doc = april();
   const auto march = doc.duties[0].id;
   for (const char* bad : {R"({})", R"({"id":"3"})", R"({"id":5.5})"})
-    EXPECT_EQ(error_of(cmd::delete_duty(doc, payload(bad))), cmd::argument_error("id")) << bad;
+    EXPECT_EQ(error_of(cmd::delete_duty(doc, payload(bad))), company::argument_error("id")) << bad;
   EXPECT_EQ(error_of(cmd::delete_duty(doc, payload(R"({"id":99})"))), "その勤務が見つかりません");
   ASSERT_TRUE(cmd::delete_duty(doc, Json{{"id", march}}).has_value());
   EXPECT_EQ(doc.duties.size(), 3u);
@@ -441,7 +441,7 @@ TEST(CompanyMonthOps, ActualAndClearActual) {
   ASSERT_TRUE(
       cmd::actual(doc, payload(R"({"day":{"personId":1,"date":"2026-04-02","blocks":[],"note":"休み"}})")).has_value());
   ASSERT_EQ(doc.actual_days->size(), 1u);
-  EXPECT_EQ(error_of(cmd::clear_actual(doc, payload(R"({"date":"2026-04-02"})"))), cmd::argument_error("personId"));
+  EXPECT_EQ(error_of(cmd::clear_actual(doc, payload(R"({"date":"2026-04-02"})"))), company::argument_error("personId"));
   EXPECT_EQ(error_of(cmd::clear_actual(doc, payload(R"({"personId":1,"date":"20260402"})"))),
             "日付を確認してください");
   ASSERT_TRUE(cmd::clear_actual(doc, payload(R"({"personId":2,"date":"2026-04-02"})")).has_value());
@@ -473,7 +473,7 @@ TEST(CompanyMonthOps, WagesSetTheFourAmountsBehindTheStoresPins) {
   };
   EXPECT_EQ(error_of(cmd::wages(doc, payload(R"({"personId":1,"hourlyWage":1000})"))), "駅前店の暗証番号を確認してください");
   EXPECT_EQ(error_of(wages({{"personId", 42}})), "職員を選んでください");
-  EXPECT_EQ(error_of(wages({{"personId", 1}, {"hourlyWage", 1000.5}})), cmd::argument_error("hourlyWage"));
+  EXPECT_EQ(error_of(wages({{"personId", 1}, {"hourlyWage", 1000.5}})), company::argument_error("hourlyWage"));
   const char* range = "金額は0〜1億円の整数で入力してください";
   EXPECT_EQ(error_of(wages({{"personId", 1}, {"hourlyWage", 100'000'001}})), range);
   EXPECT_EQ(error_of(wages({{"personId", 1}, {"allowance", -1}})), range);
@@ -507,7 +507,7 @@ TEST(CompanyMonthOps, UndoPutsBackAnEarlierBodyButNeverItsIds) {
   const auto next_id = doc.next_id;
 
   EXPECT_EQ(error_of(cmd::undo(conn, doc, Json{{"id", entry + 1}})), "その控えが見つかりません");
-  EXPECT_EQ(error_of(cmd::undo(conn, doc, payload(R"({"id":"1"})"))), cmd::argument_error("id"));
+  EXPECT_EQ(error_of(cmd::undo(conn, doc, payload(R"({"id":"1"})"))), company::argument_error("id"));
   ASSERT_TRUE(cmd::undo(conn, doc, Json{{"id", entry}}).has_value());
   EXPECT_EQ(doc.duties, before.duties);
   EXPECT_EQ(doc.next_id, next_id) << "the undone duties' ids stay spent";

@@ -11,7 +11,7 @@
 #include "util/json.hpp"
 #include "util/result.hpp"
 
-namespace company::commands {
+namespace company {
 
 using util::json::Json;
 
@@ -49,4 +49,4 @@ template <class T>
   }
 }
 
-}  // namespace company::commands
+}  // namespace company
