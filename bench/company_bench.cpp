@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "db/company/document.hpp"
-#include "db/company/generate.hpp"
-#include "db/company/plans.hpp"
-#include "db/company/snapshot.hpp"
-#include "db/company/storage.hpp"
+#include "company/model/document.hpp"
+#include "company/model/storage.hpp"
+#include "company/planning/generate.hpp"
+#include "company/planning/plans.hpp"
+#include "company/snapshot.hpp"
 #include "db/dates.hpp"
 #include "db/schema.hpp"
 #include "db/staff.hpp"
@@ -53,7 +53,7 @@ T must(Result<T> result, const char* what) {
 }
 
 struct Fixture {
-  db::company::Company company;
+  company::Company company;
   std::int32_t year = 0;
   std::uint32_t month = 0;
   std::vector<std::int64_t> stores;
@@ -76,12 +76,12 @@ Fixture make_company() {
       f.month = month.month;
     }
     f.stores.push_back(store_id);
-    f.company.stores.push_back(must(db::company::storage::capture(conn, store_id), "capture"));
+    f.company.stores.push_back(must(company::storage::capture(conn, store_id), "capture"));
     roles.push_back(must(db::staff::list_roles(conn), "roles"));
     const auto staff = must(db::staff::list_staff(conn, false), "staff");
     const auto wishes = must(db::wishes::list_wishes(conn, month.year, month.month), "wishes");
     for (std::size_t i = 0; i < staff.size(); ++i) {
-      db::company::Person person;
+      company::Person person;
       person.staff = staff[i];
       person.staff.id = store_id * 1000 + staff[i].id;
       person.home_store_id = store_id;
@@ -116,7 +116,7 @@ Fixture make_company() {
   policy.balance_shifts = true;
   policy.mix_grades = true;
   policy.assign_late_tasks = true;
-  const auto plans = must(db::company::planning::plans(f.company, f.year, f.month), "plans");
+  const auto plans = must(company::planning::plans(f.company, f.year, f.month), "plans");
   for (const auto& [store, plan] : plans) {
     if (plan.patterns.empty()) continue;
     policy.shift_classes.push_back({store, plan.patterns.front().id, "early"});
@@ -140,7 +140,7 @@ Fixture make_company() {
 void company_plans(benchmark::State& state) {
   const Fixture f = make_company();
   for (auto _ : state) {
-    auto plans = db::company::planning::plans(f.company, f.year, f.month);
+    auto plans = company::planning::plans(f.company, f.year, f.month);
     benchmark::DoNotOptimize(plans);
   }
   state.counters["peak_mb"] = peak_memory_mb();
@@ -148,14 +148,14 @@ void company_plans(benchmark::State& state) {
 
 void company_generate(benchmark::State& state) {
   const Fixture f = make_company();
-  const auto plans = must(db::company::planning::plans(f.company, f.year, f.month), "plans");
+  const auto plans = must(company::planning::plans(f.company, f.year, f.month), "plans");
   const std::size_t days = db::days_in_month(f.year, f.month);
-  db::company::Company result;
+  company::Company result;
   for (auto _ : state) {
     state.PauseTiming();
     result = f.company;
     state.ResumeTiming();
-    if (auto made = db::company::planning::generate(result, plans, f.stores, days); !made) {
+    if (auto made = company::planning::generate(result, plans, f.stores, days); !made) {
       std::cerr << "generate: " << made.error() << '\n';
       std::abort();
     }
@@ -165,7 +165,7 @@ void company_generate(benchmark::State& state) {
   for (const auto& [store, plan] : plans) {
     for (std::size_t day = 0; day < plan.days.size(); ++day) {
       need += static_cast<double>(plan.need_for_day(day));
-      missing += static_cast<double>(db::company::planning::day_report(result, plan, store, day).missing);
+      missing += static_cast<double>(company::planning::day_report(result, plan, store, day).missing);
     }
   }
   state.counters["duties"] = static_cast<double>(result.duties.size());
@@ -179,21 +179,21 @@ void company_generate(benchmark::State& state) {
 // plans, the issue list, the summaries and the coverage.
 void company_snapshot(benchmark::State& state) {
   Fixture f = make_company();
-  const auto plans = must(db::company::planning::plans(f.company, f.year, f.month), "plans");
-  if (auto made = db::company::planning::generate(f.company, plans, f.stores, db::days_in_month(f.year, f.month));
+  const auto plans = must(company::planning::plans(f.company, f.year, f.month), "plans");
+  if (auto made = company::planning::generate(f.company, plans, f.stores, db::days_in_month(f.year, f.month));
       !made) {
     std::cerr << "generate: " << made.error() << '\n';
     std::abort();
   }
   auto conn = must(db::Connection::open_memory(), "memory store");
   if (auto migrated = db::migrate(conn); !migrated) std::abort();
-  if (auto saved = db::company::storage::save(conn, f.company, 0, "ベンチマーク"); !saved) {
+  if (auto saved = company::storage::save(conn, f.company, 0, "ベンチマーク"); !saved) {
     std::cerr << "save: " << saved.error() << '\n';
     std::abort();
   }
   std::size_t issues = 0;
   for (auto _ : state) {
-    auto snap = must(db::company::snapshot(conn, f.year, f.month), "snapshot");
+    auto snap = must(company::snapshot(conn, f.year, f.month), "snapshot");
     issues = snap.issues.size();
     benchmark::DoNotOptimize(snap);
   }

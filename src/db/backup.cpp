@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "db/company/plans.hpp"
-#include "db/company/storage.hpp"
 #include "db/schema.hpp"
 #include "util/files.hpp"
 #include "util/os_error.hpp"
@@ -330,7 +328,7 @@ Result<void> replace_file(const fs::path& db_path, const fs::path& backup_path) 
   return {};
 }
 
-BackupCheck check(const fs::path& path) {
+BackupCheck check(const fs::path& path, const ContentReader& above) {
   // Opened, such a name would stop at the NUL and judge another file than the one named.
   if (util::holds_nul(path)) return not_ours();
   auto conn = open_for_check(path);
@@ -340,16 +338,10 @@ BackupCheck check(const fs::path& path) {
   if (!conn->one<std::int64_t>("SELECT COUNT(*) FROM store")) return not_ours();
   const std::int64_t v = **version;
   if (v > current_version) return BackupCheck{std::string(check_too_new), v, std::nullopt, std::nullopt};
-  if (v == current_version) {
-    auto company = company::storage::load(*conn);
-    if (!company) return not_ours();
-    if (*company) {
-      // A company document is restorable only if every store of it can still be planned.
-      const auto& document = **company;
-      if (!company::planning::plans(document, 2026, 1)) return not_ours();
-      return BackupCheck{std::string(check_ok), v, static_cast<std::int64_t>(document.people.size()),
-                         static_cast<std::int64_t>(document.duties.size())};
-    }
+  if (v == current_version && above) {
+    auto counts = above(*conn);
+    if (!counts) return not_ours();
+    if (*counts) return BackupCheck{std::string(check_ok), v, (*counts)->staff, (*counts)->shifts};
   }
   return BackupCheck{std::string(check_ok), v, count(*conn, "SELECT COUNT(*) FROM staff"),
                      count(*conn, "SELECT COUNT(*) FROM shift_assignment")};

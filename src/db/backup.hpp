@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,10 +111,22 @@ inline constexpr auto json_fields(std::type_identity<BackupCheck>) {
                     field("staff", &BackupCheck::staff), field("shifts", &BackupCheck::shifts)};
 }
 
+// What a layer above keeps in a store database and counts in place of the store's own staff and
+// roster rows.
+struct Counts {
+  std::int64_t staff = 0;
+  std::int64_t shifts = 0;
+};
+
+// Reads that content from a file of the current version: none when the file holds none of it,
+// an error when what it holds cannot be restored.
+using ContentReader = std::function<Result<std::optional<Counts>>(Connection&)>;
+
 // Inspects the file at `path` without changing it and without creating anything beside it:
 // whether it is a store database this program can restore ("ok", with its version and counts),
 // one written by a newer program ("too_new", with its version) or anything else ("not_ours").
-// Never fails.
-[[nodiscard]] BackupCheck check(const std::filesystem::path& path);
+// A file of the current version is first shown to `above` (when given), whose counts, or
+// refusal, then decide. Never fails.
+[[nodiscard]] BackupCheck check(const std::filesystem::path& path, const ContentReader& above = {});
 
 }  // namespace db::backup

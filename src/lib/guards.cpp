@@ -1,6 +1,6 @@
 #include "lib/guards.hpp"
 
-#include "db/company/storage.hpp"
+#include "company/model/storage.hpp"
 #include "lib/error_mapper.hpp"
 
 namespace lib {
@@ -11,7 +11,7 @@ Result<void> month_guard(std::int32_t year, std::uint32_t month) {
 }
 
 Result<void> company_guard(db::Connection& conn) {
-  auto on = db::company::storage::enabled(conn);
+  auto on = company::storage::enabled(conn);
   if (!on) return util::fail(err(on.error()));
   if (*on) return util::fail(std::string(company_refused));
   return {};

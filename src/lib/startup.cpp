@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "company/model/storage.hpp"
 #include "db/backup.hpp"
-#include "db/company/storage.hpp"
 #include "db/open.hpp"
 #include "db/profiles.hpp"
 #include "db/store.hpp"
@@ -81,7 +81,7 @@ Result<Shared> setup_app(const fs::path& requested) {
   std::optional<db::Connection> other;
   if (trouble) {
     (void)db::profiles::select(base, 1);
-  } else if (auto company = db::company::storage::enabled(first); !(company && *company)) {
+  } else if (auto company = company::storage::enabled(first); !(company && *company)) {
     const auto chosen = db::profiles::selected(base).value_or(1);
     if (chosen > 1) {
       // Nothing of this program has that store open yet, as `keep_before_journal` needs.

@@ -9,8 +9,9 @@
 #include <ostream>
 #include <string>
 
+#include "company/backup_counts.hpp"
+#include "company/model/storage.hpp"
 #include "db/backup.hpp"
-#include "db/company/storage.hpp"
 #include "db/schema.hpp"
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
@@ -56,9 +57,9 @@ std::string company_body(int format, int people, int duties, bool plannable = tr
   doc.revision = 7;
   if (plannable) {
     auto store = test_support::memory_store();
-    doc.stores[0] = db::company::storage::capture(store, 1).value();
+    doc.stores[0] = company::storage::capture(store, 1).value();
   }
-  return db::company::company_to_json(doc);
+  return company::company_to_json(doc);
 }
 
 const BackupCheck not_ours{"not_ours", std::nullopt, std::nullopt, std::nullopt};
@@ -145,7 +146,7 @@ TEST(BackupCheck, JudgesTheOfferedFileWithoutTouchingItsFolder) {
     fs::create_directories(offered.parent_path());
     c.make(offered);
     const auto before = test_support::snapshot(offered.parent_path());
-    EXPECT_EQ(db::backup::check(offered), c.expected);
+    EXPECT_EQ(db::backup::check(offered, company::backup_counts), c.expected);
     EXPECT_EQ(test_support::snapshot(offered.parent_path()), before);
   }
 }
@@ -172,13 +173,13 @@ TEST(BackupCheck, AFileFarLargerThanAnyStoreIsNotOursAndNeverRead) {
 TEST(CompanyStorage, LoadsTheDocumentWithTheStoredRevision) {
   test_support::TempDir dir;
   auto conn = store_at(dir.path() / "shift.db", 14);
-  auto none = db::company::storage::load(conn);
+  auto none = company::storage::load(conn);
   ASSERT_TRUE(none.has_value()) << none.error();
   EXPECT_FALSE(none->has_value());
 
   // The column is authoritative over the body's own "revision": 7 in the body, 9 stored.
   store_company(conn, 9, company_body(2, 2, 0));
-  auto loaded = db::company::storage::load(conn);
+  auto loaded = company::storage::load(conn);
   ASSERT_TRUE(loaded.has_value() && loaded->has_value());
   EXPECT_EQ((*loaded)->revision, 9);
   EXPECT_EQ((*loaded)->format, 2);
@@ -199,13 +200,13 @@ TEST(CompanyStorage, LoadsTheDocumentWithTheStoredRevision) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     ASSERT_TRUE(conn.run("UPDATE company_state SET body = ?1 WHERE id = 1", c.body).has_value());
-    auto refused = db::company::storage::load(conn);
+    auto refused = company::storage::load(conn);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), c.error);
   }
 
   auto older = store_at(dir.path() / "old.db", 13);
-  auto no_table = db::company::storage::load(older);
+  auto no_table = company::storage::load(older);
   ASSERT_FALSE(no_table.has_value());
   EXPECT_NE(no_table.error().find("no such table"), std::string::npos) << no_table.error();
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "db/company/storage.hpp"
+#include "company/model/storage.hpp"
 #include "db/profiles.hpp"
 #include "db/store.hpp"
 #include "test_support/app_fixture.hpp"
@@ -74,7 +74,7 @@ TEST(CompanyEnable, BuildsTheDocumentFromEveryStoreWithSafetyCopies) {
     const std::string body = conn.one<std::string>("SELECT body FROM company_state").value();
     EXPECT_EQ(body.find("4826"), std::string::npos) << "the PIN is kept only as its salted digest";
 
-    auto doc = db::company::storage::load(conn).value().value();
+    auto doc = company::storage::load(conn).value().value();
     ASSERT_EQ(doc.stores.size(), 2u);
     EXPECT_EQ(doc.stores[0].name, "本店");
     EXPECT_EQ(doc.stores[1].id, 2);
@@ -87,7 +87,7 @@ TEST(CompanyEnable, BuildsTheDocumentFromEveryStoreWithSafetyCopies) {
     }
     EXPECT_EQ(people, (std::vector<std::string>{"1:甲@1/1", "2:乙@1/1", "3:丙@1/1", "7:丁@2/1", "8:戊@2/1"}));
     EXPECT_EQ(doc.people[0].memberships[0].role_ids, std::vector<std::int64_t>{3});
-    EXPECT_EQ(doc.sources[3], (db::company::SourceLink{2, 1, 7}));
+    EXPECT_EQ(doc.sources[3], (company::SourceLink{2, 1, 7}));
 
     std::vector<std::string> duties;
     for (const auto& d : doc.duties) {
@@ -107,7 +107,7 @@ TEST(CompanyEnable, BuildsTheDocumentFromEveryStoreWithSafetyCopies) {
     EXPECT_EQ(doc.wishes[0].staff_id, 2);
     EXPECT_EQ(doc.wishes[0].date, "2026-03-10");
     ASSERT_TRUE(doc.actual_days.has_value());
-    EXPECT_EQ(*doc.actual_days, (std::vector<db::company::ActualDay>{{1, "2026-01-05", {}, "休"}}))
+    EXPECT_EQ(*doc.actual_days, (std::vector<company::ActualDay>{{1, "2026-01-05", {}, "休"}}))
         << "the recorded absence came in through the first save";
   }
 
@@ -148,7 +148,7 @@ TEST(CompanyEnable, FromAnotherStoreMakesTheFirstCurrentAndAFailureStoresNothing
   EXPECT_EQ(f.text("list_store_profiles").rfind(R"({"activeId":1,)", 0), 0u);
   auto lock = f.shared.db->lock();
   EXPECT_EQ(db::profiles::active_dir(lock.conn(), "/nowhere"), f.base());
-  EXPECT_TRUE(db::company::storage::enabled(lock.conn()).value());
+  EXPECT_TRUE(company::storage::enabled(lock.conn()).value());
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "db/company/jinjer.hpp"
-#include "db/company/storage.hpp"
+#include "company/model/storage.hpp"
+#include "company/records/jinjer.hpp"
 #include "db/profiles.hpp"
 #include "lib/error_mapper.hpp"
 #include "test_support/app_fixture.hpp"
@@ -50,11 +50,11 @@ struct CompanyFixture : AppFixture {
     services.resources = fs::path(NEMORIKA_BINARY).parent_path() / "resources";
     EXPECT_EQ(text("company_enable"), "null");
     auto lock = shared.db->lock();
-    auto loaded = db::company::storage::load(lock.conn());
+    auto loaded = company::storage::load(lock.conn());
     EXPECT_TRUE(loaded.has_value() && loaded->has_value());
-    db::company::Company doc = std::move(**loaded);
+    company::Company doc = std::move(**loaded);
     doc.stores[0].name = store_name;
-    db::company::Person person;
+    company::Person person;
     person.staff.id = doc.next_id++;
     person.staff.name = person_name;
     person.home_store_id = doc.stores[0].id;
@@ -62,7 +62,7 @@ struct CompanyFixture : AppFixture {
     person.conditions_confirmed = true;
     doc.people.push_back(person);
     doc.planning_policy.people.push_back({.person_id = person.staff.id, .grade = "unspecified", .jinjer_id = "T01"});
-    db::company::Duty duty;
+    company::Duty duty;
     duty.id = doc.next_id++;
     duty.person_id = person.staff.id;
     duty.store_id = doc.stores[0].id;
@@ -73,13 +73,13 @@ struct CompanyFixture : AppFixture {
     duty.break_min = 60;
     duty.break_start_min = 720;
     doc.duties.push_back(duty);
-    auto saved = db::company::storage::save(lock.conn(), doc, doc.revision, "テスト");
+    auto saved = company::storage::save(lock.conn(), doc, doc.revision, "テスト");
     EXPECT_TRUE(saved.has_value()) << saved.error();
   }
 
   fs::path write_template(const std::string& name, const std::string& utf8) {
     const fs::path path = files.path() / name;
-    test_support::write_bytes(path, db::company::jinjer::encode_cp932(utf8).value());
+    test_support::write_bytes(path, company::jinjer::encode_cp932(utf8).value());
     return path;
   }
 
@@ -100,7 +100,7 @@ TEST(CompanyJinjerCsv, WritesTheFilledTemplateInCodePage932) {
   const auto tmpl = f.write_template("t.csv", april_template("T01,髙橋\r\n"));
   const auto out = f.files.path() / "出力.CSV";  // the extension in capitals is a CSV file too
   ASSERT_EQ(f.jinjer(tmpl, out), "null");
-  const auto text = db::company::jinjer::decode_cp932(test_support::read_bytes(out));
+  const auto text = company::jinjer::decode_cp932(test_support::read_bytes(out));
   ASSERT_TRUE(text.has_value()) << "strict code page 932";
   std::string expected_row = "T01,髙橋,休み,休み,\"9:00,18:00,12:00,13:00\"";
   for (int d = 4; d <= 30; ++d) expected_row += ",休み";
@@ -114,7 +114,7 @@ TEST(CompanyJinjerCsv, ANameCodePage932CannotHoldWritesNothing) {
   CompanyFixture f("本店", "髙橋😀");
   const auto tmpl = f.write_template("t.csv", april_template(""));
   const auto out = f.files.path() / "out.csv";
-  EXPECT_EQ(f.jinjer(tmpl, out), db::company::jinjer::unusable_character);
+  EXPECT_EQ(f.jinjer(tmpl, out), company::jinjer::unusable_character);
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(std::distance(fs::directory_iterator(f.files.path()), fs::directory_iterator()), 1);
 }
@@ -130,7 +130,7 @@ TEST(CompanyJinjerCsv, TheTemplateIsNeverTheOutputWhateverItsSpelling) {
                               f.files.path() / "link.csv", f.files.path() / "out.txt"}) {
     EXPECT_EQ(f.jinjer(tmpl, out), refused) << out;
   }
-  EXPECT_EQ(test_support::read_bytes(tmpl), db::company::jinjer::encode_cp932(body).value());
+  EXPECT_EQ(test_support::read_bytes(tmpl), company::jinjer::encode_cp932(body).value());
   // A folder is no template.
   EXPECT_EQ(f.jinjer(f.files.path() / "sub", f.files.path() / "out.csv"), lib::commands::jinjer_no_template);
   EXPECT_EQ(f.jinjer(f.files.path() / "none.csv", f.files.path() / "out.csv"), lib::commands::jinjer_no_template);

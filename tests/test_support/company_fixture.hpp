@@ -4,20 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "db/company/document.hpp"
+#include "company/model/document.hpp"
 
 namespace test_support {
 
 // A consistent document of one store (id 1, no tables) with `people` persons (ids 1..) and
 // `duties` duties of person 1 on 2026-01-05 (ids following the persons'). Format 2 carries an
 // empty list of actual days, format 1 none.
-inline db::company::Company small_company(int people, int duties, std::int64_t format = 2) {
-  db::company::Company doc;
+inline company::Company small_company(int people, int duties, std::int64_t format = 2) {
+  company::Company doc;
   doc.format = format;
   doc.stores.push_back({1, "本店", {}});
   std::int64_t next = 1;
   for (int i = 0; i < people; ++i) {
-    db::company::Person person;
+    company::Person person;
     person.staff.id = next++;
     person.staff.name = "職員" + std::to_string(i + 1);
     person.home_store_id = 1;
@@ -26,7 +26,7 @@ inline db::company::Company small_company(int people, int duties, std::int64_t f
     doc.people.push_back(person);
   }
   for (int i = 0; i < duties; ++i) {
-    db::company::Duty duty;
+    company::Duty duty;
     duty.id = next++;
     duty.person_id = 1;
     duty.store_id = 1;

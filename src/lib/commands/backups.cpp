@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "db/company/storage.hpp"
+#include "company/backup_counts.hpp"
+#include "company/model/storage.hpp"
 #include "db/open.hpp"
 #include "lib/error_mapper.hpp"
 #include "lib/first_store.hpp"
@@ -68,10 +69,10 @@ Result<std::vector<db::backup::BackupFile>> list_auto_backups(Db& db, const Data
   return out;
 }
 
-Result<db::backup::BackupCheck> check_backup(const std::string& path) { return db::backup::check(path); }
+Result<db::backup::BackupCheck> check_backup(const std::string& path) { return db::backup::check(path, company::backup_counts); }
 
 Result<void> restore_backup(Db& db, const DataRoot& root, const std::string& path) {
-  const auto verdict = db::backup::check(path);
+  const auto verdict = db::backup::check(path, company::backup_counts);
   if (verdict.kind != db::backup::check_ok) return util::fail(verdict.kind);
 
   auto lock = db.lock();
@@ -117,7 +118,7 @@ Result<std::int64_t> create_store_profile(Db& db, const std::string& name) {
   auto lock = db.lock();
   auto first = FirstStore::open(lock);
   if (!first) return util::fail(err(first.error()));
-  auto on = db::company::storage::enabled(first->conn());
+  auto on = company::storage::enabled(first->conn());
   if (!on) return util::fail(err(on.error()));
   if (*on) return util::fail(std::string(create_in_company_mode));
   auto id = db::profiles::create(lock.base(), first->conn(), name);

@@ -2,19 +2,19 @@
 
 #include <cstdint>
 
-#include "db/company/commands/dispatch.hpp"
-#include "db/company/enable.hpp"
+#include "company/commands/dispatch.hpp"
+#include "company/enable.hpp"
 #include "db/profiles.hpp"
 #include "lib/error_mapper.hpp"
 #include "lib/first_store.hpp"
 
 namespace lib::commands {
 
-Result<db::company::Status> company_status(Db& db) {
+Result<company::Status> company_status(Db& db) {
   auto lock = db.lock();
   auto first = FirstStore::open(lock);
   if (!first) return util::fail(err(first.error()));
-  auto status = db::company::status(first->conn());
+  auto status = company::status(first->conn());
   if (!status) return util::fail(err(status.error()));
   return status;
 }
@@ -23,7 +23,7 @@ Result<void> company_enable(Db& db) {
   auto lock = db.lock();
   auto first = FirstStore::open(lock);
   if (!first) return util::fail(err(first.error()));
-  if (auto started = db::company::start(first->conn(), lock.base()); !started) {
+  if (auto started = company::start(first->conn(), lock.base()); !started) {
     return util::fail(err(started.error()));
   }
   if (auto selected = db::profiles::select(lock.base(), 1); !selected) return util::fail(err(selected.error()));
@@ -43,7 +43,7 @@ Result<util::json::Json> company_command(Db& db, const std::string& op, std::int
   // types' ranges should be.
   const auto y = year >= INT32_MIN && year <= INT32_MAX ? static_cast<std::int32_t>(year) : 0;
   const auto m = month >= 0 && month <= UINT32_MAX ? static_cast<std::uint32_t>(month) : 0u;
-  auto reply = db::company::commands::dispatch(lock.conn(), op, payload.value_or(util::json::Json::object()), y, m,
+  auto reply = company::commands::dispatch(lock.conn(), op, payload.value_or(util::json::Json::object()), y, m,
                                                revision);
   if (!reply) return util::fail(err(reply.error()));
   return reply;

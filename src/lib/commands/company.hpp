@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "db/company/storage.hpp"
+#include "company/model/storage.hpp"
 #include "lib/state.hpp"
 #include "util/json.hpp"
 #include "util/result.hpp"
@@ -14,7 +14,7 @@
 namespace lib::commands {
 
 // Whether the first store's database holds the company document, whichever store is current.
-[[nodiscard]] Result<db::company::Status> company_status(Db& db);
+[[nodiscard]] Result<company::Status> company_status(Db& db);
 
 // Turns company mode on from every store's data (nothing happens when it is on already), then
 // selects the first store and makes it the current one, whichever store was current before.

@@ -7,9 +7,9 @@
 #include <system_error>
 #include <utility>
 
-#include "db/company/jinjer.hpp"
-#include "db/company/print.hpp"
-#include "db/company/storage.hpp"
+#include "company/model/storage.hpp"
+#include "company/records/jinjer.hpp"
+#include "company/records/print.hpp"
 #include "lib/error_mapper.hpp"
 #include "lib/store_files.hpp"
 #include "output/render.hpp"
@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The stored company document; company mode off is the user's to mend.
-Result<db::company::Company> load_company(db::Connection& conn) {
-  auto doc = db::company::storage::load(conn);
+Result<company::Company> load_company(db::Connection& conn) {
+  auto doc = company::storage::load(conn);
   if (!doc) return util::fail(err(doc.error()));
   if (!*doc) return util::fail(std::string(company_off));
   return std::move(**doc);
@@ -34,7 +34,7 @@ Result<std::vector<std::string>> print_pages(Db::Lock& lock, std::int32_t year, 
                                              std::optional<std::int64_t> person_id) {
   auto doc = load_company(lock.conn());
   if (!doc) return util::fail(std::move(doc.error()));
-  auto pages = db::company::print::pages(*doc, year, month, kind, store_ids, person_id);
+  auto pages = company::print::pages(*doc, year, month, kind, store_ids, person_id);
   if (!pages) return util::fail(err(pages.error()));
   return pages;
 }
@@ -117,7 +117,7 @@ Result<void> company_jinjer_csv(Db& db, std::int32_t year, std::uint32_t month, 
   }
   auto bytes = read_whole(template_path);
   if (!bytes) return util::fail(std::move(bytes.error()));
-  auto filled = db::company::jinjer::fill(*doc, year, month, store_id, *bytes);
+  auto filled = company::jinjer::fill(*doc, year, month, store_id, *bytes);
   if (!filled) return util::fail(err(filled.error()));
   if (auto written = util::write_file_atomically(path, *filled); !written) return util::fail(io_err(written.error()));
   return {};

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "db/company/storage.hpp"
+#include "company/model/storage.hpp"
 #include "db/store.hpp"
 #include "lib/error_mapper.hpp"
 #include "lib/guards.hpp"
@@ -165,7 +165,7 @@ Result<void> save_scheduling_rules(Db& db, const db::SchedulingRules& rules) {
   auto lock = db.lock();
   // The company screen keeps each store's rules in its own document; a save here would be
   // overwritten by the next rebuild of the store's tables from that document.
-  auto on = db::company::storage::enabled(lock.conn());
+  auto on = company::storage::enabled(lock.conn());
   if (!on) return util::fail(err(on.error()));
   if (*on) return refuse(rules_in_company_mode);
   return mapped(db::scheduling::save(lock.conn(), rules));

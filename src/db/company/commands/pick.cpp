@@ -1,9 +1,0 @@
-#include "db/company/commands/pick.hpp"
-
-namespace db::company::commands {
-
-std::string argument_error(std::string_view key) {
-  return "入力内容を確認してください（" + std::string(key) + "）";
-}
-
-}  // namespace db::company::commands
