@@ -39,7 +39,9 @@ describe('RosterDialogs', () => {
       legal_report: { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false },
     });
     const { closeDialog } = renderOpen('backups');
-    fireEvent.click(await screen.findByRole('button', { name: 'これに戻す' }));
+    // By its text: a role query over this dialog's page takes half a second on its own, which a
+    // busy machine stretches past the wait.
+    fireEvent.click(await screen.findByText('これに戻す', { selector: 'button' }));
     await waitFor(() => expect(closeDialog).toHaveBeenCalledWith('backups'));
     expect(bridge.argsOf('list_assignments')).toEqual([{ year: 2027, month: 1 }]);
     expect(useRosterStore.getState().assignments.size).toBe(1);
