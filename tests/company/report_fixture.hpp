@@ -12,6 +12,7 @@
 #include "db/legal_settings.hpp"
 #include "db/store.hpp"
 #include "test_support/store_fixture.hpp"
+#include "test_support/duty_fixture.hpp"
 
 namespace report_fixture {
 
@@ -47,17 +48,8 @@ inline company::Person person(std::int64_t id, std::int64_t home, std::optional<
 
 inline company::Duty duty(std::int64_t id, std::int64_t person, std::int64_t store, const std::string& date,
                               std::int64_t from, std::int64_t to, std::int64_t pause = 0) {
-  company::Duty d;
-  d.id = id;
-  d.person_id = person;
-  d.store_id = store;
-  d.date = date;
-  d.label = "日勤";
-  d.from_min = from;
-  d.to_min = to;
-  d.break_min = pause;
-  d.break_start_min = from;
-  return d;
+  return test_support::company_duty(
+      {.id = id, .person = person, .store = store, .date = date, .label = "日勤", .from = from, .to = to, .pause = pause});
 }
 
 // The refusal's text, or "" when there was none.

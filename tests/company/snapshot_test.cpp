@@ -8,6 +8,7 @@
 #include "company/snapshot.hpp"
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
+#include "test_support/duty_fixture.hpp"
 
 namespace {
 
@@ -27,16 +28,8 @@ struct Started {
                     .has_value());
     doc.stores = {storage::capture(conn, 1).value()};
     for (const char* date : {"2025-03-31", "2025-04-30", "2025-05-01"}) {
-      company::Duty duty;
-      duty.id = doc.next_id++;
-      duty.person_id = 1;
-      duty.store_id = 1;
-      duty.date = date;
-      duty.from_min = 540;
-      duty.to_min = 1020;
-      duty.break_min = 60;
-      duty.break_start_min = 720;
-      doc.duties.push_back(duty);
+      doc.duties.push_back(test_support::company_duty(
+          {.id = doc.next_id++, .date = date, .label = "", .pause = 60, .pause_start = 720}));
     }
     doc.wishes.push_back({1, "2025-05-01", "must_rest", std::nullopt, std::nullopt});
     EXPECT_TRUE(storage::save(conn, doc, 0, "開始").has_value());

@@ -16,6 +16,7 @@
 #include "lib/error_mapper.hpp"
 #include "test_support/app_fixture.hpp"
 #include "test_support/store_fixture.hpp"
+#include "test_support/duty_fixture.hpp"
 
 namespace {
 
@@ -62,17 +63,14 @@ struct CompanyFixture : AppFixture {
     person.conditions_confirmed = true;
     doc.people.push_back(person);
     doc.planning_policy.people.push_back({.person_id = person.staff.id, .grade = "unspecified", .jinjer_id = "T01"});
-    company::Duty duty;
-    duty.id = doc.next_id++;
-    duty.person_id = person.staff.id;
-    duty.store_id = doc.stores[0].id;
-    duty.date = "2026-04-03";
-    duty.label = "日勤";
-    duty.from_min = 540;
-    duty.to_min = 1080;
-    duty.break_min = 60;
-    duty.break_start_min = 720;
-    doc.duties.push_back(duty);
+    doc.duties.push_back(test_support::company_duty({.id = doc.next_id++,
+                                                     .person = person.staff.id,
+                                                     .store = doc.stores[0].id,
+                                                     .date = "2026-04-03",
+                                                     .label = "日勤",
+                                                     .to = 1080,
+                                                     .pause = 60,
+                                                     .pause_start = 720}));
     auto saved = company::storage::save(lock.conn(), doc, doc.revision, "テスト");
     EXPECT_TRUE(saved.has_value()) << saved.error();
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "company/model/document.hpp"
+#include "test_support/duty_fixture.hpp"
 
 namespace test_support {
 
@@ -26,17 +27,7 @@ inline company::Company small_company(int people, int duties, std::int64_t forma
     doc.people.push_back(person);
   }
   for (int i = 0; i < duties; ++i) {
-    company::Duty duty;
-    duty.id = next++;
-    duty.person_id = 1;
-    duty.store_id = 1;
-    duty.date = "2026-01-05";
-    duty.label = "早番";
-    duty.from_min = 540;
-    duty.to_min = 1020;
-    duty.break_min = 60;
-    duty.break_start_min = 750;
-    doc.duties.push_back(duty);
+    doc.duties.push_back(company_duty({.id = next++, .label = "早番", .pause = 60, .pause_start = 750}));
   }
   doc.next_id = next;
   if (format != 1) doc.actual_days.emplace();

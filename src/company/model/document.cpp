@@ -1,5 +1,7 @@
 #include "company/model/document.hpp"
 
+#include <algorithm>
+
 #include "company/model/policy.hpp"
 #include "db/time_bands.hpp"
 #include "util/numeric.hpp"
@@ -24,5 +26,15 @@ bool Duty::sound_times() const {
 Result<Company> company_from_json(std::string_view text) { return util::json::read_text<Company>(text); }
 
 std::string company_to_json(const Company& company) { return util::json::write_text(company); }
+
+const Person* find_person(const std::vector<Person>& people, std::int64_t id) {
+  for (const Person& p : people)
+    if (p.staff.id == id) return &p;
+  return nullptr;
+}
+
+bool has_store(const Company& company, std::int64_t id) {
+  return std::ranges::any_of(company.stores, [&](const Branch& b) { return b.id == id; });
+}
 
 }  // namespace company

@@ -231,6 +231,12 @@ inline constexpr auto json_fields(std::type_identity<Company>) {
                     field("actualDays", &C::actual_days)};
 }
 
+// The first person of the list with that id, or nullptr.
+[[nodiscard]] const Person* find_person(const std::vector<Person>& people, std::int64_t id);
+
+// Whether the document has a store with that id.
+[[nodiscard]] bool has_store(const Company& company, std::int64_t id);
+
 // Reads a stored document (the state row's body, or a history body). The failure text is the
 // record layer's English one, for the caller to replace with its own sentence.
 [[nodiscard]] Result<Company> company_from_json(std::string_view text);

@@ -10,18 +10,6 @@ namespace company::policy {
 
 namespace {
 
-bool known_person(const Company& company, std::int64_t id) {
-  for (const auto& p : company.people)
-    if (p.staff.id == id) return true;
-  return false;
-}
-
-bool known_store(const Company& company, std::int64_t id) {
-  for (const auto& s : company.stores)
-    if (s.id == id) return true;
-  return false;
-}
-
 // A jinjer number lands in one CSV field of one line: no separator, no line break, and short.
 bool fits_jinjer(std::string_view id) { return id.size() <= 80 && id.find_first_of("\n\r,") == std::string_view::npos; }
 
@@ -33,7 +21,7 @@ Result<void> PlanningPolicy::validate(const Company& company) const {
   for (const auto& profile : people) {
     const bool grade_ok = profile.grade == "senior" || profile.grade == "middle" || profile.grade == "junior" ||
                           profile.grade == "unspecified";
-    if (!seen_people.insert(profile.person_id).second || !known_person(company, profile.person_id) || !grade_ok ||
+    if (!seen_people.insert(profile.person_id).second || find_person(company.people, profile.person_id) == nullptr || !grade_ok ||
         !fits_jinjer(profile.jinjer_id)) {
       return util::fail(std::string(profiles_refused));
     }
@@ -41,7 +29,7 @@ Result<void> PlanningPolicy::validate(const Company& company) const {
   std::set<std::pair<std::int64_t, std::int64_t>> seen_classes;
   for (const auto& c : shift_classes) {
     if (!seen_classes.emplace(c.store_id, c.pattern_id).second || (c.kind != "early" && c.kind != "late") ||
-        !known_store(company, c.store_id)) {
+        !has_store(company, c.store_id)) {
       return util::fail(std::string(classes_refused));
     }
   }
@@ -78,6 +66,10 @@ const PersonProfile* profile_of(const PlanningPolicy& policy, std::int64_t perso
   for (const auto& p : policy.people)
     if (p.person_id == person_id) return &p;
   return nullptr;
+}
+
+bool can_take(const PersonProfile& profile, std::string_view task) {
+  return (task == "closing" && profile.can_close) || (task == "cleaning" && profile.can_clean);
 }
 
 }  // namespace company::policy

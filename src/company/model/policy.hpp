@@ -103,6 +103,9 @@ inline constexpr auto json_fields(std::type_identity<PlanningPolicy>) {
 // The first profile of the policy for the person, or nullptr.
 [[nodiscard]] const PersonProfile* profile_of(const PlanningPolicy& policy, std::int64_t person_id);
 
+// Whether the profile may take the late task ("closing" or "cleaning"; any other text: no).
+[[nodiscard]] bool can_take(const PersonProfile& profile, std::string_view task);
+
 // Whole days since 1970-01-01 of a date text, read leniently (the callers pass checked dates);
 // 0 for a text that does not read.
 [[nodiscard]] std::int64_t day_number(std::string_view date);

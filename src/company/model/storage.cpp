@@ -1,8 +1,10 @@
 #include "company/model/storage.hpp"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "company/model/work.hpp"
 #include "db/time_bands.hpp"
@@ -70,18 +72,31 @@ Result<void> save(db::Connection& conn, Company& company, std::int64_t expected,
   return tx->commit();
 }
 
+namespace {
+
+// The ids of the list, or nothing when one of them is there twice.
+template <class T, class Id>
+std::optional<std::set<std::int64_t>> unique_ids(const std::vector<T>& list, Id id_of) {
+  std::set<std::int64_t> ids;
+  for (const T& item : list)
+    if (!ids.insert(id_of(item)).second) return std::nullopt;
+  return ids;
+}
+
+}  // namespace
+
 Result<void> validate_shape(const Company& company) {
   if (auto r = work::validate_actuals(company); !r) return r;
   if (auto r = company.planning_policy.validate(company); !r) return r;
   const auto refuse = [] { return util::fail(std::string(inconsistent_text)); };
 
-  std::set<std::int64_t> stores, people, duties;
-  for (const auto& b : company.stores)
-    if (!stores.insert(b.id).second) return refuse();
-  for (const auto& p : company.people)
-    if (!people.insert(p.staff.id).second) return refuse();
-  for (const auto& d : company.duties)
-    if (!duties.insert(d.id).second) return refuse();
+  const auto store_ids = unique_ids(company.stores, [](const Branch& b) { return b.id; });
+  const auto person_ids = unique_ids(company.people, [](const Person& p) { return p.staff.id; });
+  const auto duty_ids = unique_ids(company.duties, [](const Duty& d) { return d.id; });
+  if (!store_ids || !person_ids || !duty_ids) return refuse();
+  const std::set<std::int64_t>& stores = *store_ids;
+  const std::set<std::int64_t>& people = *person_ids;
+  const std::set<std::int64_t>& duties = *duty_ids;
   if (stores.empty()) return refuse();
   for (const auto* ids : {&stores, &people, &duties})
     if (!ids->empty() && *ids->begin() < 1) return refuse();

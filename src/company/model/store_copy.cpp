@@ -170,12 +170,7 @@ Result<db::Connection> materialize(const Branch& branch) {
 }
 
 Result<void> sync_person(Company& company, std::int64_t person_id) {
-  const Person* found = nullptr;
-  for (const auto& p : company.people)
-    if (p.staff.id == person_id) {
-      found = &p;
-      break;
-    }
+  const Person* found = find_person(company.people, person_id);
   if (found == nullptr) return util::fail(std::string(person_unknown));
   const db::Staff record = found->staff;
   const std::vector<Membership> memberships = found->memberships;

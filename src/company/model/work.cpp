@@ -18,16 +18,6 @@ namespace company::work {
 
 namespace {
 
-const Person* find_person(const Company& company, std::int64_t id) {
-  for (const auto& p : company.people)
-    if (p.staff.id == id) return &p;
-  return nullptr;
-}
-
-bool known_store(const Company& company, std::int64_t id) {
-  return std::any_of(company.stores.begin(), company.stores.end(), [&](const Branch& b) { return b.id == id; });
-}
-
 WorkBlock block_of(const Duty& duty) {
   return {duty.store_id, duty.label, duty.from_min, duty.to_min, duty.break_min, duty.break_start_min};
 }
@@ -135,7 +125,7 @@ std::vector<db::cost::WorkRecord> records(const Company& company, const DayBlock
     const bool any_work = std::any_of(blocks.begin(), blocks.end(),
                                       [](const WorkBlock& b) { return b.to_min != b.from_min + b.break_min; });
     if (!any_work) continue;
-    const Person* person = find_person(company, key.first);
+    const Person* person = find_person(company.people, key.first);
     if (person == nullptr) continue;
     const db::legal::LegalSettings home =
         settings.count(person->home_store_id) ? settings.at(person->home_store_id) : db::legal::LegalSettings{};
@@ -169,12 +159,12 @@ std::vector<db::cost::WorkRecord> records(const Company& company, const DayBlock
 }
 
 Result<void> validate_day(const Company& company, const ActualDay& day) {
-  if (find_person(company, day.person_id) == nullptr || !db::scheduling::valid_date(day.date)) {
+  if (find_person(company.people, day.person_id) == nullptr || !db::scheduling::valid_date(day.date)) {
     return util::fail(std::string(day_person_refused));
   }
   for (const auto& b : day.blocks) {
     // The ends are held in their day first, so that no difference or sum below can overflow.
-    if (!known_store(company, b.store_id) || b.from_min < 0 || b.from_min >= 1440 || b.to_min <= b.from_min ||
+    if (!has_store(company, b.store_id) || b.from_min < 0 || b.from_min >= 1440 || b.to_min <= b.from_min ||
         b.to_min > 2880 || b.break_min < 0 || b.break_min > b.to_min - b.from_min || b.break_start_min < b.from_min ||
         !util::sum_at_most(b.break_start_min, b.break_min, b.to_min)) {
       return util::fail(std::string(block_refused));

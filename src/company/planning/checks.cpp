@@ -12,15 +12,19 @@ namespace {
 
 Result<void> refuse(std::string_view sentence) { return util::fail(std::string(sentence)); }
 
+// The value the map keeps under the key, or nullptr.
+template <class Map, class Key>
+auto value_of(const Map& map, const Key& key) -> decltype(&map.begin()->second) {
+  const auto found = map.find(key);
+  return found == map.end() ? nullptr : &found->second;
+}
+
 // The questions `basic` asks of the document and the plans, answered by walking the lists.
 struct Walk {
   const std::vector<Person>& people;
   const Plans& plans;
 
-  [[nodiscard]] const db::plan::PlanInput* plan(std::int64_t store_id) const {
-    const auto found = plans.find(store_id);
-    return found == plans.end() ? nullptr : &found->second;
-  }
+  [[nodiscard]] const db::plan::PlanInput* plan(std::int64_t store_id) const { return value_of(plans, store_id); }
   [[nodiscard]] std::optional<std::size_t> day(std::int64_t /*store_id*/, const db::plan::PlanInput& plan,
                                                 std::string_view date) const {
     for (std::size_t d = 0; d < plan.days.size(); ++d) {
@@ -28,10 +32,7 @@ struct Walk {
     }
     return std::nullopt;
   }
-  [[nodiscard]] const Person* person(std::int64_t person_id) const {
-    const auto found = std::ranges::find(people, person_id, [](const Person& p) { return p.staff.id; });
-    return found == people.end() ? nullptr : &*found;
-  }
+  [[nodiscard]] const Person* person(std::int64_t person_id) const { return find_person(people, person_id); }
   [[nodiscard]] const db::plan::PlanStaff* member(std::int64_t /*store_id*/, const db::plan::PlanInput& plan,
                                               std::int64_t person_id) const {
     const auto found = std::ranges::find(plan.staff, person_id, [](const db::plan::PlanStaff& s) { return s.staff.id; });
@@ -139,8 +140,8 @@ void Checker::removed_last() {
 }
 
 std::int64_t Checker::travel_minutes(std::int64_t a, std::int64_t b) const {
-  const auto found = travel_.find(unordered(a, b));
-  return found == travel_.end() ? company_.default_travel_minutes : found->second;
+  const std::int64_t* minutes = value_of(travel_, unordered(a, b));
+  return minutes == nullptr ? company_.default_travel_minutes : *minutes;
 }
 
 Result<void> Checker::basic(const Duty& duty) const {
@@ -184,22 +185,20 @@ Result<void> Checker::check(const Duty& duty, std::optional<std::int64_t> leave_
   const auto& duties = company_.duties;
 
   static const std::vector<std::size_t> none;
-  const auto own_found = by_person_.find(duty.person_id);
-  const std::vector<std::size_t>& own = own_found == by_person_.end() ? none : own_found->second;
+  const std::vector<std::size_t>* own_found = value_of(by_person_, duty.person_id);
+  const std::vector<std::size_t>& own = own_found == nullptr ? none : *own_found;
 
   // The duties that can collide with this one, in document order: the person's own, and those
   // at this store of the people he must not work beside.
-  const auto partners_found = store.partners.find(duty.person_id);
-  const std::vector<std::pair<std::int64_t, bool>>* partners =
-      partners_found == store.partners.end() ? nullptr : &partners_found->second;
+  const std::vector<std::pair<std::int64_t, bool>>* partners = value_of(store.partners, duty.person_id);
   std::vector<std::size_t> merged;
   if (partners != nullptr) {
     merged = own;
     for (const auto& [other, same_day] : *partners) {
       if (other == duty.person_id) continue;
-      const auto theirs = by_person_.find(other);
-      if (theirs == by_person_.end()) continue;
-      for (const std::size_t i : theirs->second) {
+      const std::vector<std::size_t>* theirs = value_of(by_person_, other);
+      if (theirs == nullptr) continue;
+      for (const std::size_t i : *theirs) {
         if (duties[i].store_id == duty.store_id) merged.push_back(i);
       }
     }
@@ -242,10 +241,10 @@ Result<void> Checker::check(const Duty& duty, std::optional<std::int64_t> leave_
   if (person.max_month_minutes || person.max_early_count) {
     std::int64_t minutes = 0;
     std::int64_t early = 0;
-    if (const auto months = months_.find(duty.person_id); months != months_.end()) {
-      if (const auto month = months->second.find(me.month); month != months->second.end()) {
-        minutes = month->second.first;
-        early = month->second.second;
+    if (const auto* months = value_of(months_, duty.person_id)) {
+      if (const auto* month = value_of(*months, me.month)) {
+        minutes = month->first;
+        early = month->second;
       }
     }
     for (const std::size_t i : left_out) {
@@ -262,13 +261,12 @@ Result<void> Checker::check(const Duty& duty, std::optional<std::int64_t> leave_
   }
 
   // Days with another duty of the person, at any store, in any month.
-  const auto days_found = days_.find(duty.person_id);
+  const auto* days_worked = value_of(days_, duty.person_id);
   auto worked = [&](std::int64_t day) {
-    if (days_found == days_.end()) return false;
-    const auto found = days_found->second.find(day);
-    if (found == days_found->second.end()) return false;
+    const std::int64_t* duties_that_day = days_worked == nullptr ? nullptr : value_of(*days_worked, day);
+    if (duties_that_day == nullptr) return false;
     const auto gone = std::ranges::count_if(left_out, [&](std::size_t i) { return placed_[i].day == day; });
-    return found->second > gone;
+    return *duties_that_day > gone;
   };
 
   const policy::PlanningPolicy& rules = company_.planning_policy;
@@ -295,8 +293,7 @@ Result<void> Checker::check(const Duty& duty, std::optional<std::int64_t> leave_
 
   if (duty.late_task && rules.enabled && rules.assign_late_tasks) {
     const policy::PersonProfile* profile = policy::profile_of(rules, duty.person_id);
-    const bool able = profile && ((*duty.late_task == "cleaning" && profile->can_clean) ||
-                                  (*duty.late_task == "closing" && profile->can_close));
+    const bool able = profile && policy::can_take(*profile, *duty.late_task);
     if (!is_late_duty(rules, duty) || !able) return refuse(late_task_refused);
   }
   return {};

@@ -28,12 +28,6 @@ using util::sat_sub;
 
 std::int64_t work_minutes(const Duty& d) { return d.to_min - d.from_min - d.break_min; }
 
-const Person* find_person(const Company& company, std::int64_t id) {
-  for (const Person& p : company.people)
-    if (p.staff.id == id) return &p;
-  return nullptr;
-}
-
 // "YYYY-MM-" of the month before the plan's month.
 std::string previous_month_prefix(const db::plan::PlanInput& plan) {
   std::int64_t year = plan.year;
@@ -201,7 +195,7 @@ std::int64_t candidate_score(const Company& working, const Plans& plans, const s
                              const Duty& candidate, std::size_t day, std::int64_t reduction,
                              std::span<const Duty* const> person_duties, std::span<const Duty* const> store_duties) {
   const db::plan::PlanInput& plan = plans.at(candidate.store_id);
-  const Person* person = find_person(working, candidate.person_id);
+  const Person* person = find_person(working.people, candidate.person_id);
   const db::plan::PlanStaff* member = plan.find_staff(candidate.person_id);
   const std::string_view month = std::string_view(candidate.date).substr(0, 7);
 

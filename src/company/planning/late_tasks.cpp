@@ -16,8 +16,7 @@ namespace {
 
 // Gives the task to the first qualified duty without a task, unless one of the day's late duties
 // has it already. `late` is in start-time order.
-void hand_out(const policy::PlanningPolicy& policy, std::vector<Duty*>& late, const std::string& task,
-              bool (*able)(const policy::PersonProfile&)) {
+void hand_out(const policy::PlanningPolicy& policy, std::vector<Duty*>& late, const std::string& task) {
   if (std::any_of(late.begin(), late.end(), [&](const Duty* d) { return d->late_task == task; })) return;
   // Key: (can do both tasks, person id); someone able to do only this task is kept for it, so
   // that the other task still finds a taker.
@@ -25,7 +24,7 @@ void hand_out(const policy::PlanningPolicy& policy, std::vector<Duty*>& late, co
   for (Duty* d : late) {
     if (d->late_task) continue;
     const policy::PersonProfile* profile = profile_of(policy, d->person_id);
-    if (!profile || !able(*profile)) continue;
+    if (!profile || !policy::can_take(*profile, task)) continue;
     qualified.push_back({{profile->can_clean && profile->can_close, d->person_id}, d});
   }
   if (qualified.empty()) return;
@@ -56,8 +55,8 @@ void assign_late_tasks(Company& company, const std::vector<std::int64_t>& store_
       if (found == late_by_day.end()) continue;
       std::vector<Duty*>& late = found->second;
       std::stable_sort(late.begin(), late.end(), [](const Duty* a, const Duty* b) { return a->from_min < b->from_min; });
-      hand_out(policy, late, "closing", [](const policy::PersonProfile& p) { return p.can_close; });
-      hand_out(policy, late, "cleaning", [](const policy::PersonProfile& p) { return p.can_clean; });
+      hand_out(policy, late, "closing");
+      hand_out(policy, late, "cleaning");
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "company/model/policy.hpp"
 #include "company/planning/make_duty.hpp"
 #include "test_support/company_fixture.hpp"
+#include "test_support/duty_fixture.hpp"
 
 namespace {
 
@@ -143,18 +144,12 @@ TEST(CompanyDuty, RestUntilFollowsTheRestRuleOnTheAbsoluteScale) {
       {540, 1441, "after_end", base + 4320},  {540, 1020, "next_day", base + 2880},
   };
   for (const auto& c : cases) {
-    Duty duty;
-    duty.date = "2026-01-10";
-    duty.from_min = c.from;
-    duty.to_min = c.to;
-    duty.rest_after = c.rest;
+    const Duty duty =
+        test_support::company_duty({.date = "2026-01-10", .from = c.from, .to = c.to, .rest_after = c.rest});
     EXPECT_EQ(duty.rest_until(), c.until) << c.from << "-" << c.to << " " << c.rest;
   }
-  Duty before_epoch;
-  before_epoch.date = "1969-12-31";
-  before_epoch.from_min = 0;
-  before_epoch.to_min = 1;
-  before_epoch.rest_after = "after_end";
+  const Duty before_epoch =
+      test_support::company_duty({.date = "1969-12-31", .from = 0, .to = 1, .rest_after = "after_end"});
   EXPECT_EQ(before_epoch.rest_until(), 1440);
 }
 

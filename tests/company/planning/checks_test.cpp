@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "test_support/plan_fixture.hpp"
+#include "test_support/duty_fixture.hpp"
 
 namespace {
 
@@ -47,16 +48,8 @@ World world(std::int32_t year = 2026, std::uint32_t month = 1) {
 
 Duty duty(std::int64_t person, std::int64_t store, std::string date, std::int64_t from, std::int64_t to,
           std::string rest = "none") {
-  Duty d;
-  d.person_id = person;
-  d.store_id = store;
-  d.date = std::move(date);
-  d.label = "勤務";
-  d.from_min = from;
-  d.to_min = to;
-  d.break_start_min = from;
-  d.rest_after = std::move(rest);
-  return d;
+  return test_support::company_duty(
+      {.person = person, .store = store, .date = std::move(date), .from = from, .to = to, .rest_after = std::move(rest)});
 }
 
 // Puts duties into the document with fresh ids.

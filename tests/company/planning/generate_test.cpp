@@ -12,6 +12,7 @@
 #include "company/planning/make_duty.hpp"
 #include "company/planning/plans.hpp"
 #include "test_support/store_fixture.hpp"
+#include "test_support/duty_fixture.hpp"
 
 namespace {
 
@@ -44,17 +45,8 @@ Person person(std::int64_t id, std::int64_t home, std::vector<std::int64_t> stor
 
 Duty duty(std::int64_t id, std::int64_t who, std::int64_t store, const char* date, std::int64_t from, std::int64_t to,
           bool locked = false) {
-  Duty d;
-  d.id = id;
-  d.person_id = who;
-  d.store_id = store;
-  d.date = date;
-  d.label = "手入力";
-  d.from_min = from;
-  d.to_min = to;
-  d.break_start_min = from;
-  d.locked = locked;
-  return d;
+  return test_support::company_duty(
+      {.id = id, .person = who, .store = store, .date = date, .label = "手入力", .from = from, .to = to, .locked = locked});
 }
 
 planning::Plans april(const Company& doc) {

@@ -9,6 +9,7 @@
 #include "company/planning/issues.hpp"
 #include "test_support/company_fixture.hpp"
 #include "test_support/plan_fixture.hpp"
+#include "test_support/duty_fixture.hpp"
 
 namespace {
 
@@ -49,17 +50,8 @@ struct Month {
 
   Duty& duty(std::int64_t id, std::int64_t person_id, std::string date, std::int64_t from, std::int64_t to,
              std::optional<std::int64_t> pattern = std::nullopt) {
-    Duty d;
-    d.id = id;
-    d.person_id = person_id;
-    d.store_id = 1;
-    d.date = std::move(date);
-    d.pattern_id = pattern;
-    d.label = "勤務";
-    d.from_min = from;
-    d.to_min = to;
-    d.break_start_min = from;
-    doc.duties.push_back(d);
+    doc.duties.push_back(test_support::company_duty(
+        {.id = id, .person = person_id, .date = std::move(date), .pattern = pattern, .from = from, .to = to}));
     return doc.duties.back();
   }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "company/planning/late_tasks.hpp"
+#include "test_support/duty_fixture.hpp"
 
 namespace {
 
@@ -19,18 +20,15 @@ constexpr std::int64_t early_pattern = 10;
 
 Duty late_duty(std::int64_t id, std::int64_t person, std::int64_t from, Task task = std::nullopt,
                std::int64_t pattern = late_pattern, std::int64_t store = 1, const char* date = "2026-04-10") {
-  Duty d;
-  d.id = id;
-  d.person_id = person;
-  d.store_id = store;
-  d.date = date;
-  d.pattern_id = pattern;
-  d.label = "遅番";
-  d.from_min = from;
-  d.to_min = from + 300;
-  d.break_start_min = from;
-  d.late_task = std::move(task);
-  return d;
+  return test_support::company_duty({.id = id,
+                                     .person = person,
+                                     .store = store,
+                                     .date = date,
+                                     .pattern = pattern,
+                                     .label = "遅番",
+                                     .from = from,
+                                     .to = from + 300,
+                                     .late_task = std::move(task)});
 }
 
 // Store 1 (and 2) with the late pattern 20 and the early pattern 10; profiles as given

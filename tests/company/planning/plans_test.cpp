@@ -12,6 +12,7 @@
 #include "db/scheduling.hpp"
 #include "test_support/plan_fixture.hpp"
 #include "test_support/store_fixture.hpp"
+#include "test_support/duty_fixture.hpp"
 
 namespace {
 
@@ -33,16 +34,13 @@ Person person(std::int64_t id, std::vector<company::Membership> memberships) {
 
 Duty duty(std::int64_t person, std::int64_t store, std::string date, std::int64_t from, std::int64_t to,
           std::int64_t break_min = 0, std::int64_t break_start = -1) {
-  Duty d;
-  d.person_id = person;
-  d.store_id = store;
-  d.date = std::move(date);
-  d.label = "勤務";
-  d.from_min = from;
-  d.to_min = to;
-  d.break_min = break_min;
-  d.break_start_min = break_start < 0 ? from : break_start;
-  return d;
+  return test_support::company_duty({.person = person,
+                                     .store = store,
+                                     .date = std::move(date),
+                                     .from = from,
+                                     .to = to,
+                                     .pause = break_min,
+                                     .pause_start = break_start < 0 ? from : break_start});
 }
 
 std::vector<std::int64_t> staff_ids(const db::plan::PlanInput& plan) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "test_support/company_fixture.hpp"
+#include "test_support/duty_fixture.hpp"
 
 namespace {
 
@@ -33,17 +34,15 @@ std::string sjis(const std::string& utf8) {
 
 Duty duty(std::int64_t id, std::int64_t person, std::int64_t store, std::string date, std::int64_t from, std::int64_t to,
           std::int64_t pause, std::int64_t pause_start) {
-  Duty d;
-  d.id = id;
-  d.person_id = person;
-  d.store_id = store;
-  d.date = std::move(date);
-  d.label = "日勤";
-  d.from_min = from;
-  d.to_min = to;
-  d.break_min = pause;
-  d.break_start_min = pause_start;
-  return d;
+  return test_support::company_duty({.id = id,
+                                     .person = person,
+                                     .store = store,
+                                     .date = std::move(date),
+                                     .label = "日勤",
+                                     .from = from,
+                                     .to = to,
+                                     .pause = pause,
+                                     .pause_start = pause_start});
 }
 
 // Stores 1 and 2. Person 1 "髙橋" (jinjer "A01") belongs to store 1, person 2 (jinjer "B01")

@@ -11,6 +11,7 @@
 #include "company/model/storage.hpp"
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
+#include "test_support/duty_fixture.hpp"
 
 namespace {
 
@@ -36,16 +37,14 @@ company::Branch branch(std::int64_t id, const std::string& name) {
 
 Duty duty(std::int64_t person, std::int64_t store, std::string date, std::string label, std::int64_t from,
           std::int64_t to) {
-  Duty d;
-  d.person_id = person;
-  d.store_id = store;
-  d.date = std::move(date);
-  d.label = std::move(label);
-  d.from_min = from;
-  d.to_min = to;
-  d.break_min = 60;
-  d.break_start_min = from + 180;
-  return d;
+  return test_support::company_duty({.person = person,
+                                     .store = store,
+                                     .date = std::move(date),
+                                     .label = std::move(label),
+                                     .from = from,
+                                     .to = to,
+                                     .pause = 60,
+                                     .pause_start = from + 180});
 }
 
 // Stores 1 "本店", 2 "駅前店", 3 "A<&>B"; person 1 "山田" (home 1), person 2 "佐藤" (home 2,
