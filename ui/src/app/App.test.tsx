@@ -63,6 +63,23 @@ describe('the application root', () => {
     expect([...counts].filter(([, n]) => n > 1)).toEqual([]);
   });
 
+  it('asks for the staffing report of a made month once, when everything it reads is in', async () => {
+    const { year, month } = useMonthStore.getState();
+    const date = `${year}-${String(month).padStart(2, '0')}-01`;
+    const duty: Assignment = { staffId: 1, date, kind: 'rest', patternId: null, fromMin: null, toMin: null, breakMin: null };
+    const bridge = startWith({
+      list_assignments: [duty],
+      diagnose_current: [],
+      legal_report: { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false },
+      staffing_detail: [],
+    });
+    render(<App />);
+    await screen.findByRole('row', { name: /山田さん/ });
+    await waitFor(() => expect(bridge.argsOf('staffing_detail')).toEqual([{ year, month }]));
+    await act(async () => {});
+    expect(bridge.argsOf('staffing_detail')).toHaveLength(1);
+  });
+
   it('waits for the company status, then gives the company screen the whole window', async () => {
     startWith({ company_status: { enabled: true } });
     render(<App />);

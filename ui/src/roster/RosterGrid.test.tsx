@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Assignment, DayStaffing, Pattern, Staff, Store } from '../api/types';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
-import { cellKey, useRosterStore } from '../state/rosterStore';
+import { cellKey, monthKey, useRosterStore } from '../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
 import { fails, installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { RosterGrid } from './RosterGrid';
@@ -58,8 +58,10 @@ function seed(assignments: Assignment[]) {
     calendar: [],
     wishes: [],
     needByDay: Array.from({ length: 28 }, () => 2),
+    loaded: true,
   });
   useStaffStore.setState({
+    loaded: true,
     staff: [person(10, '佐藤', { roleIds: [5, 99, 6] }), person(11, '鈴木'), person(12, '退職者', { status: 'retired' })],
     roles: [
       { id: 5, name: 'ホール', sortOrder: 0, active: true },
@@ -70,6 +72,7 @@ function seed(assignments: Assignment[]) {
     view: 'normal',
     showRole: true,
     assignments: new Map(assignments.map((a) => [cellKey(a.staffId, a.date), a])),
+    loadedMonth: monthKey(2027, 2),
     concerns: [],
     undoStack: [],
     highlight: null,
@@ -222,6 +225,7 @@ describe('RosterGrid', () => {
 
     act(() => useMonthStore.setState({ month: 3 }));
     expect(screen.queryByRole('button', { name: '1日の時間と役割の内訳' })).not.toBeInTheDocument();
+    act(() => useRosterStore.setState({ loadedMonth: monthKey(2027, 3) }));
     expect(await screen.findByRole('button', { name: '1日の時間と役割の内訳' })).toHaveTextContent('不足2');
   });
 

@@ -3,7 +3,7 @@ import { staffingDetail } from '../api/commands';
 import type { DayStaffing } from '../api/types';
 import { errorMessage } from '../lib/errorMessage';
 import { useMonthStore } from '../state/monthStore';
-import { useRosterStore } from '../state/rosterStore';
+import { monthKey, useRosterStore } from '../state/rosterStore';
 import { useStaffStore } from '../state/staffStore';
 import { StaffingDetailDialog } from './StaffingDetailDialog';
 import { neededRoles, roleCellOf } from './staffingModel';
@@ -28,6 +28,12 @@ export const StaffingRows = memo(function StaffingRows({ days, wholeMonth, showR
   const assignments = useRosterStore((s) => s.assignments);
   const staff = useStaffStore((s) => s.staff);
   const roles = useStaffStore((s) => s.roles);
+  // The report is asked for once the month's conditions, the staff and this month's roster are
+  // all in: before that every piece arriving would ask for a report the next piece makes stale.
+  const monthIn = useMonthStore((s) => s.loaded);
+  const staffIn = useStaffStore((s) => s.loaded);
+  const inputsIn = monthIn && staffIn;
+  const rosterIn = useRosterStore((s) => s.loadedMonth === monthKey(year, month));
 
   const [report, setReport] = useState<DayStaffing[]>([]);
   const [error, setError] = useState<string | null>(null);
@@ -38,13 +44,14 @@ export const StaffingRows = memo(function StaffingRows({ days, wholeMonth, showR
   // Within the month, the last report stays until the next one is in: emptying the rows at every
   // edit would take the role rows out of the table and put them back a moment later.
   useEffect(() => {
+    if (!inputsIn || !rosterIn) return;
     const request = ++latest.current;
     setError(null);
     staffingDetail(year, month).then(
       (list) => request === latest.current && setReport(list),
       (failure: unknown) => request === latest.current && setError(errorMessage(failure)),
     );
-  }, [year, month, rules, patterns, calendar, needByDay, wishes, assignments, staff, roles, reloads]);
+  }, [inputsIn, rosterIn, year, month, rules, patterns, calendar, needByDay, wishes, assignments, staff, roles, reloads]);
 
   useEffect(() => {
     setReport([]);
