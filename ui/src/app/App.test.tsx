@@ -63,7 +63,7 @@ describe('the application root', () => {
     expect([...counts].filter(([, n]) => n > 1)).toEqual([]);
   });
 
-  it('asks for the staffing report of a made month once, when everything it reads is in', async () => {
+  it('asks for everything of a made month once, the staffing report when all it reads is in', async () => {
     const { year, month } = useMonthStore.getState();
     const date = `${year}-${String(month).padStart(2, '0')}-01`;
     const duty: Assignment = { staffId: 1, date, kind: 'rest', patternId: null, fromMin: null, toMin: null, breakMin: null };
@@ -77,7 +77,9 @@ describe('the application root', () => {
     await screen.findByRole('row', { name: /山田さん/ });
     await waitFor(() => expect(bridge.argsOf('staffing_detail')).toEqual([{ year, month }]));
     await act(async () => {});
-    expect(bridge.argsOf('staffing_detail')).toHaveLength(1);
+    const counts = new Map<string, number>();
+    for (const { name } of bridge.calls) counts.set(name, (counts.get(name) ?? 0) + 1);
+    expect([...counts].filter(([, n]) => n > 1)).toEqual([]);
   });
 
   it('waits for the company status, then gives the company screen the whole window', async () => {
