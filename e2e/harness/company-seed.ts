@@ -8,7 +8,7 @@ type Json = Record<string, unknown>;
 export type CompanySnapshot = {
   revision: number;
   stores: { id: number; name: string; roles: { id: number; name: string }[]; patterns: { id: number; name: string }[]; needs: unknown[] }[];
-  people: ({ staff: { id: number; name: string }; homeStoreId: number; memberships: { storeId: number; roleIds: number[] }[] } & Json)[];
+  people: ({ staff: { id: number; name: string }; homeStoreId: number; conditionsConfirmed: boolean; memberships: { storeId: number; roleIds: number[] }[] } & Json)[];
   duties: { id: number; personId: number; storeId: number; date: string; label: string }[];
   issues: { kind: string; storeId: number | null; message: string }[];
 } & Json;

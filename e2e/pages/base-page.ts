@@ -2,7 +2,7 @@
 // that says the screen is there) and its actions in the user's words; tests then read like
 // "roster.assign(…)", not like a list of clicks.
 
-import type { Page, Response } from '@playwright/test';
+import type { Page, Route } from '@playwright/test';
 
 import { Keyboard, Pointer } from '../harness/input';
 import type { Answer, BrowserFace } from '../harness/program';
@@ -40,22 +40,47 @@ export class BasePage {
 
   // Runs `action` and returns the answer to the page's own next request for `command` (or for
   // any command when none is named): for waiting on what a click sends, not on a timer.
+  //
+  // The answer is read on its way to the page, not from the page afterwards: an answer the page
+  // acts on by reloading itself (a restore, a store switch) would otherwise be gone before it
+  // could be read.
   async answerTo(command: string | undefined, action: () => Promise<unknown>): Promise<{ command: string; answer: Answer }> {
-    const [response] = await Promise.all([
-      this.page.waitForResponse((r) => isCommand(r, command)),
-      action(),
-    ]);
-    return { command: commandOf(response), answer: (await response.json()) as Answer };
+    let caught: (value: { command: string; answer: Answer }) => void = () => undefined;
+    let failed: (error: unknown) => void = () => undefined;
+    const answered = new Promise<{ command: string; answer: Answer }>((resolve, reject) => {
+      caught = resolve;
+      failed = reject;
+    });
+    let taken = false;
+    const matches = (url: URL) => isCommandPath(url, command);
+    const handler = async (route: Route) => {
+      if (taken || route.request().method() !== 'POST') return route.fallback();
+      taken = true;
+      try {
+        const response = await route.fetch();
+        const body = await response.text();
+        await route.fulfill({ response, body });
+        caught({ command: commandOf(route.request().url()), answer: JSON.parse(body) as Answer });
+      } catch (error) {
+        failed(error);
+      }
+    };
+    await this.page.route(matches, handler);
+    try {
+      const [result] = await Promise.all([answered, action()]);
+      return result;
+    } finally {
+      await this.page.unroute(matches, handler);
+    }
   }
 }
 
-function commandOf(response: Response): string {
-  const match = /^\/invoke\/([^/]+)$/.exec(new URL(response.url()).pathname);
+function commandOf(url: string): string {
+  const match = /^\/invoke\/([^/]+)$/.exec(new URL(url).pathname);
   return match ? decodeURIComponent(match[1]) : '';
 }
 
-function isCommand(response: Response, command: string | undefined): boolean {
-  if (response.request().method() !== 'POST') return false;
-  const name = commandOf(response);
+function isCommandPath(url: URL, command: string | undefined): boolean {
+  const name = commandOf(url.href);
   return name !== '' && (command === undefined || name === command);
 }

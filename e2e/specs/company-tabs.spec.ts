@@ -18,7 +18,7 @@ for (const { view, load, card } of tabs) {
     const company = await new CompanyPage(page, face).open();
 
     // Another window confirms a person's conditions: the screen's revision is now old.
-    const person = seeded.people[0] as { conditionsConfirmed: boolean };
+    const person = seeded.people[0];
     await companyOp(face, seeded, 'save_person', { person: { ...person, conditionsConfirmed: !person.conditionsConfirmed } });
 
     const loaded = page.waitForResponse(

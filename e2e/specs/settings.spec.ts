@@ -136,18 +136,23 @@ test.describe('the update run at start, against a local update server', () => {
     // The installation's answer waits until the overlay has been seen.
     let release: () => void = () => undefined;
     const seen = new Promise<void>((resolve) => (release = resolve));
+    let answered: (answer: unknown) => void = () => undefined;
+    const installation = new Promise<unknown>((resolve) => (answered = resolve));
     await page.route('**/invoke/apply_update', async (route) => {
       await seen;
-      await route.continue();
+      const response = await route.fetch();
+      const body = await response.text();
+      await route.fulfill({ response, body });
+      answered(JSON.parse(body));
     });
     const shell = await new ShellPage(page, face).open();
 
     await expect(shell.updateOverlay).toBeVisible({ timeout: 20_000 });
     await expect(shell.updateOverlay).toContainText('そのままお待ちください。終わると自動で開き直します。');
     await testInfo.attach('overlay', { path: await shell.screen.screenshot(testInfo, 'overlay'), contentType: 'image/png' });
-    const { answer } = await shell.answerTo('apply_update', async () => release());
+    release();
     // A build tree is never replaced: the installation is refused and offered in the banner.
-    expect(answer).toEqual({ ok: true, value: 'not_installed' });
+    expect(await installation).toEqual({ ok: true, value: 'not_installed' });
     await expect(shell.updateOverlay).toHaveCount(0);
     await expect(shell.updateBanner).toContainText('新しい版があります（9.9.9）。');
   });
