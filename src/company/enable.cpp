@@ -36,11 +36,7 @@ struct Importer {
   std::vector<db::conditions::Pattern> patterns;
   db::SchedulingRules rules;
 
-  std::optional<std::int64_t> person_of(std::int64_t staff_id) const {
-    for (const auto& link : doc.sources)
-      if (link.store_id == store_id && link.staff_id == staff_id) return link.person_id;
-    return std::nullopt;
-  }
+  std::optional<std::int64_t> person_of(std::int64_t staff_id) const { return person_of_source(doc, store_id, staff_id); }
 
   Result<void> add_duty(const db::Assignment& entry) {
     if (entry.kind == "rest") return {};

@@ -33,6 +33,12 @@ const Person* find_person(const std::vector<Person>& people, std::int64_t id) {
   return nullptr;
 }
 
+std::optional<std::int64_t> person_of_source(const Company& company, std::int64_t store_id, std::int64_t staff_id) {
+  for (const SourceLink& link : company.sources)
+    if (link.store_id == store_id && link.staff_id == staff_id) return link.person_id;
+  return std::nullopt;
+}
+
 bool has_store(const Company& company, std::int64_t id) {
   return std::ranges::any_of(company.stores, [&](const Branch& b) { return b.id == id; });
 }

@@ -234,6 +234,10 @@ inline constexpr auto json_fields(std::type_identity<Company>) {
 // The first person of the list with that id, or nullptr.
 [[nodiscard]] const Person* find_person(const std::vector<Person>& people, std::int64_t id);
 
+// The person a store's staff row belongs to: the first link of that store and row.
+[[nodiscard]] std::optional<std::int64_t> person_of_source(const Company& company, std::int64_t store_id,
+                                                           std::int64_t staff_id);
+
 // Whether the document has a store with that id.
 [[nodiscard]] bool has_store(const Company& company, std::int64_t id);
 

@@ -264,14 +264,9 @@ Result<void> upgrade(Company& company) {
       auto listed = db::actual::list(*conn, *year, *month);
       if (!listed) return util::fail(std::move(listed.error()));
       for (auto& row : *listed) {
-        const SourceLink* link = nullptr;
-        for (const auto& l : company.sources)
-          if (l.store_id == branch.id && l.staff_id == row.staff_id) {
-            link = &l;
-            break;
-          }
-        if (link == nullptr) return legacy_refusal(legacy_person_missing, branch.id, row.staff_id, row.date);
-        rows[{link->person_id, row.date, branch.id}].push_back(std::move(row));
+        const auto person = person_of_source(company, branch.id, row.staff_id);
+        if (!person) return legacy_refusal(legacy_person_missing, branch.id, row.staff_id, row.date);
+        rows[{*person, row.date, branch.id}].push_back(std::move(row));
       }
     }
   }

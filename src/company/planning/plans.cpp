@@ -16,14 +16,6 @@ namespace {
 
 bool bit_set(std::int64_t mask, std::uint32_t bit) { return bit < 63 && ((mask >> bit) & 1) != 0; }
 
-// The person a store's staff row belongs to: the first link of that store and row.
-std::optional<std::int64_t> person_of(const Company& company, std::int64_t store_id, std::int64_t staff_id) {
-  for (const SourceLink& link : company.sources) {
-    if (link.store_id == store_id && link.staff_id == staff_id) return link.person_id;
-  }
-  return std::nullopt;
-}
-
 using WishDays = std::set<std::pair<std::int64_t, std::string_view>>;  // (person, date)
 
 // The person as a member of one store: the membership's roles, and availability from the
@@ -115,8 +107,8 @@ Result<Plans> plans(const Company& company, std::int32_t year, std::uint32_t mon
 
     std::vector<db::StaffPair> pairs;
     for (const db::StaffPair& pair : input->rules.pairs) {
-      const auto a = person_of(company, branch.id, pair.staff_a);
-      const auto b = person_of(company, branch.id, pair.staff_b);
+      const auto a = person_of_source(company, branch.id, pair.staff_a);
+      const auto b = person_of_source(company, branch.id, pair.staff_b);
       if (!a || !b || *a == *b) continue;
       pairs.push_back(db::StaffPair{*a, *b, pair.same_day});
     }
