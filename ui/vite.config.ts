@@ -20,6 +20,10 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
+    // Each file still gets a page and a module graph of its own, in a fresh context; the workers
+    // that hold those contexts stay, so the page library is loaded once per worker and not once
+    // per file, which was half of the suite's time.
+    pool: 'vmThreads',
     setupFiles: ['./src/test/setup.ts'],
     // The suite runs beside the program's own tests; a busy machine must not fail a sound test.
     testTimeout: 30000,

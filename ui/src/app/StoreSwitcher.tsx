@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { createStoreProfile, listStoreProfiles, switchStoreProfile } from '../api/commands';
 import type { Id, Profiles } from '../api/types';
 import { errorMessage } from '../lib/errorMessage';
+import { page } from '../lib/page';
 import { useMonthStore } from '../state/monthStore';
 import styles from './StoreSwitcher.module.css';
 
@@ -16,7 +17,7 @@ const shownName = (name: string) => (name.trim() === '' ? '（店舗名なし）
 
 // Everything of the page belongs to the store that was open when it loaded: after a switch the
 // whole page starts again.
-const reloadPage = () => window.location.reload();
+const reloadPage = () => page.reload();
 
 // The strip under the tab bar with which the manager picks the store the program works on, or
 // adds one.

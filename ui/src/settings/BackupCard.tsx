@@ -5,6 +5,7 @@ import type { BackupCheck, BackupFile } from '../api/types';
 import { Button } from '../components/Button';
 import { Modal } from '../components/Modal';
 import { errorMessage } from '../lib/errorMessage';
+import { page } from '../lib/page';
 import { texts } from '../lib/texts';
 import { autoBackupLabel, lastPathElement, megabytes } from './backupFiles';
 import { Card, CardMessage } from './Card';
@@ -23,7 +24,7 @@ interface Candidate {
 // painted: the page on screen stays until the new one draws, so the sentence is read meanwhile,
 // and the manager waits for nothing else.
 function reloadOnceShown() {
-  window.requestAnimationFrame(() => window.setTimeout(() => window.location.reload(), 0));
+  window.requestAnimationFrame(() => window.setTimeout(() => page.reload(), 0));
 }
 
 // Saving the store's data to a file of the user's choice, and putting saved data back.

@@ -3,6 +3,7 @@ import { companyEnable } from '../api/commands';
 import { Button } from '../components/Button';
 import { Modal } from '../components/Modal';
 import { errorMessage } from '../lib/errorMessage';
+import { page } from '../lib/page';
 import styles from './CompanyEnableCard.module.css';
 
 // Turning company mode on: the stores' data is taken over into one company ledger and the page
@@ -17,7 +18,7 @@ export function CompanyEnableCard() {
     setError('');
     try {
       await companyEnable();
-      window.location.reload();
+      page.reload();
     } catch (failure) {
       setError(errorMessage(failure));
       setBusy(false);

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { LegalSettings } from '../api/types';
+import { page } from '../lib/page';
 import { installFakeBridge } from '../test/fakeBridge';
 import { BackupCard } from './BackupCard';
 import { LegalSettingsCard } from './LegalSettingsCard';
@@ -116,15 +117,13 @@ describe('the backup card', () => {
   });
 
   describe('after a restore', () => {
-    const realLocation = window.location;
     afterEach(() => {
-      Object.defineProperty(window, 'location', { configurable: true, value: realLocation });
+      vi.restoreAllMocks();
       vi.useRealTimers();
     });
 
     it('says so and starts the page afresh with the next frame, without a pause on top', async () => {
-      const reload = vi.fn();
-      Object.defineProperty(window, 'location', { configurable: true, value: { ...realLocation, reload } });
+      const reload = vi.spyOn(page, 'reload').mockImplementation(() => {});
       const bridge = installFakeBridge({
         list_auto_backups: [{ path: '/d/backup/auto-2026-12-16.nmrbk', madeAt: '2026-12-16', bytes: 1_048_576, auto: true }],
         check_backup: { kind: 'ok', version: 14, staff: 4, shifts: 88 },
