@@ -24,19 +24,20 @@ using db::Placement;
 using db::plan::PlanInput;
 
 // Weights of the greedy cost. They only rank candidates for one slot; the local search
-// judges by the score.
+// judges by the score (state.cpp), whose weights of the same ideas differ: the kGreedy names
+// keep the two apart.
 constexpr std::int64_t kOverTarget = 30;
 constexpr std::int64_t kLoad = 300;
-constexpr std::int64_t kRunExcess = 500;
+constexpr std::int64_t kGreedyRunExcess = 500;
 constexpr std::int64_t kRunAtLimit = 40;
 constexpr std::int64_t kPreferRest = 60;
 constexpr std::int64_t kKeptSamePattern = -250;
-constexpr std::int64_t kKeptOtherPattern = -80;
+constexpr std::int64_t kGreedyKeptOtherPattern = -80;
 constexpr std::int64_t kWeekendLoad = 8;
 constexpr std::int64_t kFixedDay = -200;
-constexpr std::int64_t kCoverageShort = -300;
+constexpr std::int64_t kGreedyCoverageShort = -300;
 constexpr std::uint64_t kJitter = 5;
-constexpr std::int64_t kDefaultMaxConsecutive = db::default_max_consecutive;
+constexpr std::int64_t kGreedyMaxConsecutive = db::default_max_consecutive;
 // The clock is read once every this many local-search steps: reading it costs more than a
 // step that finds nothing to do.
 constexpr std::uint64_t kClockEvery = 64;
@@ -209,16 +210,16 @@ std::int64_t Search::greedy_cost(std::size_t s, std::size_t t) {
   // The run he would be in, reaching into the months beside when it touches an edge.
   const std::int64_t run =
       db::plan::run_through(day, days, work_.boundary[s], [&](std::size_t other) { return works(s, other); });
-  const std::int64_t limit = member.staff.max_consecutive.value_or(kDefaultMaxConsecutive);
+  const std::int64_t limit = member.staff.max_consecutive.value_or(kGreedyMaxConsecutive);
   if (run > limit) {
-    cost = util::sat_add(cost, util::sat_mul(util::sat_sub(run, limit), kRunExcess));
+    cost = util::sat_add(cost, util::sat_mul(util::sat_sub(run, limit), kGreedyRunExcess));
   } else if (run == limit) {
     cost = util::sat_add(cost, kRunAtLimit);
   }
 
   if (db::plan::on_day(member.prefer_rest_days, day)) cost = util::sat_add(cost, kPreferRest);
   if (const auto& kept = work_.kept[s][day]) {
-    cost = util::sat_add(cost, *kept == slot.pattern_id ? kKeptSamePattern : kKeptOtherPattern);
+    cost = util::sat_add(cost, *kept == slot.pattern_id ? kKeptSamePattern : kGreedyKeptOtherPattern);
   }
   if (db::plan::weekend(plan_.days[day])) {
     std::int64_t weekends = 0;
@@ -236,7 +237,7 @@ std::int64_t Search::greedy_cost(std::size_t s, std::size_t t) {
     for (std::size_t other = 0; other < plan_.staff.size(); ++other) {
       if (works(other, day) && group.counts(plan_.staff[other].staff.role_ids)) ++count;
     }
-    if (count < need) cost = util::sat_add(cost, kCoverageShort);
+    if (count < need) cost = util::sat_add(cost, kGreedyCoverageShort);
   }
 
   return util::sat_add(cost, static_cast<std::int64_t>(random_.below(kJitter)));

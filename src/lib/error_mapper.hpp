@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+
+#include "util/result.hpp"
 
 namespace lib {
 
@@ -51,6 +54,13 @@ inline constexpr std::string_view GENERIC = "うまくいきませんでした�
 // "error code" or "エラー コード" (then it is a system message, not ours). Never fails, keeps no
 // state; `text` may be invalid UTF-8.
 [[nodiscard]] std::string err(std::string_view text);
+
+// A lower layer's result with its error turned into the sentence the user sees.
+template <class T>
+[[nodiscard]] Result<T> mapped(Result<T>&& result) {
+  if (!result) return util::fail(err(result.error()));
+  return std::move(result);
+}
 
 // The number after the last "os error " in `text` (exact, case-sensitive match): the ASCII
 // digits that follow directly, as a signed 32-bit value. Absent when there is no such fragment,

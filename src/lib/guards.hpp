@@ -4,12 +4,16 @@
 // lock, the company-mode guard right after taking it.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "db/sqlite.hpp"
 #include "util/result.hpp"
 
 namespace lib {
+
+// A refusal: one sentence for the user, as it stands.
+[[nodiscard]] inline Result<void> refuse(std::string_view sentence) { return util::fail(std::string(sentence)); }
 
 inline constexpr std::string_view month_refused = "その年月は開けません。「前の月」「次の月」で移動してください。";
 inline constexpr std::string_view company_refused = "この操作は複数店舗の管理画面から行ってください";

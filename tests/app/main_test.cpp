@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/wait.h>
 
-namespace {
+namespace app_main_test {
 
 struct Outcome {
   int status;
@@ -97,4 +97,4 @@ TEST(CommandLine, TheScriptFaceLoadsOnlyWhatACommandNeeds) {
   std::filesystem::remove_all(folder);
 }
 
-}  // namespace
+}  // namespace app_main_test

@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace {
+namespace app_store_add_kill_test {
 
 namespace fs = std::filesystem;
 
@@ -74,4 +74,4 @@ TEST(StoreAdd, AKillAtAnyMomentOfAnAddNeverBlocksTheNextOne) {
   }
 }
 
-}  // namespace
+}  // namespace app_store_add_kill_test

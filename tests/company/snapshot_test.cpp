@@ -10,7 +10,7 @@
 #include "test_support/store_fixture.hpp"
 #include "test_support/duty_fixture.hpp"
 
-namespace {
+namespace company_snapshot_test {
 
 namespace storage = company::storage;
 using db::Connection;
@@ -149,4 +149,4 @@ TEST(CompanySnapshot, TheJsonFormListsTheFieldsInOrder) {
             (std::vector<std::string>{"id", "name", "store", "roles", "patterns", "rules", "needs", "calendar"}));
 }
 
-}  // namespace
+}  // namespace company_snapshot_test

@@ -7,7 +7,7 @@
 
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace db_actual_test {
 
 using db::ActualWork;
 
@@ -126,4 +126,4 @@ TEST(ActualWorkJson, ReadsObjectOrArrayAndRefusesWhatIsNotARecord) {
   }
 }
 
-}  // namespace
+}  // namespace db_actual_test

@@ -23,7 +23,7 @@ void PrintTo(const BackupCheck& c, std::ostream* out) { *out << util::json::writ
 
 }  // namespace db::backup
 
-namespace {
+namespace db_backup_check_test {
 
 namespace fs = std::filesystem;
 using db::Connection;
@@ -211,4 +211,4 @@ TEST(CompanyStorage, LoadsTheDocumentWithTheStoredRevision) {
   EXPECT_NE(no_table.error().find("no such table"), std::string::npos) << no_table.error();
 }
 
-}  // namespace
+}  // namespace db_backup_check_test

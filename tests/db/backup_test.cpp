@@ -17,7 +17,7 @@
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
-namespace {
+namespace db_backup_test {
 
 namespace fs = std::filesystem;
 using db::Connection;
@@ -366,4 +366,4 @@ TEST(BackupReplace, AFailureLeavesTheOldDatabaseAndItsJournalsUnderTheirNames) {
   }
 }
 
-}  // namespace
+}  // namespace db_backup_test

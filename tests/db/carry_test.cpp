@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace db_carry_test {
 
 using db::Assignment;
 
@@ -112,4 +112,4 @@ TEST(CarryDraft, NothingToCarry) {
   EXPECT_TRUE(db::carry::draft(2026, 6, 2026, 5, stray).empty());
 }
 
-}  // namespace
+}  // namespace db_carry_test

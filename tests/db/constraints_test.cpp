@@ -17,7 +17,7 @@
 #include "test_support/plan_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace db_constraints_test {
 
 using db::Assignment;
 using db::DayWish;
@@ -550,4 +550,4 @@ TEST(ConstraintsAssignment, PlacementBecomesAPatternEntry) {
   EXPECT_EQ(a, (Assignment{7, march(5), "pattern", 2, std::nullopt, std::nullopt, std::nullopt, false}));
 }
 
-}  // namespace
+}  // namespace db_constraints_test

@@ -13,7 +13,7 @@
 #include "db/legal_settings.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace db_cost_test {
 
 using db::ActualWork;
 using db::Assignment;
@@ -633,4 +633,4 @@ TEST(CostRates, FromTheStoresSettingsAlwaysAllFourInOrder) {
   EXPECT_FALSE(db::cost::get_rates(conn).has_value());
 }
 
-}  // namespace
+}  // namespace db_cost_test

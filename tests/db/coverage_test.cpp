@@ -7,7 +7,7 @@
 
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace db_coverage_test {
 
 using db::CoverageGroup;
 using db::CoverageGroupInput;
@@ -177,4 +177,4 @@ TEST(CoverageGroupJson, ReadsTheInputAndRefusesWhatIsNotOne) {
   }
 }
 
-}  // namespace
+}  // namespace db_coverage_test

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace db {
-namespace {
+namespace db_dates_test {
 
 TEST(DateStr, PadsYearMonthAndDay) {
   struct Case {
@@ -159,5 +159,5 @@ TEST(YearMonthSteps, WrapOverTheYear) {
   EXPECT_EQ(next_month(prev_month({0, 1})), (YearMonth{0, 1}));
 }
 
-}  // namespace
+}  // namespace db_dates_test
 }  // namespace db

@@ -18,7 +18,7 @@ void PrintTo(const LegalSettings& value, std::ostream* os) { *os << util::json::
 
 }  // namespace db::legal
 
-namespace {
+namespace db_legal_settings_test {
 
 using db::legal::LegalSettings;
 using db::legal::Pair;
@@ -274,4 +274,4 @@ TEST(LegalSettings, ADatabaseErrorFailsTheRead) {
   EXPECT_NE(s.error().find("no such table"), std::string::npos) << s.error();
 }
 
-}  // namespace
+}  // namespace db_legal_settings_test

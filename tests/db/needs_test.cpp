@@ -11,7 +11,7 @@
 
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace db_needs_test {
 
 using db::conditions::CalendarDay;
 using db::conditions::get_need_override;
@@ -176,4 +176,4 @@ TEST(Calendar, SetAndClearADay) {
             R"({"date":"2026-03-14","kind":"open","note":" "})");
 }
 
-}  // namespace
+}  // namespace db_needs_test

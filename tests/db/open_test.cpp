@@ -17,7 +17,7 @@
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
-namespace {
+namespace db_open_test {
 
 namespace fs = std::filesystem;
 using db::OpenOutcome;
@@ -493,4 +493,4 @@ TEST(PeekVersion, ReadsWithoutChangingAnything) {
   EXPECT_EQ(read_bytes(dir.path() / "seven.db"), bytes);
 }
 
-}  // namespace
+}  // namespace db_open_test

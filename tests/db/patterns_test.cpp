@@ -8,7 +8,7 @@
 
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace db_patterns_test {
 
 using db::conditions::delete_pattern;
 using db::conditions::list_patterns;
@@ -203,4 +203,4 @@ TEST(PatternDelete, AFailedDeleteRollsEverythingBack) {
   EXPECT_TRUE(conn.exec("BEGIN; COMMIT;").has_value());
 }
 
-}  // namespace
+}  // namespace db_patterns_test

@@ -15,7 +15,7 @@
 #include "test_support/plan_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace db_plan_test {
 
 using db::Assignment;
 using db::plan::PlanInput;
@@ -522,4 +522,4 @@ TEST(PlanQuestions, BoundaryTimeOkTestsOverlapAcrossTheEdge) {
   EXPECT_TRUE(input.boundary_time_ok(7, 0, 0, 600));
 }
 
-}  // namespace
+}  // namespace db_plan_test

@@ -10,7 +10,7 @@
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
-namespace {
+namespace db_profiles_test {
 
 namespace fs = std::filesystem;
 namespace profiles = db::profiles;
@@ -270,4 +270,4 @@ TEST(Profiles, ActiveDirOfAMemoryDatabaseIsTheFallback) {
   EXPECT_EQ(profiles::active_dir(*mem, "/base"), fs::path("/base"));
 }
 
-}  // namespace
+}  // namespace db_profiles_test

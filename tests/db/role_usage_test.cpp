@@ -9,7 +9,7 @@
 #include "db/scheduling.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace db_role_usage_test {
 
 using db::RoleUsage;
 
@@ -188,4 +188,4 @@ TEST_F(SampleStaff, AFailingStepLeavesNothingOfTheCall) {
   EXPECT_FALSE(conn.in_transaction());
 }
 
-}  // namespace
+}  // namespace db_role_usage_test

@@ -12,7 +12,7 @@
 #include "db/dates.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace db_scheduling_test {
 
 using db::DateNeeds;
 using db::NeedProfile;
@@ -521,4 +521,4 @@ TEST_F(Scheduling, ADatabaseFailureIsReturnedAsItsError) {
   EXPECT_EQ(outcome(db::scheduling::save(conn, SchedulingRules{})), "no such table: scheduling_rules");
 }
 
-}  // namespace
+}  // namespace db_scheduling_test

@@ -10,7 +10,7 @@
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
-namespace {
+namespace db_schema_test {
 
 using db::Connection;
 using Rows = std::vector<std::string>;
@@ -549,4 +549,4 @@ TEST(Schema, BrokenVersionTableFailsTheMigration) {
   EXPECT_NE(r.error().find("no such column: version"), std::string::npos) << r.error();
 }
 
-}  // namespace
+}  // namespace db_schema_test

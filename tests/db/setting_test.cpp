@@ -5,7 +5,7 @@
 #include "db/schema.hpp"
 #include "test_support/temp_dir.hpp"
 
-namespace {
+namespace db_setting_test {
 
 using db::Connection;
 
@@ -58,4 +58,4 @@ TEST(Setting, UnreadableSettingFallsBackAndAFailedWriteReportsTheDatabaseError) 
   EXPECT_EQ(r.error(), "no such table: app_setting");
 }
 
-}  // namespace
+}  // namespace db_setting_test

@@ -9,7 +9,7 @@
 
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace db_shift_test {
 
 using db::Assignment;
 using db::shift::Backup;
@@ -320,4 +320,4 @@ TEST(BackupJson, WritesSixKeysInOrder) {
             R"({"id":12,"year":2025,"month":3,"createdAt":"2025-02-20 09:15:00","note":"シフトを作る","rows":41})");
 }
 
-}  // namespace
+}  // namespace db_shift_test

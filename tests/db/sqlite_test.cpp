@@ -7,7 +7,7 @@
 
 #include "test_support/temp_dir.hpp"
 
-namespace {
+namespace db_sqlite_test {
 
 using db::Connection;
 using db::Transaction;
@@ -136,9 +136,9 @@ TEST(Sqlite, ABusyDatabaseIsWaitedForBeforeItIsReportedLocked) {
   EXPECT_TRUE(b->run("INSERT INTO t VALUES (2)").has_value());
 }
 
-}  // namespace
+}  // namespace db_sqlite_test
 
-namespace {
+namespace db_sqlite_test {
 
 TEST(Sqlite, EachWalksEveryRowAndStopsAtTheFirstError) {
   auto c = db::Connection::open_memory().value();
@@ -159,4 +159,4 @@ TEST(Sqlite, EachWalksEveryRowAndStopsAtTheFirstError) {
   EXPECT_EQ(seen.size(), 2u);
 }
 
-}  // namespace
+}  // namespace db_sqlite_test

@@ -20,7 +20,7 @@ void PrintTo(const StaffInput& value, std::ostream* os) { *os << util::json::wri
 
 }  // namespace db
 
-namespace {
+namespace db_staff_test {
 
 using db::Role;
 using db::Staff;
@@ -563,4 +563,4 @@ TEST(StaffStore, BrokenStoredWeeklyHoursFailTheWholeListing) {
   }
 }
 
-}  // namespace
+}  // namespace db_staff_test

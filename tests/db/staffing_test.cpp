@@ -14,7 +14,7 @@
 #include "test_support/plan_fixture.hpp"
 #include "util/json.hpp"
 
-namespace {
+namespace db_staffing_test {
 
 using db::Assignment;
 using db::TimeNeed;
@@ -407,4 +407,4 @@ TEST(StaffingReport, WrittenInFieldOrder) {
             R"("roles":[{"roleId":5,"need":1,"have":1,"staffIds":[1]}]}],"openingHours":null,"profileName":"平日"})");
 }
 
-}  // namespace
+}  // namespace db_staffing_test

@@ -9,7 +9,7 @@
 
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace db_store_test {
 
 using db::conditions::check_pin;
 using db::conditions::get_store;
@@ -237,4 +237,4 @@ TEST(CostLock, UnreadableRowIsAnErrorNeverAYes) {
   }
 }
 
-}  // namespace
+}  // namespace db_store_test

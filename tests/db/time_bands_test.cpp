@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace db::scheduling {
-namespace {
+namespace db_time_bands_test {
 
 const std::string kTooMany = "1日に登録できる時間帯は12個までです";
 const std::string kBadBand =
@@ -110,10 +110,10 @@ TEST(ValidDate, OnlyRealDaysInTheCanonicalForm) {
   }
 }
 
-}  // namespace
+}  // namespace db_time_bands_test
 }  // namespace db::scheduling
 
-namespace {
+namespace db_time_bands_test {
 
 TEST(TimeRangeJson, BothKeysAreWrittenAndRequired) {
   EXPECT_EQ(util::json::write_text(db::TimeRange{540, 720}), R"({"startMin":540,"endMin":720})");
@@ -123,4 +123,4 @@ TEST(TimeRangeJson, BothKeysAreWrittenAndRequired) {
   EXPECT_FALSE(util::json::read_text<db::TimeRange>(R"({"startMin":540})").has_value());
 }
 
-}  // namespace
+}  // namespace db_time_bands_test

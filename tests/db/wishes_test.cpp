@@ -7,7 +7,7 @@
 
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace db_wishes_test {
 
 using db::DayWish;
 
@@ -166,4 +166,4 @@ TEST(DayWishJson, ReadsObjectOrArrayAndRefusesWhatIsNotAWish) {
   }
 }
 
-}  // namespace
+}  // namespace db_wishes_test

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+namespace diagnose_finding_test {
 
 using diagnose::Finding;
 
@@ -72,4 +72,4 @@ TEST(Finding, KindCodesFormOneVocabulary) {
   for (std::string_view code : diagnose::kind::post) EXPECT_FALSE(code.starts_with("legal_")) << code;
 }
 
-}  // namespace
+}  // namespace diagnose_finding_test

@@ -18,7 +18,7 @@
 #include "db/wishes.hpp"
 #include "test_support/plan_fixture.hpp"
 
-namespace {
+namespace diagnose_post_test {
 
 using db::Assignment;
 using db::plan::PlanInput;
@@ -542,4 +542,4 @@ TEST(DiagnosePost, FindingsComeInTheOrderOfThePasses) {
                           "hard_broken 2", "days_gap 2", "coverage_short 0", "weekend_gap 1"}));
 }
 
-}  // namespace
+}  // namespace diagnose_post_test

@@ -15,7 +15,7 @@
 #include "test_support/app_fixture.hpp"
 #include "test_support/plan_fixture.hpp"
 
-namespace {
+namespace diagnose_pre_test {
 
 using db::plan::PlanInput;
 using db::plan::PlanStaff;
@@ -458,4 +458,4 @@ TEST(DiagnoseBeforeCommand, AnswersTheFindingsOfTheStoredMonth) {
   EXPECT_EQ(answer.value, util::json::write(diagnose::pre::diagnose(*plan)));
 }
 
-}  // namespace
+}  // namespace diagnose_pre_test

@@ -20,7 +20,7 @@
 #include "shops.hpp"
 #include "test_support/plan_fixture.hpp"
 
-namespace {
+namespace engine_heuristic_test {
 
 using db::Placement;
 using db::plan::PlanInput;
@@ -299,4 +299,4 @@ TEST(ShopGenerator, SameOptionsGiveTheSameShop) {
   EXPECT_NE(*first, *next);
 }
 
-}  // namespace
+}  // namespace engine_heuristic_test

@@ -8,7 +8,7 @@
 #include "db/plan.hpp"
 #include "engine/engine.hpp"
 
-namespace {
+namespace engine_limits_test {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
@@ -80,4 +80,4 @@ TEST(Limits, ClosedDaysAndSeveralCellsCountAsTheMonthsNeed) {
   EXPECT_EQ(engine::Limits::for_problem(plan), (engine::Limits{.budget_ms = 500, .stall_limit = 20000}));
 }
 
-}  // namespace
+}  // namespace engine_limits_test

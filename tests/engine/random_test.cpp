@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace {
+namespace engine_random_test {
 
 using engine::Random;
 
@@ -59,4 +59,4 @@ TEST(Random, DrawsBelowAreKnownNumbers) {
   }
 }
 
-}  // namespace
+}  // namespace engine_random_test

@@ -32,7 +32,7 @@
 #include "shops.hpp"
 #include "test_support/plan_fixture.hpp"
 
-namespace {
+namespace engine_scoring_test {
 
 using db::Placement;
 using db::plan::PlanInput;
@@ -294,4 +294,4 @@ const Golden kGoldens[] = {
 INSTANTIATE_TEST_SUITE_P(Shops, SearchGolden, testing::ValuesIn(kGoldens),
                          [](const testing::TestParamInfo<Golden>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace engine_scoring_test

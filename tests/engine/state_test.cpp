@@ -16,7 +16,7 @@
 #include "engine/random.hpp"
 #include "test_support/plan_fixture.hpp"
 
-namespace {
+namespace engine_state_test {
 
 using db::Placement;
 using db::plan::PlanInput;
@@ -462,4 +462,4 @@ TEST(Score, AbsurdWishesSaturateInsteadOfOverflowing) {
   EXPECT_EQ(scored(plan, work), 6);
 }
 
-}  // namespace
+}  // namespace engine_state_test

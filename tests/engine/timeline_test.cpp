@@ -18,7 +18,7 @@
 #include "engine/random.hpp"
 #include "test_support/plan_fixture.hpp"
 
-namespace {
+namespace engine_timeline_test {
 
 using db::Placement;
 using db::plan::PlanInput;
@@ -330,4 +330,4 @@ TEST(TimelineSolve, PlacesNothingWithoutBudgetOrWithoutNeed) {
   EXPECT_TRUE(solve(calm, std::vector{at(1, 0, 1)}, kHugeBudget, 0, 1).placements.empty());
 }
 
-}  // namespace
+}  // namespace engine_timeline_test

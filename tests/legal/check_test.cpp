@@ -13,7 +13,7 @@
 #include "db/dates.hpp"
 #include "util/json.hpp"
 
-namespace {
+namespace legal_check_test {
 
 using db::Staff;
 using db::YearMonth;
@@ -705,4 +705,4 @@ TEST(LegalReportMonths, AssembleReadsEveryMonthOnce) {
   ASSERT_EQ(r.month.size(), 1U);
 }
 
-}  // namespace
+}  // namespace legal_check_test

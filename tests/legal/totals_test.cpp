@@ -28,7 +28,7 @@ void PrintTo(const MonthTotal& t, std::ostream* os) {
 
 }  // namespace legal::totals
 
-namespace {
+namespace legal_totals_test {
 
 using db::cost::WorkRecord;
 using db::legal::LegalSettings;
@@ -457,4 +457,4 @@ TEST(MonthOvertime, SplitsOffThePartAboveTheThreshold) {
   EXPECT_EQ(odd[0].overtime_over_min, kMax);
 }
 
-}  // namespace
+}  // namespace legal_totals_test

@@ -9,7 +9,7 @@
 #include "test_support/app_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace lib_argument_rules_test {
 
 using test_support::AppFixture;
 
@@ -233,4 +233,4 @@ TEST(ArgumentRules, EveryEdgeTheScreensCanSendIsAccepted) {
                                  R"("costLocked":false,"setupStep":0,"hasPin":false})");
 }
 
-}  // namespace
+}  // namespace lib_argument_rules_test

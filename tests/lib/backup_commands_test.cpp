@@ -10,7 +10,7 @@
 #include "test_support/app_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace lib_backup_commands_test {
 
 namespace fs = std::filesystem;
 using test_support::AppFixture;
@@ -217,4 +217,4 @@ TEST(ShellCommands, StartupTroubleStorageInfoAndTheManual) {
   EXPECT_EQ(f.text("open_manual"), "使い方の紙が見つかりませんでした");
 }
 
-}  // namespace
+}  // namespace lib_backup_commands_test

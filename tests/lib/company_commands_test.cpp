@@ -10,7 +10,7 @@
 #include "test_support/app_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace lib_company_commands_test {
 
 namespace fs = std::filesystem;
 using test_support::AppFixture;
@@ -151,9 +151,9 @@ TEST(CompanyEnable, FromAnotherStoreMakesTheFirstCurrentAndAFailureStoresNothing
   EXPECT_TRUE(company::storage::enabled(lock.conn()).value());
 }
 
-}  // namespace
+}  // namespace lib_company_commands_test
 
-namespace {
+namespace lib_company_commands_test {
 
 TEST(CompanyCommand, WorksOnADataFolderGivenWithDotsOrRelatively) {
   test_support::TempDir dir;
@@ -199,4 +199,4 @@ TEST(CompanyCommand, RunsOnTheFirstStoreOnlyAndAnswersInSentences) {
 
 }
 
-}  // namespace
+}  // namespace lib_company_commands_test

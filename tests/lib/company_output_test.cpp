@@ -18,7 +18,7 @@
 #include "test_support/store_fixture.hpp"
 #include "test_support/duty_fixture.hpp"
 
-namespace {
+namespace lib_company_output_test {
 
 namespace fs = std::filesystem;
 using test_support::AppFixture;
@@ -214,4 +214,4 @@ TEST(CompanyOutput, PrintsEscapedPagesAndExportsThemAsOnePdf) {
             "その場所には保存できません。別の場所を選んでください。");
 }
 
-}  // namespace
+}  // namespace lib_company_output_test

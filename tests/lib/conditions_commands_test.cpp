@@ -10,7 +10,7 @@
 #include "test_support/app_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace lib_conditions_commands_test {
 
 using test_support::AppFixture;
 
@@ -427,4 +427,4 @@ TEST_F(ConditionCommands, AFailingCompanyQueryIsMappedNotTakenForNormalMode) {
   });
 }
 
-}  // namespace
+}  // namespace lib_conditions_commands_test

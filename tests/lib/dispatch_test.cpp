@@ -9,7 +9,7 @@
 #include "lib/guards.hpp"
 #include "test_support/app_fixture.hpp"
 
-namespace {
+namespace lib_dispatch_test {
 
 using test_support::AppFixture;
 
@@ -91,4 +91,4 @@ TEST(Guards, CompanyGuardRefusesWhileTheCompanyDocumentIsStored) {
   EXPECT_EQ(lib::company_guard(conn).error(), "うまくいきませんでした。少し待ってから、もう一度お試しください。");
 }
 
-}  // namespace
+}  // namespace lib_dispatch_test

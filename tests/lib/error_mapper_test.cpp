@@ -15,7 +15,7 @@
 #include "lib/error_mapper.hpp"
 #include "util/os_error.hpp"
 
-namespace {
+namespace lib_error_mapper_test {
 
 namespace fs = std::filesystem;
 using namespace lib;
@@ -293,4 +293,4 @@ TEST(IoErrCodeTest, OtherCategoriesGoByTheirErrnoKindOrTheirMessage) {
   EXPECT_EQ(io_err(std::error_code(2, category)), BUSY);
 }
 
-}  // namespace
+}  // namespace lib_error_mapper_test

@@ -16,7 +16,7 @@
 #include "shops.hpp"
 #include "test_support/app_fixture.hpp"
 
-namespace {
+namespace lib_making_commands_test {
 
 using test_support::AppFixture;
 using util::json::Json;
@@ -242,4 +242,4 @@ TEST(MakingCommands, RefusalsLeaveTheStoreAsItWas) {
   EXPECT_EQ(snapshot(), before);
 }
 
-}  // namespace
+}  // namespace lib_making_commands_test

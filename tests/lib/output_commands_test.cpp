@@ -15,7 +15,7 @@
 #include "test_support/file_size_limit.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace lib_output_commands_test {
 
 using test_support::AppFixture;
 
@@ -173,4 +173,4 @@ TEST(OutputCommands, TheStoresOwnFilesAreNeverOverwritten) {
   EXPECT_EQ(test_support::read_bytes(database), before);
 }
 
-}  // namespace
+}  // namespace lib_output_commands_test

@@ -8,7 +8,7 @@
 #include "lib/guards.hpp"
 #include "test_support/app_fixture.hpp"
 
-namespace {
+namespace lib_plan_commands_test {
 
 using test_support::AppFixture;
 
@@ -39,4 +39,4 @@ TEST(PlanCommands, BuildPlanInputAnswersWithTheWholeInput) {
   EXPECT_EQ(answer.value["month"], 2);
 }
 
-}  // namespace
+}  // namespace lib_plan_commands_test

@@ -9,7 +9,7 @@
 #include "lib/guards.hpp"
 #include "test_support/app_fixture.hpp"
 
-namespace {
+namespace lib_records_commands_test {
 
 using test_support::AppFixture;
 using util::json::Json;
@@ -274,4 +274,4 @@ TEST_F(RecordCommands, WageRatesListTheFourKindsInOrder) {
   EXPECT_EQ(f.text("get_wage_rates"), R"([["overtime",1.25],["overtime_over",1.5],["night",0.25],["holiday",1.35]])");
 }
 
-}  // namespace
+}  // namespace lib_records_commands_test

@@ -11,7 +11,7 @@
 #include "test_support/app_fixture.hpp"
 #include "test_support/plan_fixture.hpp"
 
-namespace {
+namespace lib_replacement_test {
 
 using db::Assignment;
 using lib::commands::Candidate;
@@ -149,4 +149,4 @@ TEST(ReplacementCandidates, TheCommandReadsTheStoredMonth) {
             R"("wish":null,"runIfPlaced":1,"maxConsecutive":6}])");
 }
 
-}  // namespace
+}  // namespace lib_replacement_test

@@ -11,7 +11,7 @@
 #include "lib/guards.hpp"
 #include "test_support/app_fixture.hpp"
 
-namespace {
+namespace lib_roster_commands_test {
 
 using test_support::AppFixture;
 
@@ -246,4 +246,4 @@ TEST(RosterCommands, MonthBackupsAreListedNewestFirstAndRestoringConsumesOne) {
   EXPECT_EQ(f.text("list_assignments", month_args), util::json::dump(util::json::write(first)));
 }
 
-}  // namespace
+}  // namespace lib_roster_commands_test

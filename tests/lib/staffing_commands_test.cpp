@@ -8,7 +8,7 @@
 #include "lib/guards.hpp"
 #include "test_support/app_fixture.hpp"
 
-namespace {
+namespace lib_staffing_commands_test {
 
 using test_support::AppFixture;
 
@@ -77,4 +77,4 @@ TEST(StaffingCommands, DaySummaryCountsWorkingAndNeeded) {
   }
 }
 
-}  // namespace
+}  // namespace lib_staffing_commands_test

@@ -12,7 +12,7 @@
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
-namespace {
+namespace lib_startup_test {
 
 namespace fs = std::filesystem;
 using test_support::AppFixture;
@@ -259,4 +259,4 @@ TEST(Startup, CompanyModeKeepsTheFirstStoreWhateverWasChosen) {
   EXPECT_EQ(db::profiles::active_dir(lock.conn(), base), base);
 }
 
-}  // namespace
+}  // namespace lib_startup_test

@@ -11,7 +11,7 @@
 #include "test_support/app_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace lib_store_files_test {
 
 namespace fs = std::filesystem;
 using test_support::AppFixture;
@@ -138,4 +138,4 @@ TEST(StoreFiles, APathHoldingANulIsNoPlaceToSaveOrOpen) {
   EXPECT_EQ(names, std::vector<std::string>{"a"});
 }
 
-}  // namespace
+}  // namespace lib_store_files_test

@@ -8,7 +8,7 @@
 #include "lib/error_mapper.hpp"
 #include "test_support/app_fixture.hpp"
 
-namespace {
+namespace lib_store_staff_commands_test {
 
 using test_support::AppFixture;
 
@@ -319,4 +319,4 @@ TEST(StoreStaffCommands, InCompanyModeWritesAreRefusedAfterTheArgumentsOwnChecks
   EXPECT_TRUE(f.text("get_store").starts_with(R"({"name":)"));
 }
 
-}  // namespace
+}  // namespace lib_store_staff_commands_test

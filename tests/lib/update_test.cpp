@@ -32,7 +32,7 @@
 #include "test_support/temp_dir.hpp"
 #include "version.hpp"
 
-namespace {
+namespace lib_update_test {
 
 namespace fs = std::filesystem;
 namespace update = lib::update;
@@ -734,9 +734,9 @@ TEST_F(UpdateInstall, TestSettingsServeOnlyABuildWithoutSettingsAndOnlyOnThisMac
   EXPECT_EQ(check(), R"({"ok":false,"error":"not_ready"})") << "no settings file at all";
 }
 
-}  // namespace
+}  // namespace lib_update_test
 
-namespace {
+namespace lib_update_test {
 
 // ---------------------------------------------------------------------------------------------
 // The packaging script's archive, signature and manifest, as the installer takes them
@@ -799,4 +799,4 @@ TEST(UpdatePackage, TheScriptsPackageIsVerifiedAndInstalled) {
             0);
 }
 
-}  // namespace
+}  // namespace lib_update_test

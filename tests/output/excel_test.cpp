@@ -18,7 +18,7 @@
 #include "test_support/plan_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
-namespace {
+namespace output_excel_test {
 
 using db::Assignment;
 using db::conditions::Pattern;
@@ -632,4 +632,4 @@ TEST(ExcelWorkbook, NoPlaceToSaveGivesTheUsersSentence) {
   EXPECT_EQ(bytes.error(), "Excelを作れませんでした。もう一度お試しください。");
 }
 
-}  // namespace
+}  // namespace output_excel_test

@@ -19,7 +19,7 @@
 #include "roster_months.hpp"
 #include "test_support/plan_fixture.hpp"
 
-namespace {
+namespace output_layout_test {
 
 using db::Assignment;
 using db::plan::PlanInput;
@@ -496,4 +496,4 @@ TEST(LayoutGolden, SixtyStaffTenPatterns) {
   expect_golden("roster_2026_03_60_staff.svg", build(plan, rows, "ネモリカ食堂 駅前店", false));
 }
 
-}  // namespace
+}  // namespace output_layout_test

@@ -12,7 +12,7 @@
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
-namespace {
+namespace output_render_test {
 
 using output::render::Renderer;
 
@@ -168,4 +168,4 @@ TEST(Render, WithoutItsModuleNothingIsDrawnAndTheMapperHasTheSentence) {
   EXPECT_TRUE(output::render::to_png(shipped_fonts(), page(100, 100), 1.0F).has_value());
 }
 
-}  // namespace
+}  // namespace output_render_test

@@ -19,7 +19,7 @@
 #include "test_support/app_fixture.hpp"
 #include "test_support/page_assets.hpp"
 
-namespace {
+namespace platform_browser_test {
 
 struct Reply {
   int status = 0;
@@ -409,4 +409,4 @@ TEST_F(BrowserServerTest, StopsCleanlyAndAnswersNoMore) {
   server.stop();
 }
 
-}  // namespace
+}  // namespace platform_browser_test

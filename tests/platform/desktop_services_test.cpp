@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace platform_desktop_services_test {
 
 // GIO is bound on first use; a path it refuses is its error, and nothing is launched.
 TEST(DesktopServices, APathThatIsNoFileAddressIsRefusedBeforeAnythingStarts) {
@@ -12,4 +12,4 @@ TEST(DesktopServices, APathThatIsNoFileAddressIsRefusedBeforeAnythingStarts) {
   EXPECT_NE(opened.error().find("relative/roster.pdf"), std::string::npos) << opened.error();
 }
 
-}  // namespace
+}  // namespace platform_desktop_services_test

@@ -9,7 +9,7 @@
 
 #include "test_support/page_assets.hpp"
 
-namespace {
+namespace platform_embedded_files_test {
 
 using platform::find_embedded;
 
@@ -112,4 +112,4 @@ TEST(EmbeddedFiles, MediaTypesFollowTheExtension) {
   }
 }
 
-}  // namespace
+}  // namespace platform_embedded_files_test

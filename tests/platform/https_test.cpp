@@ -8,7 +8,7 @@
 
 #include "test_support/https_server.hpp"
 
-namespace {
+namespace platform_https_test {
 
 using test_support::HttpsServer;
 using test_support::TestCa;
@@ -110,4 +110,4 @@ TEST(HttpsOffline, NothingListening) {
   EXPECT_TRUE(answer.error().starts_with("curl: ")) << answer.error();
 }
 
-}  // namespace
+}  // namespace platform_https_test

@@ -13,7 +13,7 @@
 #include "output/render.hpp"
 #include "test_support/temp_dir.hpp"
 
-namespace {
+namespace platform_install_test {
 
 namespace fs = std::filesystem;
 
@@ -64,4 +64,4 @@ TEST(Install, TheInstalledProgramFindsItsModules) {
   EXPECT_EQ(window.out.find((build / "resources" / "modules" / "window.so").string()), std::string::npos);
 }
 
-}  // namespace
+}  // namespace platform_install_test

@@ -5,7 +5,7 @@
 
 #include "platform/desktop_services.hpp"
 
-namespace {
+namespace platform_restart_test {
 
 // The restart replaces the process, so it is tried in a child of the test.
 int restart_in_child(const char* program) {
@@ -31,4 +31,4 @@ TEST(Restart, ReplacesTheProcessOrSaysWhyNot) {
   EXPECT_NE(failed.error().find("(os error 2)"), std::string::npos) << failed.error();
 }
 
-}  // namespace
+}  // namespace platform_restart_test

@@ -17,7 +17,7 @@
 
 #include "util/json.hpp"
 
-namespace {
+namespace platform_window_smoke_test {
 
 namespace fs = std::filesystem;
 
@@ -190,4 +190,4 @@ TEST_F(WindowFace, AMissingOrBrokenModuleIsAnErrorNotACrash) {
   }
 }
 
-}  // namespace
+}  // namespace platform_window_smoke_test

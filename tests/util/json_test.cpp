@@ -58,7 +58,7 @@ inline constexpr auto json_fields(std::type_identity<Doc>) {
 
 }  // namespace sample
 
-namespace {
+namespace util_json_test {
 
 using sample::Band;
 using sample::Person;
@@ -188,9 +188,9 @@ TEST(JsonRecord, InvalidUtf8IsReplacedOnOutputInsteadOfThrowing) {
   EXPECT_EQ(util::json::dump(j), "{\"startMin\":1,\"endMin\":2,\"note\":\"\xEF\xBF\xBD\xEF\xBF\xBD\"}");
 }
 
-}  // namespace
+}  // namespace util_json_test
 
-namespace {
+namespace util_json_test {
 
 TEST(JsonRecord, ErrorsNeverQuoteTheTextTheyRefuse) {
   for (const char* text : {R"({"name":"名前)", R"({"name":"a","small":"九","mask":2,"big":3,"active":true,"roleIds":[]})"}) {
@@ -201,9 +201,9 @@ TEST(JsonRecord, ErrorsNeverQuoteTheTextTheyRefuse) {
   }
 }
 
-}  // namespace
+}  // namespace util_json_test
 
-namespace {
+namespace util_json_test {
 
 std::string nested(std::size_t depth, char open, char close, std::string_view inner = "1") {
   return std::string(depth, open) + std::string(inner) + std::string(depth, close);
@@ -229,5 +229,5 @@ TEST(JsonParse, NestingIsRefusedBeyondTheBoundBeforeAnyValueIsBuilt) {
   EXPECT_EQ(util::json::parse("[[[x" + nested(600, '[', ']')).error(), "JSON parse error at byte 4");
 }
 
-}  // namespace
+}  // namespace util_json_test
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace util {
-namespace {
+namespace util_numeric_test {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -155,5 +155,5 @@ TEST(RoundHalfAway, NaNInfinitiesAndTheInt64Edges) {
   EXPECT_EQ(round_half_away(std::nextafter(-9.2233720368547758e18, -1e300)), kMin);
 }
 
-}  // namespace
+}  // namespace util_numeric_test
 }  // namespace util

@@ -8,7 +8,7 @@
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 
-namespace {
+namespace util_text_test {
 
 TEST(TextTest, TrimRemovesUnicodeWhiteSpaceAtBothEnds) {
   struct Case {
@@ -106,4 +106,4 @@ TEST(OsErrorTest, OtherCategoriesRenderTheirMessageAlone) {
   EXPECT_EQ(util::os_error_text(code), code.message());
 }
 
-}  // namespace
+}  // namespace util_text_test

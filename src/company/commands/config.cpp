@@ -56,7 +56,8 @@ constexpr std::size_t pin_max_bytes = 200;
 constexpr double largest_setting = 10'000'000;
 constexpr double largest_rate = 10;
 
-Result<Json> refuse(std::string_view sentence) { return util::fail(std::string(sentence)); }
+// A refusal as a method's result: the operations' `refuse` answers with no value.
+Result<Json> refuse_json(std::string_view sentence) { return util::fail(std::string(sentence)); }
 
 
 // A store function's result as the method's value: null for nothing, the record's JSON form.
@@ -97,7 +98,7 @@ Result<Json> get_store(const Call& c) { return value(db::conditions::get_store(c
 Result<Json> save_store(const Call& c) {
   auto store = pick<db::conditions::Store>(c.args, "store");
   if (!store) return util::fail(std::move(store.error()));
-  if (util::trim(store->name).empty()) return refuse(store_name_missing);
+  if (util::trim(store->name).empty()) return refuse_json(store_name_missing);
   return value(db::conditions::save_store(c.store, *store));
 }
 
@@ -120,7 +121,7 @@ Result<Json> list_patterns(const Call& c) { return value(db::conditions::list_pa
 Result<Json> save_pattern(const Call& c) {
   auto pattern = pick<db::conditions::PatternInput>(c.args, "pattern");
   if (!pattern) return util::fail(std::move(pattern.error()));
-  if (!pattern_fits(*pattern)) return refuse(pattern_shape);
+  if (!pattern_fits(*pattern)) return refuse_json(pattern_shape);
   if (auto fits = db::scheduling::check_pattern_edit(c.store, *pattern); !fits) return util::fail(std::move(fits.error()));
   return value(db::conditions::save_pattern(c.store, *pattern));
 }
@@ -131,7 +132,7 @@ Result<Json> delete_pattern(const Call& c) {
   if (auto free = db::scheduling::check_pattern_delete(c.store, *id); !free) return util::fail(std::move(free.error()));
   // The store's own roster would keep the hours as custom rows, but a company duty keeps only
   // the pattern id and would be left naming a pattern that is gone.
-  if (duties_on_pattern(c, *id) > 0) return refuse(pattern_on_duty);
+  if (duties_on_pattern(c, *id) > 0) return refuse_json(pattern_on_duty);
   return value(db::conditions::delete_pattern(c.store, *id));
 }
 
@@ -148,7 +149,7 @@ Result<Json> list_roles(const Call& c) { return value(db::staff::list_roles(c.st
 Result<Json> add_role(const Call& c) {
   auto name = pick<std::string>(c.args, "name");
   if (!name) return util::fail(std::move(name.error()));
-  if (util::trim(*name).empty()) return refuse(role_name_missing);
+  if (util::trim(*name).empty()) return refuse_json(role_name_missing);
   return value(db::staff::add_role(c.store, *name));
 }
 
@@ -157,7 +158,7 @@ Result<Json> rename_role(const Call& c) {
   if (!id) return util::fail(std::move(id.error()));
   auto name = pick<std::string>(c.args, "name");
   if (!name) return util::fail(std::move(name.error()));
-  if (util::trim(*name).empty()) return refuse(role_name_missing);
+  if (util::trim(*name).empty()) return refuse_json(role_name_missing);
   return value(db::staff::rename_role(c.store, *id, *name));
 }
 
@@ -187,7 +188,7 @@ Result<Json> delete_role(const Call& c) {
       return m.store_id == c.store_id && std::find(m.role_ids.begin(), m.role_ids.end(), *id) != m.role_ids.end();
     });
   });
-  if (held) return refuse(role_held);
+  if (held) return refuse_json(role_held);
   auto deleted = db::staff::delete_role(c.store, *id);
   if (!deleted) return util::fail(std::move(deleted.error()));
   return Json(nullptr);
@@ -256,7 +257,7 @@ Result<Json> save_calendar_day(const Call& c) {
   if (!date) return util::fail(std::move(date.error()));
   auto kind = pick<std::string>(c.args, "kind");
   if (!kind) return util::fail(std::move(kind.error()));
-  if (!db::scheduling::valid_date(*date) || !is_calendar_kind(*kind)) return refuse(calendar_refused);
+  if (!db::scheduling::valid_date(*date) || !is_calendar_kind(*kind)) return refuse_json(calendar_refused);
   auto note = pick<std::string>(c.args, "note");
   if (!note) return util::fail(std::move(note.error()));
   return value(db::conditions::save_calendar_day(c.store, *date, *kind, *note));
@@ -288,9 +289,9 @@ Result<Json> save_scheduling_rules(const Call& c) {
   if (!rules) return util::fail(std::move(rules.error()));
   for (db::StaffPair& pair : rules->pairs) {
     auto a = local_staff(c, pair.staff_a);
-    if (!a) return refuse(pair_not_local);
+    if (!a) return refuse_json(pair_not_local);
     auto b = local_staff(c, pair.staff_b);
-    if (!b) return refuse(pair_not_local);
+    if (!b) return refuse_json(pair_not_local);
     pair.staff_a = *a;
     pair.staff_b = *b;
   }
@@ -339,7 +340,7 @@ Result<Json> save_coverage_group(const Call& c) {
   if (!group) return util::fail(std::move(group.error()));
   if (util::trim(group->name).empty() || !people_count(group->normal) || !people_count(group->busy) ||
       !people_count(group->quiet)) {
-    return refuse(group_refused);
+    return refuse_json(group_refused);
   }
   return value(db::coverage::save_group(c.store, *group));
 }
@@ -425,7 +426,7 @@ Result<Json> save_legal_settings(const Call& c) {
   if (!settings) return util::fail(std::move(settings.error()));
   const std::int64_t from = settings->night_from_min;
   const std::int64_t to = settings->night_to_min;
-  if (!(from < 1440 && to > from && to <= from + 1440)) return refuse(night_band);
+  if (!(from < 1440 && to > from && to <= from + 1440)) return refuse_json(night_band);
   return Json(nullptr);
 }
 
@@ -437,7 +438,7 @@ Result<Json> set_cost_lock(const Call& c) {
   auto pin = pick<std::optional<std::string>>(c.args, "pin");
   if (!pin) return util::fail(std::move(pin.error()));
   if (*on && (!*pin || util::trim(**pin).size() < pin_min_bytes || (*pin)->size() > pin_max_bytes)) {
-    return refuse(pin_refused);
+    return refuse_json(pin_refused);
   }
   return value(db::conditions::set_cost_lock(c.store, *on, *pin));
 }
@@ -496,7 +497,7 @@ bool writes(std::string_view method) {
 Result<Json> config(db::Connection& store, std::string_view method, const Json& args, const Company& company,
                     std::int64_t store_id, std::int32_t year, std::uint32_t month) {
   auto it = std::find_if(methods.begin(), methods.end(), [&](const auto& m) { return m.first == method; });
-  if (it == methods.end()) return refuse(method_refused);
+  if (it == methods.end()) return refuse_json(method_refused);
   return it->second(Call{store, args, company, store_id, year, month});
 }
 

@@ -17,14 +17,6 @@
 
 namespace company::commands {
 
-namespace {
-
-Result<void> refuse(std::string_view text) { return util::fail(std::string(text)); }
-
-bool in(const std::vector<std::int64_t>& ids, std::int64_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
-
-}  // namespace
-
 Duty* find_duty(Company& company, std::int64_t id) {
   for (auto& d : company.duties)
     if (d.id == id) return &d;

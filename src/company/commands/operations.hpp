@@ -4,9 +4,11 @@
 // payload keys with `pick` in their fixed order, check, and change the document in memory; a
 // refusal is one sentence and the caller then drops the document. They save nothing.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "company/model/document.hpp"
 #include "company/model/payload.hpp"
@@ -14,6 +16,13 @@
 #include "util/result.hpp"
 
 namespace company::commands {
+
+// A refusal: one sentence for the user.
+[[nodiscard]] inline Result<void> refuse(std::string_view text) { return util::fail(std::string(text)); }
+
+[[nodiscard]] inline bool in(const std::vector<std::int64_t>& ids, std::int64_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 // The month the company screen shows.
 struct Month {

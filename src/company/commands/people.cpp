@@ -24,8 +24,6 @@ namespace company::commands {
 
 namespace {
 
-Result<void> refuse(std::string_view text) { return util::fail(std::string(text)); }
-
 const Branch* find_branch(const std::vector<Branch>& stores, std::int64_t id) {
   for (const auto& b : stores)
     if (b.id == id) return &b;

@@ -21,10 +21,6 @@ namespace company::commands {
 
 namespace {
 
-Result<void> refuse(std::string_view text) { return util::fail(std::string(text)); }
-
-bool in(const std::vector<std::int64_t>& ids, std::int64_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
-
 bool has_pattern(const db::plan::PlanInput& plan, std::int64_t pattern_id) {
   return std::any_of(plan.patterns.begin(), plan.patterns.end(),
                      [&](const db::conditions::Pattern& p) { return p.id == pattern_id; });

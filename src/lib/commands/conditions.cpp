@@ -16,15 +16,6 @@ namespace {
 
 constexpr std::size_t pin_min_chars = 4;
 
-Result<void> refuse(std::string_view sentence) { return util::fail(std::string(sentence)); }
-
-// The store layer's result with its error turned into the sentence the user sees.
-template <class T>
-Result<T> mapped(Result<T>&& result) {
-  if (!result) return util::fail(err(result.error()));
-  return std::move(result);
-}
-
 // Locks, refuses in company mode, runs `work` on the connection.
 template <class F>
 auto guarded(Db& db, F&& work) -> decltype(work(std::declval<db::Connection&>())) {

@@ -22,18 +22,18 @@ namespace lib::commands {
 namespace {
 
 constexpr std::string_view no_roster = "まだシフトを作っていません";
-constexpr std::string_view unknown_kind = "その形では保存できません";
+constexpr std::string_view unknown_format = "その形では保存できません";
 constexpr float preview_scale = 0.8F;
 constexpr float export_scale = 2.0F;
 
 // What every output starts from: the month, its roster and the store's name.
-struct Month {
+struct Printed {
   db::plan::PlanInput plan;
   std::vector<db::Assignment> rows;
   std::string store_name;
 };
 
-Result<Month> read_month(db::Connection& conn, std::int32_t year, std::uint32_t month) {
+Result<Printed> read_printed(db::Connection& conn, std::int32_t year, std::uint32_t month) {
   auto plan = db::plan::build(conn, year, month);
   if (!plan) return util::fail(err(plan.error()));
   auto rows = db::shift::list_assignments(conn, year, month);
@@ -41,10 +41,10 @@ Result<Month> read_month(db::Connection& conn, std::int32_t year, std::uint32_t 
   if (rows->empty()) return util::fail(std::string(no_roster));
   auto store = db::conditions::get_store(conn);
   if (!store) return util::fail(err(store.error()));
-  return Month{.plan = std::move(*plan), .rows = std::move(*rows), .store_name = std::move(store->name)};
+  return Printed{.plan = std::move(*plan), .rows = std::move(*rows), .store_name = std::move(store->name)};
 }
 
-std::string page(const Month& m, bool natural_height) {
+std::string page(const Printed& m, bool natural_height) {
   return output::layout::build(m.plan, m.rows, m.store_name, natural_height);
 }
 
@@ -66,7 +66,7 @@ std::string base64(std::string_view bytes) {
 Result<std::string> shift_svg(Db& db, std::int32_t year, std::uint32_t month) {
   if (auto ok = month_guard(year, month); !ok) return util::fail(std::move(ok.error()));
   auto lock = db.lock();
-  auto m = read_month(lock.conn(), year, month);
+  auto m = read_printed(lock.conn(), year, month);
   if (!m) return util::fail(std::move(m.error()));
   return page(*m, false);
 }
@@ -74,7 +74,7 @@ Result<std::string> shift_svg(Db& db, std::int32_t year, std::uint32_t month) {
 Result<std::string> preview_shift(Db& db, lib::Services& services, std::int32_t year, std::uint32_t month) {
   if (auto ok = month_guard(year, month); !ok) return util::fail(std::move(ok.error()));
   auto lock = db.lock();
-  auto m = read_month(lock.conn(), year, month);
+  auto m = read_printed(lock.conn(), year, month);
   if (!m) return util::fail(std::move(m.error()));
   auto png = output::render::to_png(renderer(services), page(*m, false), preview_scale);
   if (!png) return util::fail(err(png.error()));
@@ -87,10 +87,10 @@ Result<std::uint64_t> export_shift(Db& db, lib::Services& services, std::int32_t
   auto lock = db.lock();
   // A roster written over a store's database would destroy it.
   if (is_store_file(lock.conn(), lock.base(), path)) return util::fail(std::string(SAVE_HERE));
-  auto m = read_month(lock.conn(), year, month);
+  auto m = read_printed(lock.conn(), year, month);
   if (!m) return util::fail(std::move(m.error()));
 
-  Result<std::string> bytes = util::fail(std::string(unknown_kind));
+  Result<std::string> bytes = util::fail(std::string(unknown_format));
   if (kind == "excel") {
     bytes = output::excel::build_with(m->plan, m->rows, m->store_name);
   } else if (kind == "png") {

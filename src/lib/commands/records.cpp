@@ -17,12 +17,6 @@ namespace lib::commands {
 
 namespace {
 
-template <class T>
-Result<T> mapped(Result<T>&& result) {
-  if (!result) return util::fail(err(result.error()));
-  return std::move(result);
-}
-
 Result<void> tidy(db::ActualWork& actual) {
   if (!actual.worked) {
     // An absence has no times; whatever the face sent along with it is meaningless.

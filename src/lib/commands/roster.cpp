@@ -16,8 +16,6 @@ constexpr std::string_view pick_pattern = "勤務のしかたを選んでくだ�
 constexpr std::string_view end_before_start = "終わりの時間が、始まりの時間より前になっています";
 constexpr std::string_view unknown_kind = "その入れ方はできません。もう一度選び直してください";
 
-Result<void> refuse(std::string_view sentence) { return util::fail(std::string(sentence)); }
-
 // Whether the entry carries what its kind needs; the rest of it is stored as sent.
 Result<void> check_kind(const db::Assignment& a) {
   if (a.kind == "rest") return {};
@@ -31,7 +29,7 @@ Result<void> check_kind(const db::Assignment& a) {
 
 // Takes the lock, refuses in company mode, then runs `work` with its error mapped.
 template <class F>
-Result<void> guarded(Db& db, F&& work) {
+Result<void> guarded_write(Db& db, F&& work) {
   auto lock = db.lock();
   if (auto guard = company_guard(lock.conn()); !guard) return util::fail(std::move(guard.error()));
   if (auto done = work(lock.conn()); !done) return util::fail(err(done.error()));
@@ -50,11 +48,11 @@ Result<std::vector<db::Assignment>> list_assignments(Db& db, std::int32_t year, 
 
 Result<void> set_assignment(Db& db, const db::Assignment& entry) {
   if (auto ok = check_kind(entry); !ok) return ok;
-  return guarded(db, [&](db::Connection& conn) { return db::shift::set_assignment(conn, entry); });
+  return guarded_write(db, [&](db::Connection& conn) { return db::shift::set_assignment(conn, entry); });
 }
 
 Result<void> clear_assignment(Db& db, std::int64_t staff_id, const std::string& date) {
-  return guarded(db, [&](db::Connection& conn) { return db::shift::clear_assignment(conn, staff_id, date); });
+  return guarded_write(db, [&](db::Connection& conn) { return db::shift::clear_assignment(conn, staff_id, date); });
 }
 
 Result<std::vector<diagnose::Finding>> diagnose_current(Db& db, std::int32_t year, std::uint32_t month) {
@@ -79,7 +77,7 @@ Result<std::vector<db::shift::Backup>> list_shift_backups(Db& db, std::int32_t y
 }
 
 Result<void> restore_shift_backup(Db& db, std::int64_t backup_id) {
-  return guarded(db, [&](db::Connection& conn) { return db::shift::restore_backup(conn, backup_id); });
+  return guarded_write(db, [&](db::Connection& conn) { return db::shift::restore_backup(conn, backup_id); });
 }
 
 }  // namespace lib::commands

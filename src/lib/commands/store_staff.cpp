@@ -61,12 +61,6 @@ std::string uses_text(const db::RoleUsage& usage) {
   return out;
 }
 
-template <class T>
-Result<T> mapped(Result<T>&& result) {
-  if (!result) return util::fail(err(result.error()));
-  return std::move(result);
-}
-
 }  // namespace
 
 Result<db::conditions::Store> get_store(Db& db) {

@@ -13,7 +13,7 @@
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace company_commands_company_ops_test {
 
 namespace cmd = company::commands;
 namespace storage = company::storage;
@@ -349,9 +349,9 @@ TEST(CompanyPeople, MergePeopleJoinsRolesKeepsTheLowerLimitAndMovesEverything) {
   EXPECT_TRUE(storage::validate_shape(doc).has_value());
 }
 
-}  // namespace
+}  // namespace company_commands_company_ops_test
 
-namespace {
+namespace company_commands_company_ops_test {
 
 // People 1 and 2 of store 1 with two duties each: person 1 on 31 March and 2 April, person 2 on
 // 2 and 3 April, all unlocked (duty ids 3 to 6).
@@ -520,4 +520,4 @@ TEST(CompanyMonthOps, UndoPutsBackAnEarlierBodyButNeverItsIds) {
   EXPECT_EQ(doc, kept);
 }
 
-}  // namespace
+}  // namespace company_commands_company_ops_test

@@ -9,7 +9,7 @@
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace company_commands_config_test {
 
 namespace storage = company::storage;
 using company::Company;
@@ -425,4 +425,4 @@ TEST(CompanyConfig, ThePlanInputIsTheCompanyPlanOfThisStoreForTheMonthAsked) {
             "その年月は開けません。「前の月」「次の月」で移動してください。");
 }
 
-}  // namespace
+}  // namespace company_commands_config_test

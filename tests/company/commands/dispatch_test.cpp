@@ -13,7 +13,7 @@
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace company_commands_dispatch_test {
 
 namespace cmd = company::commands;
 namespace storage = company::storage;
@@ -182,4 +182,4 @@ TEST(CompanyDispatch, UndoRestoresThePreviousDocumentAndNewIdsStayAboveEveryIdIs
   EXPECT_EQ(error_of(s.run("undo", Json{{"id", 999}}, 6)), "その控えが見つかりません");
 }
 
-}  // namespace
+}  // namespace company_commands_dispatch_test

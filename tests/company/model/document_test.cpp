@@ -8,7 +8,7 @@
 #include "test_support/company_fixture.hpp"
 #include "test_support/duty_fixture.hpp"
 
-namespace {
+namespace company_model_document_test {
 
 using company::Company;
 using company::company_from_json;
@@ -280,4 +280,4 @@ TEST(MakeDuty, TakesTimesFromThePatternAndBreakAndRestFromItsRule) {
   EXPECT_EQ(ruled.rest_after, "next_day");
 }
 
-}  // namespace
+}  // namespace company_model_document_test

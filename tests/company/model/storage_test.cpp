@@ -14,7 +14,7 @@
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
-namespace {
+namespace company_model_storage_test {
 
 namespace storage = company::storage;
 using db::Connection;
@@ -363,4 +363,4 @@ TEST(CompanyStorage, ValidateShapeRefusesAnInconsistentDocument) {
   }
 }
 
-}  // namespace
+}  // namespace company_model_storage_test

@@ -12,7 +12,7 @@
 #include "test_support/company_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 
-namespace {
+namespace company_model_work_test {
 
 namespace work = company::work;
 using company::ActualDay;
@@ -206,4 +206,4 @@ TEST(ActualDays, MergeJoinsBothPeoplesDaysUnderTheKeptPerson) {
   EXPECT_EQ(*doc.actual_days, expected);
 }
 
-}  // namespace
+}  // namespace company_model_work_test

@@ -11,7 +11,7 @@
 #include "test_support/plan_fixture.hpp"
 #include "test_support/duty_fixture.hpp"
 
-namespace {
+namespace company_planning_checks_test {
 
 using company::Company;
 using company::Duty;
@@ -356,4 +356,4 @@ TEST(DutyChecker, FollowsDutiesAddedAndTakenOffTheEnd) {
   agree("two kept");
 }
 
-}  // namespace
+}  // namespace company_planning_checks_test

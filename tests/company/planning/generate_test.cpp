@@ -14,7 +14,7 @@
 #include "test_support/store_fixture.hpp"
 #include "test_support/duty_fixture.hpp"
 
-namespace {
+namespace company_planning_generate_test {
 
 namespace planning = company::planning;
 using company::Branch;
@@ -353,4 +353,4 @@ TEST(Generate, PolicyTermsOnlyWithThePolicyOn) {
   EXPECT_EQ(planning::candidate_score(doc, plans, {1}, candidate, 9, 1, all, store_day), plain - 3600 + 2500);
 }
 
-}  // namespace
+}  // namespace company_planning_generate_test

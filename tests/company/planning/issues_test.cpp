@@ -11,7 +11,7 @@
 #include "test_support/plan_fixture.hpp"
 #include "test_support/duty_fixture.hpp"
 
-namespace {
+namespace company_planning_issues_test {
 
 namespace planning = company::planning;
 using company::Company;
@@ -187,4 +187,4 @@ TEST(CompanyIssues, TheJsonFormHasTheKeysInOrderWithNulls) {
             R"("personId":null,"storeId":1,"dutyId":null})");
 }
 
-}  // namespace
+}  // namespace company_planning_issues_test

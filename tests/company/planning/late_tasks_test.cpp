@@ -8,7 +8,7 @@
 #include "company/planning/late_tasks.hpp"
 #include "test_support/duty_fixture.hpp"
 
-namespace {
+namespace company_planning_late_tasks_test {
 
 using company::Company;
 using company::Duty;
@@ -143,4 +143,4 @@ TEST(LateTasks, EveryListedStoreAndDateIsCovered) {
   EXPECT_EQ(tasks(doc), (std::vector<Task>{"closing", "closing", "closing"}));
 }
 
-}  // namespace
+}  // namespace company_planning_late_tasks_test

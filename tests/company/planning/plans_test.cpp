@@ -14,7 +14,7 @@
 #include "test_support/store_fixture.hpp"
 #include "test_support/duty_fixture.hpp"
 
-namespace {
+namespace company_planning_plans_test {
 
 using company::Company;
 using company::Duty;
@@ -310,4 +310,4 @@ TEST(CompanyCoverage, EveryStoreEveryDayAscending) {
   EXPECT_EQ(all[1].days[4].rows[0].roles[0].staff_ids, std::vector<std::int64_t>{2});
 }
 
-}  // namespace
+}  // namespace company_planning_plans_test

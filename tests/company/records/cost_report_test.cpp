@@ -10,7 +10,7 @@
 #include "company/records/work_report.hpp"
 #include "company/report_fixture.hpp"
 
-namespace {
+namespace company_records_cost_report_test {
 
 namespace work = company::work;
 namespace fx = report_fixture;
@@ -195,4 +195,4 @@ TEST(CostReport, ActualBasisPricesTheRecordedDay) {
   EXPECT_EQ((*actual)["stores"][1]["staff"][0]["total"], 2400);
 }
 
-}  // namespace
+}  // namespace company_records_cost_report_test

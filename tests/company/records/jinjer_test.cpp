@@ -9,7 +9,7 @@
 #include "test_support/company_fixture.hpp"
 #include "test_support/duty_fixture.hpp"
 
-namespace {
+namespace company_records_jinjer_test {
 
 namespace jinjer = company::jinjer;
 using company::Company;
@@ -243,4 +243,4 @@ TEST(JinjerCp932, ConvertsStrictlyBothWays) {
   EXPECT_FALSE(jinjer::decode_cp932("\x82").has_value());  // a lead byte without its trail
 }
 
-}  // namespace
+}  // namespace company_records_jinjer_test

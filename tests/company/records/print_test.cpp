@@ -13,7 +13,7 @@
 #include "test_support/store_fixture.hpp"
 #include "test_support/duty_fixture.hpp"
 
-namespace {
+namespace company_records_print_test {
 
 namespace print = company::print;
 using company::Company;
@@ -194,4 +194,4 @@ TEST(PrintPages, Refusals) {
   }
 }
 
-}  // namespace
+}  // namespace company_records_print_test

@@ -8,7 +8,7 @@
 #include "company/records/work_report.hpp"
 #include "company/report_fixture.hpp"
 
-namespace {
+namespace company_records_work_report_test {
 
 namespace work = company::work;
 namespace fx = report_fixture;
@@ -100,4 +100,4 @@ TEST(WorkReport, LabourLawUsesTheHomeStoreAndReadsAtLeastTheMonthBefore) {
   EXPECT_EQ(line["overtimeMin"], 960);
 }
 
-}  // namespace
+}  // namespace company_records_work_report_test
