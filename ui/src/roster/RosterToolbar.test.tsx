@@ -133,4 +133,24 @@ describe('StatusBar', () => {
       clientWidth.mockRestore();
     }
   });
+
+  it('measures its legend again once the typeface has arrived', () => {
+    useMonthStore.setState({ patterns: [pattern(1, '早番', 540, 1020)] });
+    const fonts = new EventTarget();
+    Object.defineProperty(document, 'fonts', { value: fonts, configurable: true });
+    let wide = 800;
+    const reads = vi.spyOn(Element.prototype, 'scrollWidth', 'get').mockImplementation(() => wide);
+    const clientWidth = vi.spyOn(Element.prototype, 'clientWidth', 'get').mockReturnValue(1000);
+    try {
+      render(<StatusBar hasRoster cost="loading" costLocked={false} onCost={vi.fn()} />);
+      expect(screen.queryByRole('button', { name: '色の説明の続きを見る' })).not.toBeInTheDocument();
+      wide = 1200;
+      act(() => void fonts.dispatchEvent(new Event('loadingdone')));
+      expect(screen.getByRole('button', { name: '色の説明の続きを見る' })).toBeInTheDocument();
+    } finally {
+      reads.mockRestore();
+      clientWidth.mockRestore();
+      delete (document as { fonts?: unknown }).fonts;
+    }
+  });
 });

@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useRef, useState, type KeyboardEvent, type WheelEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type WheelEvent } from 'react';
 import { formatMinutes } from '../lib/dates';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
@@ -56,6 +56,12 @@ function useLegendScroll(content: unknown) {
     const observer = new ResizeObserver(measure);
     observer.observe(el);
     return () => observer.disconnect();
+  }, [measure]);
+  // The page's typeface may arrive after the first measure and make the same items wider.
+  useEffect(() => {
+    const fonts = typeof document.fonts === 'undefined' ? null : document.fonts;
+    fonts?.addEventListener('loadingdone', measure);
+    return () => fonts?.removeEventListener('loadingdone', measure);
   }, [measure]);
 
   const step = () => {
