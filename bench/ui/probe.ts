@@ -18,6 +18,15 @@ export interface Probe {
   painted: number | null;
   writes: number[];
   pending: number;
+  edit(selector: string, readFirst?: boolean): Promise<EditTiming>;
+}
+
+// One edit of a cell, in the page's clock: from the click on the cell to its painted popover,
+// from the click on the choice to its write leaving the page and to the painted cell.
+export interface EditTiming {
+  popover: number;
+  start: number;
+  edit: number;
 }
 
 declare global {
@@ -28,7 +37,42 @@ declare global {
 
 // Serialised into the page by addInitScript: it must not use anything from this module.
 export function installProbe(targets: string[]) {
-  const probe: Probe = { sent: {}, answered: {}, targets, painted: null, writes: [], pending: 0 };
+  const nextPaint = () => new Promise<number>((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()), 0)));
+  // Clicks the cell, waits for the popover's choices (with `readFirst`, also for the day's
+  // numbers, as a manager reads them before choosing; the core answers one command at a time),
+  // picks "休みにする" on a duty or the first pattern on a cell at rest or empty, and waits until the
+  // cell reads differently and that frame has painted.
+  const edit = async (selector: string, readFirst = false): Promise<EditTiming> => {
+    const cell = document.querySelector<HTMLElement>(selector);
+    if (!cell) throw new Error(`no cell ${selector}`);
+    const before = cell.textContent;
+    const clicked = performance.now();
+    cell.click();
+    const popoverShown = await nextPaint();
+    let buttons: HTMLButtonElement[] = [];
+    while ((buttons = [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')]).length < 2) await nextPaint();
+    if (readFirst) while (!document.querySelector('[role="dialog"]')?.textContent?.includes('出ます')) await nextPaint();
+    buttons = [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')];
+    const wanted = before === '休' || before === '' ? buttons[1] : buttons.find((b) => b.textContent === '休みにする');
+    if (!wanted) throw new Error(`no choice for ${selector}`);
+    const writesBefore = probe.sent.set_assignment?.length ?? 0;
+    const picked = performance.now();
+    wanted.click();
+    await new Promise<void>((resolve) => {
+      const check = () => {
+        if (cell.textContent === before) return;
+        observer.disconnect();
+        resolve();
+      };
+      const observer = new MutationObserver(check);
+      observer.observe(cell, { childList: true, characterData: true, subtree: true });
+      check();
+    });
+    const repainted = await nextPaint();
+    const sent = probe.sent.set_assignment?.[writesBefore] ?? Number.NaN;
+    return { popover: popoverShown - clicked, start: sent - picked, edit: repainted - picked };
+  };
+  const probe: Probe = { sent: {}, answered: {}, targets, painted: null, writes: [], pending: 0, edit };
   window.__probe = probe;
   const original = window.fetch.bind(window);
   window.fetch = async (input, init) => {

@@ -106,30 +106,7 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
   for (let i = 0; i < EDITS; i++) {
     const staffId = shop.staffIds[(i * 7) % STAFF]!;
     const day = openDays[(i * 5) % openDays.length]!;
-    const timing = await page.evaluate(
-      async ({ cell: selector }) => {
-        const nextPaint = () => new Promise<number>((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()), 0)));
-        const cell = document.querySelector<HTMLElement>(selector)!;
-        const before = cell.textContent;
-        const clicked = performance.now();
-        cell.click();
-        const popoverShown = await nextPaint();
-        // The manager reads the day's numbers before choosing; the core answers one command at a time.
-        while (!document.querySelector('[role="dialog"]')?.textContent?.includes('出ます')) await nextPaint();
-        const buttons = [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')];
-        const wanted = before === '休' || before === '' ? buttons[1]! : buttons.find((b) => b.textContent === '休みにする')!;
-        const picked = performance.now();
-        wanted.click();
-        await new Promise<void>((resolve) => {
-          const check = () => (cell.textContent !== before ? resolve() : undefined);
-          new MutationObserver(check).observe(cell, { childList: true, characterData: true, subtree: true });
-          check();
-        });
-        const repainted = await nextPaint();
-        return { popover: popoverShown - clicked, edit: repainted - picked };
-      },
-      { cell: `[data-cell="${staffId}-${day}"]` },
-    );
+    const timing = await page.evaluate((selector) => window.__probe.edit(selector, true), `[data-cell="${staffId}-${day}"]`);
     popovers.push(timing.popover);
     edits.push(timing.edit);
     await settled(roster);
@@ -147,29 +124,9 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
       const day = openDays[(i * 3 + k * 13 + 1) % openDays.length]!;
       return `[data-cell="${staffId}-${day}"]`;
     });
-    const timing = await page.evaluate(async (selectors) => {
-      const nextPaint = () => new Promise<number>((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()), 0)));
-      const edit = async (selector: string) => {
-        const cell = document.querySelector<HTMLElement>(selector)!;
-        const before = cell.textContent;
-        cell.click();
-        let buttons: HTMLButtonElement[] = [];
-        while ((buttons = [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')]).length < 2) await nextPaint();
-        const wanted = before === '休' || before === '' ? buttons[1]! : buttons.find((b) => b.textContent === '休みにする')!;
-        const writesBefore = window.__probe.sent.set_assignment?.length ?? 0;
-        const picked = performance.now();
-        wanted.click();
-        await new Promise<void>((resolve) => {
-          const check = () => (cell.textContent !== before ? resolve() : undefined);
-          new MutationObserver(check).observe(cell, { childList: true, characterData: true, subtree: true });
-          check();
-        });
-        const repainted = await nextPaint();
-        const sent = window.__probe.sent.set_assignment?.[writesBefore] ?? Number.NaN;
-        return { start: sent - picked, edit: repainted - picked };
-      };
-      await edit(selectors[0]!);
-      return edit(selectors[1]!);
+    const timing = await page.evaluate(async ([first, second]) => {
+      await window.__probe.edit(first!);
+      return window.__probe.edit(second!);
     }, cells);
     secondStarts.push(timing.start);
     secondEdits.push(timing.edit);

@@ -8,6 +8,13 @@ import { cellKey, monthKey, useRosterStore } from '../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
 import { fails, installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { RosterGrid } from './RosterGrid';
+import { roleCellOf } from './staffingModel';
+
+// Counts how often the staffing rows work out a role cell, that is, how often they are drawn.
+vi.mock('./staffingModel', async (original) => {
+  const actual = await original<typeof import('./staffingModel')>();
+  return { ...actual, roleCellOf: vi.fn(actual.roleCellOf) };
+});
 
 // February 2027: 28 days, the 1st a Monday. The store is closed on Sundays.
 const store: Store = { name: '本店', openWeekdays: 0b1111110, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false };
@@ -227,6 +234,22 @@ describe('RosterGrid', () => {
     expect(screen.queryByRole('button', { name: '1日の時間と役割の内訳' })).not.toBeInTheDocument();
     act(() => useRosterStore.setState({ loadedMonth: monthKey(2027, 3) }));
     expect(await screen.findByRole('button', { name: '1日の時間と役割の内訳' })).toHaveTextContent('不足2');
+  });
+
+  it('draws the staffing rows again when their report changes, not when an edit changes the roster', async () => {
+    seed([duty(10, 1)]);
+    render(<RosterGrid />);
+    expect(await screen.findByRole('button', { name: '1日のホールの人数' })).toHaveTextContent('1/2');
+    const drawn = vi.mocked(roleCellOf).mock.calls.length;
+    let answer: (value: DayStaffing[]) => void = () => undefined;
+    // The report about the edit stays on its way until the test answers it.
+    bridge.set('staffing_detail', (() => new Promise<DayStaffing[]>((resolve) => (answer = resolve))) as never);
+    act(() => useRosterStore.setState({ assignments: new Map([[cellKey(10, '2027-02-02'), duty(10, 2)]]) }));
+    expect(cell(10, 1)).toHaveTextContent('早');
+    expect(vi.mocked(roleCellOf).mock.calls.length).toBe(drawn);
+    await act(async () => answer(report({ 0: 1, 1: 1 })));
+    expect(screen.getByRole('button', { name: '2日の時間と役割の内訳' })).toHaveTextContent('不足1');
+    expect(vi.mocked(roleCellOf).mock.calls.length).toBeGreaterThan(drawn);
   });
 
   it('offers to read the staffing report again when it fails', async () => {

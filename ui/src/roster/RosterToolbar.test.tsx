@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Pattern } from '../api/types';
@@ -112,5 +112,45 @@ describe('StatusBar', () => {
     expect(button).toHaveAttribute('title', '押すと、人件費のめやすを開きます');
     await userEvent.click(button);
     expect(onCost).toHaveBeenCalledTimes(1);
+  });
+
+  it('measures its legend when the items change, not at every drawing of the bar', () => {
+    useMonthStore.setState({ patterns: [pattern(1, '早番', 540, 1020)] });
+    // The legend holds more than it shows once a second pattern is in.
+    const reads = vi.spyOn(Element.prototype, 'scrollWidth', 'get').mockImplementation(() => useMonthStore.getState().patterns.length * 600);
+    const clientWidth = vi.spyOn(Element.prototype, 'clientWidth', 'get').mockReturnValue(1000);
+    try {
+      const { rerender } = render(<StatusBar hasRoster cost="loading" costLocked={false} onCost={vi.fn()} />);
+      expect(screen.queryByRole('button', { name: '色の説明の続きを見る' })).not.toBeInTheDocument();
+      const first = reads.mock.calls.length;
+      expect(first).toBeGreaterThan(0);
+      for (const cost of [100, 200, 300]) rerender(<StatusBar hasRoster cost={cost} costLocked={false} onCost={vi.fn()} />);
+      expect(reads.mock.calls.length).toBe(first);
+      act(() => useMonthStore.setState({ patterns: [pattern(1, '早番', 540, 1020), pattern(2, '遅番', 840, 1320)] }));
+      expect(screen.getByRole('button', { name: '色の説明の続きを見る' })).toBeInTheDocument();
+    } finally {
+      reads.mockRestore();
+      clientWidth.mockRestore();
+    }
+  });
+
+  it('measures its legend again once the typeface has arrived', () => {
+    useMonthStore.setState({ patterns: [pattern(1, '早番', 540, 1020)] });
+    const fonts = new EventTarget();
+    Object.defineProperty(document, 'fonts', { value: fonts, configurable: true });
+    let wide = 800;
+    const reads = vi.spyOn(Element.prototype, 'scrollWidth', 'get').mockImplementation(() => wide);
+    const clientWidth = vi.spyOn(Element.prototype, 'clientWidth', 'get').mockReturnValue(1000);
+    try {
+      render(<StatusBar hasRoster cost="loading" costLocked={false} onCost={vi.fn()} />);
+      expect(screen.queryByRole('button', { name: '色の説明の続きを見る' })).not.toBeInTheDocument();
+      wide = 1200;
+      act(() => void fonts.dispatchEvent(new Event('loadingdone')));
+      expect(screen.getByRole('button', { name: '色の説明の続きを見る' })).toBeInTheDocument();
+    } finally {
+      reads.mockRestore();
+      clientWidth.mockRestore();
+      delete (document as { fonts?: unknown }).fonts;
+    }
   });
 });

@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useRef, useState, type KeyboardEvent, type WheelEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type WheelEvent } from 'react';
 import { formatMinutes } from '../lib/dates';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
@@ -36,8 +36,11 @@ function hiddenSides(scrollLeft: number, clientWidth: number, scrollWidth: numbe
 }
 
 // The bar keeps one line, so a legend longer than the window scrolls; what is cut off is faded
-// and a button next to it says there is more and brings it into view.
-function useLegendScroll() {
+// and a button next to it says there is more and brings it into view. The legend is measured
+// when its items change and when its box does, not at every render of the bar: the bar draws
+// again with every edit of the roster, and reading the scroll metrics then would lay the whole
+// page out in the middle of the edit's drawing.
+function useLegendScroll(content: unknown) {
   const ref = useRef<HTMLUListElement>(null);
   const [sides, setSides] = useState({ before: false, after: false });
   const measure = useCallback(() => {
@@ -46,13 +49,19 @@ function useLegendScroll() {
     const next = hiddenSides(el.scrollLeft, el.clientWidth, el.scrollWidth);
     setSides((was) => (was.before === next.before && was.after === next.after ? was : next));
   }, []);
-  useLayoutEffect(measure);
+  useLayoutEffect(measure, [measure, content]);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el || typeof ResizeObserver === 'undefined') return undefined;
     const observer = new ResizeObserver(measure);
     observer.observe(el);
     return () => observer.disconnect();
+  }, [measure]);
+  // The page's typeface may arrive after the first measure and make the same items wider.
+  useEffect(() => {
+    const fonts = typeof document.fonts === 'undefined' ? null : document.fonts;
+    fonts?.addEventListener('loadingdone', measure);
+    return () => fonts?.removeEventListener('loadingdone', measure);
   }, [measure]);
 
   const step = () => {
@@ -80,7 +89,7 @@ function useLegendScroll() {
 // The cell colours' legend, the month's planned cost and how to edit.
 export function StatusBar({ hasRoster, cost, costLocked, onCost }: StatusBarProps) {
   const patterns = useMonthStore((s) => s.patterns);
-  const legend = useLegendScroll();
+  const legend = useLegendScroll(patterns);
   const { before, after } = legend.sides;
   const fade = `${before ? styles.fadeBefore : ''} ${after ? styles.fadeAfter : ''}`;
   return (
