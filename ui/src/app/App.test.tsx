@@ -8,32 +8,36 @@ import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
 import { useRosterStore } from '../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
-import { fails, installFakeBridge, type FakeTable } from '../test/fakeBridge';
+import { fails, installFakeBridge, type FakeOptions, type FakeTable } from '../test/fakeBridge';
 import { App } from './App';
 
 const store: Store = { name: '駅前店', openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false };
 const rules = { openingHours: [], weekdayNeeds: [], profiles: [], dateNeeds: [], pairs: [], patternRules: [] };
 const staffMember = { ...blankStaffInput, id: 1, name: '山田', sortOrder: 1 };
 
-function startWith(extra: FakeTable = {}) {
-  return installFakeBridge({
-    company_status: { enabled: false },
-    startup_trouble: null,
-    startup_notice: null,
-    get_store: store,
-    list_patterns: [],
-    list_coverage_groups: [],
-    list_calendar: [],
-    list_wishes: [],
-    build_plan_input: { year: 2027, month: 1, days: [], roles: [], patterns: [], needs: [], rules },
-    get_scheduling_rules: rules,
-    list_roles: [],
-    list_staff: [staffMember],
-    list_assignments: [],
-    list_store_profiles: { activeId: 1, stores: [{ id: 1, name: '駅前店' }] },
-    work_report: { records: [], cost: { basis: 'plan', staff: [], total: 0, ratesUnset: [], actualDays: 0 } },
-    ...extra,
-  });
+function startWith(extra: FakeTable = {}, options: FakeOptions = {}) {
+  return installFakeBridge(
+    {
+      company_status: { enabled: false },
+      startup_trouble: null,
+      startup_notice: null,
+      get_store: store,
+      list_patterns: [],
+      list_coverage_groups: [],
+      list_calendar: [],
+      list_wishes: [],
+      build_plan_input: { year: 2027, month: 1, days: [], roles: [], patterns: [], needs: [], rules },
+      get_scheduling_rules: rules,
+      list_roles: [],
+      list_staff: [staffMember],
+      list_assignments: [],
+      list_store_profiles: { activeId: 1, stores: [{ id: 1, name: '駅前店' }] },
+      work_report: { records: [], cost: { basis: 'plan', staff: [], total: 0, ratesUnset: [], actualDays: 0 } },
+      ...extra,
+    },
+    'window',
+    options,
+  );
 }
 
 beforeEach(() => {
@@ -61,6 +65,19 @@ describe('the application root', () => {
     const counts = new Map<string, number>();
     for (const { name } of bridge.calls) counts.set(name, (counts.get(name) ?? 0) + 1);
     expect([...counts].filter(([, n]) => n > 1)).toEqual([]);
+  });
+
+  it('reads the store list once at start, also when the month arrives after the company status', async () => {
+    // In the program the company status answers first: the shell shows while the month is still
+    // loading, and the month's arrival (the store's name, the switcher enabled) is no change of
+    // the list.
+    const bridge = startWith({}, { delay: (name) => (name === 'company_status' ? 0 : 30) });
+    render(<App />);
+    await screen.findByText(texts.banner.notMadeYet(useMonthStore.getState().month));
+    // Enabled once the month is in: the effects of that render have run.
+    await waitFor(() => expect(screen.getByRole('combobox', { name: '管理する店舗' })).toBeEnabled());
+    await act(async () => {});
+    expect(bridge.argsOf('list_store_profiles')).toHaveLength(1);
   });
 
   it('asks for everything of a made month once, the staffing report when all it reads is in', async () => {

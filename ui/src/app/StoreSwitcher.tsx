@@ -42,8 +42,24 @@ export function StoreSwitcher({ disabled }: StoreSwitcherProps) {
     if (mounted.current) setProfiles(list);
   };
 
+  // What the list was last read for. The store's name arriving for the first time (and with it
+  // the strip coming free, as the month ends loading) is the page's start, not a change of the
+  // list: the read made on mounting already holds it, unless that read failed.
+  const readFor = useRef<{ storeName: string | null; failed: boolean } | null>(null);
+
   useEffect(() => {
-    readProfiles().catch((e: unknown) => mounted.current && setError(errorMessage(e)));
+    const before = readFor.current;
+    const firstName = before !== null && before.storeName === null && storeName !== null;
+    if (firstName && !before.failed) {
+      before.storeName = storeName;
+      return;
+    }
+    const reading = { storeName, failed: false };
+    readFor.current = reading;
+    readProfiles().catch((e: unknown) => {
+      reading.failed = true;
+      if (mounted.current) setError(errorMessage(e));
+    });
   }, [storeName, disabled]);
 
   const switchTo = async (id: Id) => {
