@@ -4,7 +4,10 @@
 
 import { findingTexts } from './findingTexts';
 
-const yen = (amount: number) => `${new Intl.NumberFormat('ja-JP').format(amount)}円`;
+// One formatter for every amount: making one costs far more than using it, and the status bar
+// formats the month's cost on every drawing of the shell.
+let yenFormat: Intl.NumberFormat | null = null;
+const yen = (amount: number) => `${(yenFormat ??= new Intl.NumberFormat('ja-JP')).format(amount)}円`;
 
 const formatHours = (minutes: number) => {
   const total = Math.max(0, Math.round(minutes));
