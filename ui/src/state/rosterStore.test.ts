@@ -80,6 +80,31 @@ describe('the roster store', () => {
     }
   });
 
+  it("asks for the month's diagnosis beside its duties, and drops it for a month without any", async () => {
+    const finding: Finding = { kind: 'short_staff', severity: 'warning', date: day(4), roleId: 1, patternId: 1, count: 1 };
+    // The duties answer last: the diagnosis has already gone out by then.
+    const { rows, fake } = rosterDatabase({ diagnose_current: [finding] }, (name) => (name === 'list_assignments' ? 30 : 0));
+    const roster = useRosterStore.getState();
+    const loaded = roster.loadMonth(2027, 1);
+    await vi.waitFor(() => expect(fake.calls.map((c) => c.name)).toEqual(['list_assignments', 'diagnose_current']));
+    await loaded;
+    expect(useRosterStore.getState().loadedMonth).not.toBeNull();
+    expect(useRosterStore.getState().concerns).toEqual([]);
+    expect(fake.argsOf('legal_report')).toEqual([]);
+
+    rows.set(cellKey(1, day(5)), { staffId: 1, date: day(5), kind: 'rest', patternId: null, fromMin: null, toMin: null, breakMin: null });
+    await roster.loadMonth(2027, 1);
+    expect(useRosterStore.getState().concerns).toEqual([finding]);
+    expect(useRosterStore.getState().assignments.size).toBe(1);
+
+    // A failed diagnosis fails the load of a month with duties, and only that one.
+    fake.set('diagnose_current', fails('database is locked'));
+    await expect(roster.loadMonth(2027, 1)).rejects.toBe('database is locked');
+    rows.clear();
+    await expect(roster.loadMonth(2027, 1)).resolves.toBeUndefined();
+    expect(useRosterStore.getState().assignments.size).toBe(0);
+  });
+
   it('never lets an earlier month load land after a later one', async () => {
     // January's answer is the slow one.
     const { rows } = rosterDatabase({}, (name, args) => (name === 'list_assignments' && (args as { month: number }).month === 1 ? 30 : 0));

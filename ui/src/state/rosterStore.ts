@@ -179,8 +179,21 @@ export const useRosterStore = create<RosterState>()((set, get) => {
   }
 
   async function loadNow(year: number, month: number) {
-    const map = mapOf(await listAssignments(year, month));
-    const concerns = await concernsOf(year, month, map);
+    // The diagnosis goes out beside the month's duties, not after them: the grid shows both at
+    // once, and waiting for one answer before asking the other cost a round trip at every start.
+    // A month without duties has nothing to find fault with, and drops it.
+    const duties = listAssignments(year, month);
+    const diagnosis = diagnoseCurrent(year, month).then(
+      (findings) => ({ findings }),
+      (failure: unknown) => ({ failure }),
+    );
+    const map = mapOf(await duties);
+    let concerns: Finding[] = [];
+    if (map.size > 0) {
+      const outcome = await diagnosis;
+      if ('failure' in outcome) throw outcome.failure;
+      concerns = outcome.findings;
+    }
     readsSettled();
     set({ assignments: map, loadedMonth: monthKey(year, month), concerns, dismissed: false, highlight: null, undoStack: [] });
     const token = reads.next();
