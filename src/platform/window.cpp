@@ -548,8 +548,9 @@ void add_smoke_probe(Face& face, WebKitUserContentManager* content) {
 constexpr const char* trace_channel = "nemorika_trace";
 
 void trace(const char* what, std::string_view detail = {}) {
-  std::fprintf(stderr, "nemorika-trace %lld %s%s%.*s\n", static_cast<long long>(g_get_real_time() / 1000), what,
-               detail.empty() ? "" : " ", static_cast<int>(detail.size()), detail.data());
+  std::string line = "nemorika-trace " + std::to_string(g_get_real_time() / 1000) + ' ' + what;
+  if (!detail.empty()) line.append(" ").append(detail);
+  std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
 }
 
