@@ -60,7 +60,7 @@ export class BasePage {
         const response = await route.fetch();
         const body = await response.text();
         await route.fulfill({ response, body });
-        caught({ command: commandOf(route.request().url()), answer: JSON.parse(body) as Answer });
+        caught({ command: commandOf(new URL(route.request().url())), answer: JSON.parse(body) as Answer });
       } catch (error) {
         failed(error);
       }
@@ -75,12 +75,12 @@ export class BasePage {
   }
 }
 
-function commandOf(url: string): string {
-  const match = /^\/invoke\/([^/]+)$/.exec(new URL(url).pathname);
+function commandOf(url: URL): string {
+  const match = /^\/invoke\/([^/]+)$/.exec(url.pathname);
   return match ? decodeURIComponent(match[1]) : '';
 }
 
 function isCommandPath(url: URL, command: string | undefined): boolean {
-  const name = commandOf(url.href);
+  const name = commandOf(url);
   return name !== '' && (command === undefined || name === command);
 }

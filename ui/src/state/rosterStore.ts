@@ -183,17 +183,11 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     // once, and waiting for one answer before asking the other cost a round trip at every start.
     // A month without duties has nothing to find fault with, and drops it.
     const duties = listAssignments(year, month);
-    const diagnosis = diagnoseCurrent(year, month).then(
-      (findings) => ({ findings }),
-      (failure: unknown) => ({ failure }),
-    );
+    const diagnosis = diagnoseCurrent(year, month);
+    // Its failure matters only when it is awaited below; otherwise nobody is left to hear it.
+    diagnosis.catch(() => undefined);
     const map = mapOf(await duties);
-    let concerns: Finding[] = [];
-    if (map.size > 0) {
-      const outcome = await diagnosis;
-      if ('failure' in outcome) throw outcome.failure;
-      concerns = outcome.findings;
-    }
+    const concerns = map.size > 0 ? await diagnosis : [];
     readsSettled();
     set({ assignments: map, loadedMonth: monthKey(year, month), concerns, dismissed: false, highlight: null, undoStack: [] });
     const token = reads.next();
