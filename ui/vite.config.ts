@@ -1,11 +1,34 @@
 /// <reference types="vitest/config" />
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
+
+// The page's typeface is asked for as soon as the page's head is read, beside its script, so that
+// the first drawing of the page already has it: found only through the style sheet, the faces
+// arrived after the first drawing, and each arrival laid the whole page out again.
+function preloadFonts(): Plugin {
+  return {
+    name: 'preload-fonts',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, { bundle }) {
+        return Object.keys(bundle ?? {})
+          .filter((file) => /noto-sans-jp-japanese-\d+-normal-[^/]*\.woff2$/.test(file))
+          .sort()
+          .map((file) => ({
+            tag: 'link',
+            attrs: { rel: 'preload', href: `/${file}`, as: 'font', type: 'font/woff2', crossorigin: '' },
+            injectTo: 'head' as const,
+          }));
+      },
+    },
+  };
+}
 
 // The page is served by the program itself from memory, under a policy that allows nothing but
 // its own files: no inline script, no inline style, nothing fetched from elsewhere.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), preloadFonts()],
   base: '/',
   build: {
     outDir: 'dist',

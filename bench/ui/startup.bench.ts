@@ -19,6 +19,8 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 
+import type { BrowserContext } from '@playwright/test';
+
 import { expect, test } from '../../e2e/harness/fixtures';
 import { programPath, type BrowserFace } from '../../e2e/harness/program';
 import { seedShop, shownMonth } from '../../e2e/harness/seed';
@@ -38,19 +40,17 @@ async function seedCafe(face: BrowserFace): Promise<string> {
   return monthText(face, shop.staffIds, shop.patterns, year, month);
 }
 
-test('café month: page opened to grid painted, in the browser face', async ({ nemorika, page }) => {
-  void page;
-  const face = await nemorika.start();
-  const target = await seedCafe(face);
-
+// Opens the café's month in `count` fresh pages of `context`, one after the other: how long each took to
+// show the grid, how long its script took to arrive, and which commands each sent.
+async function openPages(context: BrowserContext, address: string, target: string, count: number) {
   const opens: number[] = [];
   const scripts: number[] = [];
   const counts: Record<string, number>[] = [];
-  for (let i = 0; i < OPENS; i++) {
+  for (let i = 0; i < count; i++) {
     // A fresh page each time: a reload of the same page would meet a warm cache.
-    const fresh = await page.context().newPage();
+    const fresh = await context.newPage();
     await fresh.addInitScript(installProbe, [target]);
-    await fresh.goto(face.address);
+    await fresh.goto(address);
     opens.push(await waitPainted(fresh));
     await settled(fresh);
     scripts.push(
@@ -60,15 +60,46 @@ test('café month: page opened to grid painted, in the browser face', async ({ n
       }),
     );
     counts.push(await fresh.evaluate(() => Object.fromEntries(Object.entries(window.__probe.sent).map(([name, times]) => [name, times.length]))));
+    // When each file and command went out and came back, in the page's clock.
+    if (process.env.BENCH_DETAIL) {
+      console.log(
+        await fresh.evaluate(() =>
+          JSON.stringify({
+            sent: window.__probe.sent,
+            answered: window.__probe.answered,
+            painted: window.__probe.painted,
+            files: performance.getEntriesByType('resource').map((e) => [e.name.replace(/^.*\//, ''), Math.round(e.startTime), Math.round((e as PerformanceResourceTiming).responseEnd)]),
+          }),
+        ),
+      );
+    }
     await fresh.close();
   }
-  const first = counts[0]!;
-  const twice = Object.entries(first).filter(([, n]) => n > 1);
+  return { opens, scripts, commands: counts[0]! };
+}
+
+test('café month: page opened to grid painted, in the browser face', async ({ nemorika, browser, page }) => {
+  const face = await nemorika.start();
+  const target = await seedCafe(face);
+
+  // The harness's own browser context, as every earlier figure was taken: its pages are drawn by
+  // a renderer process the harness's first page keeps warm.
+  const warm = await openPages(page.context(), face.address, target, OPENS);
+  // A browser context of its own for every page: each page starts a renderer process of its own,
+  // as a tab newly opened on the program's address does.
+  const cold: number[] = [];
+  for (let i = 0; i < OPENS; i++) {
+    const context = await browser.newContext({ viewport: { width: 1366, height: 800 }, locale: 'ja-JP' });
+    cold.push(...(await openPages(context, face.address, target, 1)).opens);
+    await context.close();
+  }
+  const twice = Object.entries(warm.commands).filter(([, n]) => n > 1);
   report([
     `café month, ${CAFE_STAFF} staff, browser face (${programPath})`,
-    `  open    ${summary(opens)}`,
-    `  script  ${summary(scripts)}`,
-    `  commands at start: ${Object.values(first).reduce((a, b) => a + b, 0)} (${Object.entries(first)
+    `  open    ${summary(warm.opens)}`,
+    `  script  ${summary(warm.scripts)}`,
+    `  open in a new browser context ${summary(cold)}`,
+    `  commands at start: ${Object.values(warm.commands).reduce((a, b) => a + b, 0)} (${Object.entries(warm.commands)
       .map(([name, n]) => (n > 1 ? `${name}×${n}` : name))
       .join(', ')})`,
     `  sent more than once: ${twice.length === 0 ? 'none' : twice.map(([name, n]) => `${name}×${n}`).join(', ')}`,

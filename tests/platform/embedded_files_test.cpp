@@ -72,6 +72,24 @@ TEST(EmbeddedFiles, ServesThePagesOwnFilesWhole) {
   EXPECT_NE(css.find("font-display:swap"), std::string_view::npos);
 }
 
+// The typeface is asked for by the page's head, not first found by the style sheet's rules once
+// the page is drawn: otherwise the first drawing used a fallback and each face's arrival laid the
+// whole page out again.
+TEST(EmbeddedFiles, ThePagesHeadAsksForEveryWoff2FaceOfItsStyleSheet) {
+  const std::string_view page = find_embedded("/index.html")->bytes;
+  const std::string_view css = find_embedded(test_support::page_style_sheet())->bytes;
+  int faces = 0;
+  for (auto at = css.find("url(/assets/"); at != std::string_view::npos; at = css.find("url(/assets/", at + 1)) {
+    const std::string_view url = css.substr(at + 4, css.find(')', at) - at - 4);
+    if (!url.ends_with(".woff2")) continue;
+    ++faces;
+    const std::string link = "<link rel=\"preload\" href=\"" + std::string(url) + "\" as=\"font\" type=\"font/woff2\" crossorigin";
+    EXPECT_NE(page.find(link), std::string_view::npos) << url;
+  }
+  EXPECT_EQ(faces, 2);
+  EXPECT_LT(page.find("rel=\"stylesheet\""), page.find("rel=\"preload\""));
+}
+
 TEST(EmbeddedFiles, UnknownOrInexactPathsAreNotFoundNeverThePage) {
   for (std::string_view path : {"", "index.html", "/INDEX.HTML", "/index.html/", "//index.html", "/index.htm",
                                 "/missing.js", "/assets/", "/index.html?x=1", "/../index.html"}) {
