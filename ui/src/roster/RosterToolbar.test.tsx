@@ -1,4 +1,4 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Pattern } from '../api/types';
@@ -114,27 +114,29 @@ describe('StatusBar', () => {
     expect(onCost).toHaveBeenCalledTimes(1);
   });
 
-  it('measures its legend when the items change, not at every drawing of the bar', () => {
+  it('measures its legend at the frame after its items change, never at a drawing of the bar', async () => {
     useMonthStore.setState({ patterns: [pattern(1, '早番', 540, 1020)] });
     // The legend holds more than it shows once a second pattern is in.
     const reads = vi.spyOn(Element.prototype, 'scrollWidth', 'get').mockImplementation(() => useMonthStore.getState().patterns.length * 600);
     const clientWidth = vi.spyOn(Element.prototype, 'clientWidth', 'get').mockReturnValue(1000);
     try {
       const { rerender } = render(<StatusBar hasRoster cost="loading" costLocked={false} onCost={vi.fn()} />);
+      await waitFor(() => expect(reads).toHaveBeenCalled());
       expect(screen.queryByRole('button', { name: '色の説明の続きを見る' })).not.toBeInTheDocument();
       const first = reads.mock.calls.length;
-      expect(first).toBeGreaterThan(0);
       for (const cost of [100, 200, 300]) rerender(<StatusBar hasRoster cost={cost} costLocked={false} onCost={vi.fn()} />);
-      expect(reads.mock.calls.length).toBe(first);
       act(() => useMonthStore.setState({ patterns: [pattern(1, '早番', 540, 1020), pattern(2, '遅番', 840, 1320)] }));
-      expect(screen.getByRole('button', { name: '色の説明の続きを見る' })).toBeInTheDocument();
+      // Not read in the drawing that brought the new items in: that would lay the page out there and then.
+      expect(reads.mock.calls.length).toBe(first);
+      expect(await screen.findByRole('button', { name: '色の説明の続きを見る' })).toBeInTheDocument();
+      expect(reads.mock.calls.length).toBe(first + 1);
     } finally {
       reads.mockRestore();
       clientWidth.mockRestore();
     }
   });
 
-  it('measures its legend again once the typeface has arrived', () => {
+  it('measures its legend again once the typeface has arrived', async () => {
     useMonthStore.setState({ patterns: [pattern(1, '早番', 540, 1020)] });
     const fonts = new EventTarget();
     Object.defineProperty(document, 'fonts', { value: fonts, configurable: true });
@@ -143,6 +145,7 @@ describe('StatusBar', () => {
     const clientWidth = vi.spyOn(Element.prototype, 'clientWidth', 'get').mockReturnValue(1000);
     try {
       render(<StatusBar hasRoster cost="loading" costLocked={false} onCost={vi.fn()} />);
+      await waitFor(() => expect(reads).toHaveBeenCalled());
       expect(screen.queryByRole('button', { name: '色の説明の続きを見る' })).not.toBeInTheDocument();
       wide = 1200;
       act(() => void fonts.dispatchEvent(new Event('loadingdone')));

@@ -49,7 +49,12 @@ function useLegendScroll(content: unknown) {
     const next = hiddenSides(el.scrollLeft, el.clientWidth, el.scrollWidth);
     setSides((was) => (was.before === next.before && was.after === next.after ? was : next));
   }, []);
-  useLayoutEffect(measure, [measure, content]);
+  // At the next frame, when the engine lays the page out anyway: read at once, in the middle of
+  // the drawings that bring the month in, the metrics laid the whole page out an extra time.
+  useEffect(() => {
+    const frame = requestAnimationFrame(measure);
+    return () => cancelAnimationFrame(frame);
+  }, [measure, content]);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el || typeof ResizeObserver === 'undefined') return undefined;
