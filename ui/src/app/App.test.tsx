@@ -9,7 +9,7 @@ import { useRecordsStore } from '../state/recordsStore';
 import { useRosterStore } from '../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
 import { fails, installFakeBridge, type FakeOptions, type FakeTable } from '../test/fakeBridge';
-import { App } from './App';
+import { App, sendStartRequestsNow } from './App';
 
 const store: Store = { name: '駅前店', openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false };
 const rules = { openingHours: [], weekdayNeeds: [], profiles: [], dateNeeds: [], pairs: [], patternRules: [] };
@@ -61,6 +61,24 @@ describe('the application root', () => {
     const bridge = startWith();
     render(<App />);
     await screen.findByText(texts.banner.notMadeYet(useMonthStore.getState().month));
+    await act(async () => {});
+    const counts = new Map<string, number>();
+    for (const { name } of bridge.calls) counts.set(name, (counts.get(name) ?? 0) + 1);
+    expect([...counts].filter(([, n]) => n > 1)).toEqual([]);
+  });
+
+  it('sends what it needs at start before it draws anything, and only once', async () => {
+    const { year, month } = useMonthStore.getState();
+    const date = `${year}-${String(month).padStart(2, '0')}-01`;
+    const duty: Assignment = { staffId: 1, date, kind: 'rest', patternId: null, fromMin: null, toMin: null, breakMin: null };
+    const bridge = startWith({ list_assignments: [duty], diagnose_current: [] });
+    sendStartRequestsNow();
+    // Nothing is drawn yet, and everything the grid waits for is on its way.
+    const first = ['company_status', 'list_staff', 'get_store', 'list_calendar', 'startup_trouble', 'list_assignments', 'diagnose_current'] as const;
+    await waitFor(() => expect(first.filter((name) => bridge.argsOf(name).length !== 1)).toEqual([]));
+    expect(document.body).toBeEmptyDOMElement();
+    render(<App />);
+    await screen.findByRole('row', { name: /山田さん/ });
     await act(async () => {});
     const counts = new Map<string, number>();
     for (const { name } of bridge.calls) counts.set(name, (counts.get(name) ?? 0) + 1);

@@ -42,6 +42,41 @@ export function noticeText(notice: Notice | null): string | null {
   return direction === 'up' ? texts.change.concernsUp(n) : texts.change.concernsDown(n);
 }
 
+// What the page asks the core for at start: whether company mode is on, a trouble or notice from
+// the program's own start, the staff, the month and its roster. `roster` names the month whose
+// roster went out.
+interface StartRequests {
+  company: ReturnType<typeof companyStatus>;
+  trouble: ReturnType<typeof startupTrouble>;
+  notice: ReturnType<typeof startupNotice>;
+  roster: string;
+}
+
+function sendStartRequests(): StartRequests {
+  const company = companyStatus();
+  void useStaffStore.getState().load();
+  void useMonthStore.getState().load();
+  const trouble = startupTrouble();
+  const notice = startupNotice();
+  // A failed roster load at start shows nothing: the grid stays empty and the next action says.
+  const { year, month } = useMonthStore.getState();
+  useRosterStore
+    .getState()
+    .loadMonth(year, month)
+    .catch(() => undefined);
+  // Their failures are taken up once the page has drawn; until then they are not left unhandled.
+  for (const answer of [company, trouble, notice]) answer.catch(() => undefined);
+  return { company, trouble, notice, roster: `${year}-${month}` };
+}
+
+let sentBeforeDrawing: StartRequests | null = null;
+
+// Called by the page's entry before anything is drawn: the core answers while the page draws its
+// first frame, rather than from the first effect on, after that frame.
+export function sendStartRequestsNow(): void {
+  sentBeforeDrawing ??= sendStartRequests();
+}
+
 // The one component of the page: asks the core what to show at start, then shows the trouble
 // page, the company screen, the setup wizard or the working shell with its tabs.
 export function App() {
@@ -62,14 +97,18 @@ export function App() {
   const monthLoaded = useMonthStore((s) => s.loaded);
   const setupStep = useMonthStore((s) => s.store?.setupStep ?? null);
 
+  // The month whose roster was last asked for. The roster load goes out before the company
+  // status answers; an answer of "off" then changes nothing, and must not ask for it all again.
+  const rosterAskedFor = useRef<string | null>(null);
   useEffect(() => {
-    companyStatus().then(
+    const sent = sentBeforeDrawing ?? sendStartRequests();
+    sentBeforeDrawing = null;
+    rosterAskedFor.current = sent.roster;
+    sent.company.then(
       (status) => setCompany(status.enabled),
       () => setCompanyFailure(companyFailureText),
     );
-    void useStaffStore.getState().load();
-    void useMonthStore.getState().load();
-    startupTrouble().then(
+    sent.trouble.then(
       (code) => {
         setTrouble(code);
         setTroubleAnswered(true);
@@ -77,12 +116,9 @@ export function App() {
       () => setTroubleAnswered(true),
     );
     // A notice that cannot be had is one the manager does without.
-    startupNotice().then(setNotice, () => undefined);
+    sent.notice.then(setNotice, () => undefined);
   }, []);
 
-  // The month whose roster was last asked for. The roster load goes out before the company
-  // status answers; an answer of "off" then changes nothing, and must not ask for it all again.
-  const rosterAskedFor = useRef<string | null>(null);
   useEffect(() => {
     // The company screen moves the shown month too (its store conditions share it), but keeps
     // every store's duties in its own state: one store's roster has nothing to show there.
@@ -93,7 +129,6 @@ export function App() {
     const asked = `${year}-${month}`;
     if (rosterAskedFor.current === asked) return;
     rosterAskedFor.current = asked;
-    // A failed roster load at start shows nothing: the grid stays empty and the next action says.
     useRosterStore
       .getState()
       .loadMonth(year, month)
