@@ -4,10 +4,19 @@
 
 import { findingTexts } from './findingTexts';
 
-// One formatter for every amount: making one costs far more than using it, and the status bar
-// formats the month's cost on every drawing of the shell.
+// Whole amounts, nearly every amount shown, are grouped here by threes: the page's first number
+// formatter costs tens of milliseconds (the engine loads its number data then), and the status
+// bar's cost arrives with the month's first drawing. The rest (fractions, minus zero, amounts past
+// exact integers) goes to one formatter, made once, whose reading the grouping here matches.
 let yenFormat: Intl.NumberFormat | null = null;
-const yen = (amount: number) => `${(yenFormat ??= new Intl.NumberFormat('ja-JP')).format(amount)}円`;
+function grouped(amount: number): string {
+  if (!Number.isSafeInteger(amount) || Object.is(amount, -0)) return (yenFormat ??= new Intl.NumberFormat('ja-JP')).format(amount);
+  const digits = String(Math.abs(amount));
+  let out = '';
+  for (let end = digits.length; end > 0; end -= 3) out = `${end > 3 ? ',' : ''}${digits.slice(Math.max(0, end - 3), end)}${out}`;
+  return amount < 0 ? `-${out}` : out;
+}
+const yen = (amount: number) => `${grouped(amount)}円`;
 
 const formatHours = (minutes: number) => {
   const total = Math.max(0, Math.round(minutes));
