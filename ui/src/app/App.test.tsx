@@ -9,7 +9,8 @@ import { useRecordsStore } from '../state/recordsStore';
 import { useRosterStore } from '../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
 import { fails, installFakeBridge, type FakeOptions, type FakeTable } from '../test/fakeBridge';
-import { App, sendStartRequestsNow } from './App';
+import { App } from './App';
+import { sendStartRequestsNow } from './startRequests';
 
 const store: Store = { name: '駅前店', openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false };
 const rules = { openingHours: [], weekdayNeeds: [], profiles: [], dateNeeds: [], pairs: [], patternRules: [] };

@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import { companyStatus, startupNotice, startupTrouble } from '../api/commands';
 import { CompanyScreen } from '../company/CompanyScreen';
 import { Toast } from '../components/Toast';
 import { ConditionsScreen } from '../conditions/ConditionsScreen';
@@ -22,6 +21,7 @@ import { UpdateOverlay } from '../update/UpdateOverlay';
 import { useStartupUpdate, type StartupUpdate } from '../update/useStartupUpdate';
 import styles from './App.module.css';
 import { StartupNotice } from './StartupNotice';
+import { takeStartRequests } from './startRequests';
 import { StoreSwitcher } from './StoreSwitcher';
 import { TabBar, type Tab } from './TabBar';
 import { TroublePage } from './TroublePage';
@@ -40,41 +40,6 @@ export function noticeText(notice: Notice | null): string | null {
   const [direction, count] = notice.split(':');
   const n = Number(count);
   return direction === 'up' ? texts.change.concernsUp(n) : texts.change.concernsDown(n);
-}
-
-// What the page asks the core for at start: whether company mode is on, a trouble or notice from
-// the program's own start, the staff, the month and its roster. `roster` names the month whose
-// roster went out.
-interface StartRequests {
-  company: ReturnType<typeof companyStatus>;
-  trouble: ReturnType<typeof startupTrouble>;
-  notice: ReturnType<typeof startupNotice>;
-  roster: string;
-}
-
-function sendStartRequests(): StartRequests {
-  const company = companyStatus();
-  void useStaffStore.getState().load();
-  void useMonthStore.getState().load();
-  const trouble = startupTrouble();
-  const notice = startupNotice();
-  // A failed roster load at start shows nothing: the grid stays empty and the next action says.
-  const { year, month } = useMonthStore.getState();
-  useRosterStore
-    .getState()
-    .loadMonth(year, month)
-    .catch(() => undefined);
-  // Their failures are taken up once the page has drawn; until then they are not left unhandled.
-  for (const answer of [company, trouble, notice]) answer.catch(() => undefined);
-  return { company, trouble, notice, roster: `${year}-${month}` };
-}
-
-let sentBeforeDrawing: StartRequests | null = null;
-
-// Called by the page's entry before anything is drawn: the core answers while the page draws its
-// first frame, rather than from the first effect on, after that frame.
-export function sendStartRequestsNow(): void {
-  sentBeforeDrawing ??= sendStartRequests();
 }
 
 // The one component of the page: asks the core what to show at start, then shows the trouble
@@ -101,8 +66,7 @@ export function App() {
   // status answers; an answer of "off" then changes nothing, and must not ask for it all again.
   const rosterAskedFor = useRef<string | null>(null);
   useEffect(() => {
-    const sent = sentBeforeDrawing ?? sendStartRequests();
-    sentBeforeDrawing = null;
+    const sent = takeStartRequests();
     rosterAskedFor.current = sent.roster;
     sent.company.then(
       (status) => setCompany(status.enabled),
