@@ -16,6 +16,8 @@ export interface Probe {
   // What every day cell of the grid reads, in order, once a month is shown; empty: not watching.
   targets: string[];
   painted: number | null;
+  // When the cells first read a target, before that frame was painted.
+  matched?: number;
   writes: number[];
   pending: number;
   edit(selector: string, readFirst?: boolean): Promise<EditTiming>;
@@ -98,6 +100,7 @@ export function installProbe(targets: string[]) {
   new MutationObserver(() => {
     if (probe.painted !== null || probe.targets.length === 0 || !probe.targets.includes(shown())) return;
     probe.painted = -1;
+    probe.matched = performance.now();
     requestAnimationFrame(() => setTimeout(() => (probe.painted = performance.now()), 0));
   }).observe(document, { subtree: true, childList: true, characterData: true });
 }

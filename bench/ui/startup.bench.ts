@@ -67,6 +67,7 @@ async function openPages(context: BrowserContext, address: string, target: strin
           JSON.stringify({
             sent: window.__probe.sent,
             answered: window.__probe.answered,
+            matched: window.__probe.matched,
             painted: window.__probe.painted,
             files: performance.getEntriesByType('resource').map((e) => [e.name.replace(/^.*\//, ''), Math.round(e.startTime), Math.round((e as PerformanceResourceTiming).responseEnd)]),
           }),
