@@ -88,10 +88,14 @@ test('café month: page opened to grid painted, in the browser face', async ({ n
   const warm = await openPages(page.context(), face.address, target, OPENS);
   // A browser context of its own for every page: each page starts a renderer process of its own,
   // as a tab newly opened on the program's address does.
-  const cold: number[] = [];
+  // Its requests also skip the harness's guard, which holds every request of the harness's
+  // context until the test process has looked at it: the script's transfer is the program's alone.
+  const cold = { opens: [] as number[], scripts: [] as number[] };
   for (let i = 0; i < OPENS; i++) {
     const context = await browser.newContext({ viewport: { width: 1366, height: 800 }, locale: 'ja-JP' });
-    cold.push(...(await openPages(context, face.address, target, 1)).opens);
+    const one = await openPages(context, face.address, target, 1);
+    cold.opens.push(...one.opens);
+    cold.scripts.push(...one.scripts);
     await context.close();
   }
   const twice = Object.entries(warm.commands).filter(([, n]) => n > 1);
@@ -99,7 +103,8 @@ test('café month: page opened to grid painted, in the browser face', async ({ n
     `café month, ${CAFE_STAFF} staff, browser face (${programPath})`,
     `  open    ${summary(warm.opens)}`,
     `  script  ${summary(warm.scripts)}`,
-    `  open in a new browser context ${summary(cold)}`,
+    `  in a new browser context each: open    ${summary(cold.opens)}`,
+    `                                  script  ${summary(cold.scripts)}`,
     `  commands at start: ${Object.values(warm.commands).reduce((a, b) => a + b, 0)} (${Object.entries(warm.commands)
       .map(([name, n]) => (n > 1 ? `${name}×${n}` : name))
       .join(', ')})`,
