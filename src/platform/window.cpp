@@ -661,6 +661,13 @@ int run_window(const std::filesystem::path& data_dir) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // Without a graphics device (a virtual display, a machine without a driver) the engine's GL is
+  // emulated on the CPU: compiling its shaders and compositing through it took the web process
+  // about 0.8 s of CPU before the first roster showed. Drawing on the CPU directly shows the same
+  // page for less. A machine with a device keeps the engine's default.
+  if (no_render_device()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   face.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                            content, "settings", settings, nullptr));
   g_object_unref(settings);

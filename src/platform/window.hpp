@@ -21,6 +21,12 @@ namespace platform {
 // on the standard error stream) and returns the exit status for it, 101.
 [[nodiscard]] int window_failed(std::string_view reason);
 
+// Whether the machine offers the web view no graphics device to draw with: no render node
+// ("renderD…") in `dri`, the folder where the kernel lists them. The engine's compositing then runs
+// on a GL that the CPU emulates, which costs more than drawing the page on the CPU directly, and
+// the window draws without it. A folder that cannot be read counts as having none.
+[[nodiscard]] bool no_render_device(const std::filesystem::path& dri = "/dev/dri");
+
 // In the module: opens the window, runs start-up on the data folder, loads the page and serves
 // its commands on the GTK main thread until the window is closed. Returns the process's exit
 // status: 0 once the window is closed; 101 when there is no display to open a window on or GTK

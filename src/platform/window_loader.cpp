@@ -15,6 +15,14 @@ int window_failed(std::string_view reason) {
   return 101;
 }
 
+bool no_render_device(const std::filesystem::path& dri) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dri, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().starts_with("renderD")) return false;
+  }
+  return true;
+}
+
 int open_window(const std::filesystem::path& data_dir) {
   const auto resources = DesktopServices().resource_dir();
   if (!resources) return window_failed("the program's resource folder is missing");
