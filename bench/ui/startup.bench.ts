@@ -15,6 +15,7 @@
 //    the grid painted again on the page that loads afterwards.
 
 import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -234,7 +235,33 @@ async function windowRun(folder: string, display: string, target: string): Promi
     return { painted, steps };
   } finally {
     lines.close();
+    // The engine's processes outlive the window by a moment; a start made while they still wind
+    // down is slowed by them, so the next start waits until they are gone.
+    const engine = child.pid === undefined ? [] : descendants(child.pid);
     child.kill('SIGTERM');
     await ended;
+    for (let waited = 0; waited < 5_000 && engine.some(alive); waited += 50) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+}
+
+// Every process below `pid`, read from /proc (Linux).
+function descendants(pid: number): number[] {
+  let children: number[] = [];
+  try {
+    children = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+  return children.flatMap((child) => [child, ...descendants(child)]);
+}
+
+function alive(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
   }
 }
