@@ -8,7 +8,7 @@ import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
 import { useRosterStore } from '../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
-import { fails, installFakeBridge, type FakeOptions, type FakeTable } from '../test/fakeBridge';
+import { fails, installFakeBridge, type FakeBridge, type FakeOptions, type FakeTable } from '../test/fakeBridge';
 import { App } from './App';
 import { sendStartRequestsNow } from './startRequests';
 
@@ -41,6 +41,13 @@ function startWith(extra: FakeTable = {}, options: FakeOptions = {}) {
   );
 }
 
+// The commands the page sent more than once, with their counts.
+function sentTwice(bridge: FakeBridge) {
+  const counts = new Map<string, number>();
+  for (const { name } of bridge.calls) counts.set(name, (counts.get(name) ?? 0) + 1);
+  return [...counts].filter(([, n]) => n > 1);
+}
+
 beforeEach(() => {
   useMonthStore.setState(useMonthStore.getInitialState(), true);
   useRosterStore.setState(useRosterStore.getInitialState(), true);
@@ -63,9 +70,7 @@ describe('the application root', () => {
     render(<App />);
     await screen.findByText(texts.banner.notMadeYet(useMonthStore.getState().month));
     await act(async () => {});
-    const counts = new Map<string, number>();
-    for (const { name } of bridge.calls) counts.set(name, (counts.get(name) ?? 0) + 1);
-    expect([...counts].filter(([, n]) => n > 1)).toEqual([]);
+    expect(sentTwice(bridge)).toEqual([]);
   });
 
   it('sends what it needs at start before it draws anything, and only once', async () => {
@@ -81,9 +86,24 @@ describe('the application root', () => {
     render(<App />);
     await screen.findByRole('row', { name: /山田さん/ });
     await act(async () => {});
-    const counts = new Map<string, number>();
-    for (const { name } of bridge.calls) counts.set(name, (counts.get(name) ?? 0) + 1);
-    expect([...counts].filter(([, n]) => n > 1)).toEqual([]);
+    expect(sentTwice(bridge)).toEqual([]);
+  });
+
+  // The answers are in before the root mounts: what they say still reaches the screen, and a
+  // refusal is no unhandled rejection while it waits.
+  it.each([
+    ['a failed company status', { company_status: fails('database disk image is malformed') }, '複数店舗の状態を確認できません。設定から控えを確認してください。'],
+    ['data of a newer version', { startup_trouble: 'too_new' as const }, texts.trouble.tooNewTitle],
+    ['a failed trouble check', { startup_trouble: fails('disk I/O error') }, texts.banner.notMadeYet(useMonthStore.getState().month)],
+  ])('shows what start-up found when answered before the root: %s', async (_, table, shown) => {
+    const bridge = startWith(table);
+    sendStartRequestsNow();
+    await waitFor(() => expect(bridge.argsOf('list_assignments')).toHaveLength(1));
+    await act(async () => {});
+    render(<App />);
+    expect(await screen.findByText(shown)).toBeInTheDocument();
+    const start = ['company_status', 'startup_trouble', 'startup_notice', 'list_staff', 'get_store', 'list_assignments'] as const;
+    expect(start.filter((name) => bridge.argsOf(name).length !== 1)).toEqual([]);
   });
 
   it('reads the store list once at start, also when the month arrives after the company status', async () => {
@@ -113,9 +133,7 @@ describe('the application root', () => {
     await screen.findByRole('row', { name: /山田さん/ });
     await waitFor(() => expect(bridge.argsOf('staffing_detail')).toEqual([{ year, month }]));
     await act(async () => {});
-    const counts = new Map<string, number>();
-    for (const { name } of bridge.calls) counts.set(name, (counts.get(name) ?? 0) + 1);
-    expect([...counts].filter(([, n]) => n > 1)).toEqual([]);
+    expect(sentTwice(bridge)).toEqual([]);
   });
 
   it('waits for the company status, then gives the company screen the whole window', async () => {
