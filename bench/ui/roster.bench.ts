@@ -72,9 +72,12 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
   if (steps === 0) {
     for (let i = 0; i < LOADS; i++) {
       // The same address again would only move to its fragment: later loads reload the page.
-      await (i === 0 ? roster.open() : roster.reload());
+      // The page object's own check (locators by role, which walk the whole table each time they
+      // poll) waits until the paint is in: run in the page meanwhile, it was part of the figure.
+      await (i === 0 ? page.goto(face.address) : page.reload());
       const painted = await waitPainted(roster);
       loads.push(painted - (await lastInput(roster)));
+      await roster.ready();
       await settled(roster);
     }
   } else {

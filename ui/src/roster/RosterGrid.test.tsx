@@ -133,14 +133,22 @@ describe('RosterGrid', () => {
     await screen.findByRole('button', { name: '1日の時間と役割の内訳' });
   });
 
-  it('draws the staff rows only once the month\'s conditions are in', () => {
+  it('draws the staff rows only once the month\'s conditions and the first roster are in', () => {
     seed([duty(10, 1)]);
     useMonthStore.setState({ store: null, loaded: false });
+    useRosterStore.setState({ loadedMonth: null, assignments: new Map() });
     render(<RosterGrid />);
     expect(screen.getByRole('columnheader', { name: '名前（2人）' })).toBeInTheDocument();
     expect(screen.queryByRole('row', { name: /佐藤さん/ })).not.toBeInTheDocument();
     act(() => useMonthStore.setState({ store, loaded: true }));
+    expect(screen.queryByRole('row', { name: /佐藤さん/ })).not.toBeInTheDocument();
+    act(() => useRosterStore.setState({ loadedMonth: monthKey(2027, 2), assignments: new Map([[cellKey(10, '2027-02-01'), duty(10, 1)]]) }));
     expect(cell(10, 0)).toHaveTextContent('早');
+
+    // Another month's rows are there at once, before its roster is.
+    act(() => useMonthStore.setState({ month: 3 }));
+    expect(screen.getByRole('row', { name: /佐藤さん/ })).toBeInTheDocument();
+    expect(cell(10, 30)).toHaveTextContent('');
   });
 
   it('opens nothing on a closed day and the popover on an open one', async () => {

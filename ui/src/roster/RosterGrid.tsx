@@ -185,9 +185,12 @@ export const RosterGrid = memo(function RosterGrid() {
   const store = useMonthStore((s) => s.store);
   const rules = useMonthStore((s) => s.rules);
   const needByDay = useMonthStore((s) => s.needByDay);
-  // The staff often arrive before the month's calendar, patterns and rules: rows drawn then would
-  // all be drawn again a moment later, each of their two thousand cells with another look.
+  // The staff often arrive before the month's calendar, patterns and rules, and those a moment
+  // before the first roster: rows drawn before all three are in would all be drawn again a moment
+  // later, each of their two thousand cells with another look. Once a roster has come in, a new
+  // month's rows follow its pieces as they arrive.
   const conditionsIn = useMonthStore((s) => s.loaded || s.store !== null);
+  const rosterIn = useRosterStore((s) => s.loadedMonth !== null);
 
   const area = useRef<HTMLDivElement>(null);
   const [target, setTarget] = useState<CellTarget | null>(null);
@@ -325,16 +328,10 @@ export const RosterGrid = memo(function RosterGrid() {
     <div className={styles.grid}>
       <div className={styles.area} ref={area} onScroll={closePopover} data-testid="roster-grid">
         <table className={styles.table} style={{ '--days': days } as CSSProperties}>
-          <colgroup>
-            <col className={styles.nameCol} />
-            {dayIndices.map((d) => (
-              <col key={d} className={styles.dayCol} />
-            ))}
-            {!wholeMonth && <col className={styles.sumCol} />}
-          </colgroup>
           <thead className={styles.headRow}>{header}</thead>
           <tbody onClick={onCellClick}>
             {conditionsIn &&
+              rosterIn &&
               active.map((member) => (
                 <GridRow
                   key={member.id}
