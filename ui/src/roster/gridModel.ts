@@ -178,8 +178,10 @@ export function sliceRows(
   }
   const slices = new Map<Id, RowSlice>();
   for (const id of staffIds) {
-    const a = dates.map((date) => assignments.get(cellKey(id, date)));
-    const w = dates.map((date) => wishAt.get(cellKey(id, date)));
+    // Each cell's key is made once for both maps, and a month without wishes looks none up.
+    const keys = dates.map((date) => cellKey(id, date));
+    const a = keys.map((key) => assignments.get(key));
+    const w = keys.map((key) => (wishAt.size === 0 ? undefined : wishAt.get(key)));
     const before = previous?.get(id);
     const keptA = before && sameItems(before.assignments, a) ? before.assignments : a;
     const keptW = before && sameItems(before.wishes, w) ? before.wishes : w;
