@@ -328,6 +328,13 @@ export const RosterGrid = memo(function RosterGrid() {
     <div className={styles.grid}>
       <div className={styles.area} ref={area} onScroll={closePopover} data-testid="roster-grid">
         <table className={styles.table} style={{ '--days': days } as CSSProperties}>
+          <colgroup>
+            <col className={styles.nameCol} />
+            {dayIndices.map((d) => (
+              <col key={d} className={styles.dayCol} />
+            ))}
+            {!wholeMonth && <col className={styles.sumCol} />}
+          </colgroup>
           <thead className={styles.headRow}>{header}</thead>
           <tbody onClick={onCellClick}>
             {conditionsIn &&
