@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "lib/error_mapper.hpp"
+#include "test_support/temp_dir.hpp"
 #include "util/os_error.hpp"
 
 namespace lib_error_mapper_test {
@@ -176,16 +177,6 @@ TEST(ErrorMapperTest, OsErrorCodeReadsTheNumberAfterTheLastMarker) {
 // A private folder for making real file-system failures.
 class IoErrTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "nemorika-io-err-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   // Opens `path` for writing the way an export does; the failure as an error code.
   static std::error_code create_file(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -194,7 +185,8 @@ class IoErrTest : public ::testing::Test {
     return {};
   }
 
-  fs::path dir_;
+  test_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(IoErrTest, WritingToAFolderPathAsksForAnotherPlace) {

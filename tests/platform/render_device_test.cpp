@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/window.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace platform_render_device_test {
 
@@ -16,20 +17,12 @@ namespace fs = std::filesystem;
 // A folder shaped like /dev/dri with the given entries (plain files stand in for the devices).
 class RenderDevice : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "nemorika-dri-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   fs::path with(const std::vector<std::string>& entries) const {
     for (const auto& name : entries) std::ofstream(dir_ / name).put('\0');
     return dir_;
   }
-  fs::path dir_;
+  test_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
 };
 
 // Only a render node lets the engine draw with a device: a card node alone (a display without

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "test_support/temp_dir.hpp"
 #include "util/json.hpp"
 
 namespace platform_window_smoke_test {
@@ -29,15 +30,6 @@ struct Outcome {
 
 class WindowFace : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "nemorika-window-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
   // `environment` and `args` go into a shell command line as they are: callers pass fixed text
   // and paths from mkdtemp, which hold no quotes.
@@ -70,7 +62,8 @@ class WindowFace : public ::testing::Test {
     return r;
   }
 
-  fs::path dir_;
+  test_support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
 };
 
 bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
