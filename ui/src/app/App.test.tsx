@@ -48,6 +48,9 @@ function sentTwice(bridge: FakeBridge) {
   return [...counts].filter(([, n]) => n > 1);
 }
 
+// Those of `names` the page did not send exactly once.
+const notSentOnce = (bridge: FakeBridge, names: readonly (keyof FakeTable)[]) => names.filter((name) => bridge.argsOf(name).length !== 1);
+
 beforeEach(() => {
   useMonthStore.setState(useMonthStore.getInitialState(), true);
   useRosterStore.setState(useRosterStore.getInitialState(), true);
@@ -81,7 +84,7 @@ describe('the application root', () => {
     sendStartRequestsNow();
     // Nothing is drawn yet, and everything the grid waits for is on its way.
     const first = ['company_status', 'list_staff', 'get_store', 'list_calendar', 'startup_trouble', 'list_assignments', 'diagnose_current'] as const;
-    await waitFor(() => expect(first.filter((name) => bridge.argsOf(name).length !== 1)).toEqual([]));
+    await waitFor(() => expect(notSentOnce(bridge, first)).toEqual([]));
     expect(document.body).toBeEmptyDOMElement();
     render(<App />);
     await screen.findByRole('row', { name: /山田さん/ });
@@ -92,18 +95,24 @@ describe('the application root', () => {
   // The answers are in before the root mounts: what they say still reaches the screen, and a
   // refusal is no unhandled rejection while it waits.
   it.each([
-    ['a failed company status', { company_status: fails('database disk image is malformed') }, '複数店舗の状態を確認できません。設定から控えを確認してください。'],
-    ['data of a newer version', { startup_trouble: 'too_new' as const }, texts.trouble.tooNewTitle],
-    ['a failed trouble check', { startup_trouble: fails('disk I/O error') }, texts.banner.notMadeYet(useMonthStore.getState().month)],
+    ['a failed company status', { company_status: fails('database disk image is malformed') }, (): string => '複数店舗の状態を確認できません。設定から控えを確認してください。'],
+    ['data of a newer version', { startup_trouble: 'too_new' as const }, (): string => texts.trouble.tooNewTitle],
+    // The month shown when the test runs, not when the table was made.
+    ['a failed trouble check', { startup_trouble: fails('disk I/O error') }, (): string => texts.banner.notMadeYet(useMonthStore.getState().month)],
   ])('shows what start-up found when answered before the root: %s', async (_, table, shown) => {
     const bridge = startWith(table);
     sendStartRequestsNow();
-    await waitFor(() => expect(bridge.argsOf('list_assignments')).toHaveLength(1));
+    // Everything the shell shows is in: the staff, the month and its roster.
+    await waitFor(() => {
+      expect(useStaffStore.getState().loaded).toBe(true);
+      expect(useMonthStore.getState().loaded).toBe(true);
+      expect(useRosterStore.getState().loadedMonth).not.toBeNull();
+    });
     await act(async () => {});
     render(<App />);
-    expect(await screen.findByText(shown)).toBeInTheDocument();
+    expect(await screen.findByText(shown())).toBeInTheDocument();
     const start = ['company_status', 'startup_trouble', 'startup_notice', 'list_staff', 'get_store', 'list_assignments'] as const;
-    expect(start.filter((name) => bridge.argsOf(name).length !== 1)).toEqual([]);
+    expect(notSentOnce(bridge, start)).toEqual([]);
   });
 
   it('reads the store list once at start, also when the month arrives after the company status', async () => {
