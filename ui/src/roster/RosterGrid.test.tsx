@@ -252,9 +252,12 @@ describe('RosterGrid', () => {
     let answer: (value: DayStaffing[]) => void = () => undefined;
     // The report about the edit stays on its way until the test answers it.
     bridge.set('staffing_detail', (() => new Promise<DayStaffing[]>((resolve) => (answer = resolve))) as never);
+    const asked = bridge.argsOf('staffing_detail').length;
     act(() => useRosterStore.setState({ assignments: new Map([[cellKey(10, '2027-02-02'), duty(10, 2)]]) }));
     expect(cell(10, 1)).toHaveTextContent('早');
     expect(vi.mocked(roleCellOf).mock.calls.length).toBe(drawn);
+    // Answered once the report about the edit has gone out, not before.
+    await waitFor(() => expect(bridge.argsOf('staffing_detail').length).toBeGreaterThan(asked));
     await act(async () => answer(report({ 0: 1, 1: 1 })));
     expect(screen.getByRole('button', { name: '2日の時間と役割の内訳' })).toHaveTextContent('不足1');
     expect(vi.mocked(roleCellOf).mock.calls.length).toBeGreaterThan(drawn);
