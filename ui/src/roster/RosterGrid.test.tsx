@@ -8,13 +8,6 @@ import { cellKey, monthKey, useRosterStore } from '../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
 import { fails, installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { RosterGrid } from './RosterGrid';
-import { roleCellOf } from './staffingModel';
-
-// Counts how often the staffing rows work out a role cell, that is, how often they are drawn.
-vi.mock('./staffingModel', async (original) => {
-  const actual = await original<typeof import('./staffingModel')>();
-  return { ...actual, roleCellOf: vi.fn(actual.roleCellOf) };
-});
 
 // February 2027: 28 days, the 1st a Monday. The store is closed on Sundays.
 const store: Store = { name: '本店', openWeekdays: 0b1111110, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false };
@@ -246,21 +239,35 @@ describe('RosterGrid', () => {
 
   it('draws the staffing rows again when their report changes, not when an edit changes the roster', async () => {
     seed([duty(10, 1)]);
+    // Only a role cell being drawn reads whether its day is judged by time bands: counting those
+    // reads counts the drawings, with no module of the page replaced.
+    let reads = 0;
+    const counted = (days: DayStaffing[]) =>
+      days.map((day) =>
+        Object.defineProperty({ ...day }, 'timed', {
+          enumerable: true,
+          get: () => {
+            reads += 1;
+            return day.timed;
+          },
+        }),
+      );
+    bridge.set('staffing_detail', counted(report()));
     render(<RosterGrid />);
     expect(await screen.findByRole('button', { name: '1日のホールの人数' })).toHaveTextContent('1/2');
-    const drawn = vi.mocked(roleCellOf).mock.calls.length;
+    const drawn = reads;
     let answer: (value: DayStaffing[]) => void = () => undefined;
     // The report about the edit stays on its way until the test answers it.
     bridge.set('staffing_detail', (() => new Promise<DayStaffing[]>((resolve) => (answer = resolve))) as never);
     const asked = bridge.argsOf('staffing_detail').length;
     act(() => useRosterStore.setState({ assignments: new Map([[cellKey(10, '2027-02-02'), duty(10, 2)]]) }));
     expect(cell(10, 1)).toHaveTextContent('早');
-    expect(vi.mocked(roleCellOf).mock.calls.length).toBe(drawn);
+    expect(reads).toBe(drawn);
     // Answered once the report about the edit has gone out, not before.
     await waitFor(() => expect(bridge.argsOf('staffing_detail').length).toBeGreaterThan(asked));
-    await act(async () => answer(report({ 0: 1, 1: 1 })));
+    await act(async () => answer(counted(report({ 0: 1, 1: 1 }))));
     expect(screen.getByRole('button', { name: '2日の時間と役割の内訳' })).toHaveTextContent('不足1');
-    expect(vi.mocked(roleCellOf).mock.calls.length).toBeGreaterThan(drawn);
+    expect(reads).toBeGreaterThan(drawn);
   });
 
   it('offers to read the staffing report again when it fails', async () => {
