@@ -5,7 +5,7 @@
 // animation frame). Times are the page's own clock; `epoch` adds the page's time origin, so that
 // times of two page loads (a reload) compare.
 
-import type { Page } from '@playwright/test';
+import type { ConsoleMessage, Page } from '@playwright/test';
 
 import type { BrowserFace } from '../../e2e/harness/program';
 import { isoDate, type Assignment, type Pattern } from '../../e2e/harness/seed';
@@ -101,8 +101,36 @@ export function installProbe(targets: string[]) {
     if (probe.painted !== null || probe.targets.length === 0 || !probe.targets.includes(shown())) return;
     probe.painted = -1;
     probe.matched = performance.now();
-    requestAnimationFrame(() => setTimeout(() => (probe.painted = performance.now()), 0));
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        probe.painted = performance.now();
+        // The same words as `paintNote` below: this function runs in the page and sees nothing of the module.
+        console.debug(`nemorika-probe-painted ${JSON.stringify({ at: probe.painted, epoch: performance.timeOrigin + probe.painted })}`);
+      }, 0),
+    );
   }).observe(document, { subtree: true, childList: true, characterData: true });
+}
+
+const paintNote = 'nemorika-probe-painted ';
+
+export interface Paint {
+  // The page's own clock, and the same as wall-clock milliseconds since the epoch.
+  at: number;
+  epoch: number;
+}
+
+// Takes a step that loads a new page (a navigation, a reload, a click that reloads) and waits for
+// that page's grid to paint a target. It listens for the probe's note instead of asking the page:
+// Playwright's first evaluation in a new document compiles its own helper script there (20 ms and
+// more on the page's main thread), which would land in the middle of the start being measured.
+export async function paintAfter(page: Page, step: () => Promise<unknown>): Promise<Paint> {
+  const since = Date.now();
+  const note = page.waitForEvent('console', {
+    predicate: (message: ConsoleMessage) => message.text().startsWith(paintNote) && (JSON.parse(message.text().slice(paintNote.length)) as Paint).epoch >= since,
+    timeout: 60_000,
+  });
+  await step();
+  return JSON.parse((await note).text().slice(paintNote.length)) as Paint;
 }
 
 export const median = (values: number[]) => {
@@ -151,17 +179,13 @@ export async function settled(page: Page): Promise<void> {
   while (!(await quiet()));
 }
 
-// The page's clock when the grid first showed a target, waiting for it.
+// The page's clock when the grid first showed a target, waiting for it, within the page already
+// loaded (a month switch).
 export async function waitPainted(page: Page): Promise<number> {
   await page.waitForFunction(() => (window.__probe?.painted ?? -1) > 0, undefined, { timeout: 60_000 });
   return page.evaluate(() => window.__probe.painted!);
 }
 
-// The same as wall-clock milliseconds since the epoch.
-export async function waitPaintedEpoch(page: Page): Promise<number> {
-  const painted = await waitPainted(page);
-  return page.evaluate((t) => performance.timeOrigin + t, painted);
-}
 
 export function report(lines: string[]): void {
   console.log(lines.join('\n'));

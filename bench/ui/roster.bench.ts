@@ -16,7 +16,7 @@
 import { expect, test } from '../../e2e/harness/fixtures';
 import { RosterPage } from '../../e2e/pages/roster-page';
 import { seedShop, shownMonth } from '../../e2e/harness/seed';
-import { installProbe, monthText, settled as settledPage, summary, waitPainted as waitPaintedPage } from './probe';
+import { installProbe, monthText, paintAfter, settled as settledPage, summary, waitPainted as waitPaintedPage } from './probe';
 
 const STAFF = 60;
 const LOADS = 7;
@@ -74,9 +74,8 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
       // The same address again would only move to its fragment: later loads reload the page.
       // The page object's own check (locators by role, which walk the whole table each time they
       // poll) waits until the paint is in: run in the page meanwhile, it was part of the figure.
-      await (i === 0 ? page.goto(face.address) : page.reload());
-      const painted = await waitPainted(roster);
-      loads.push(painted - (await lastInput(roster)));
+      const painted = await paintAfter(page, () => (i === 0 ? page.goto(face.address) : page.reload()));
+      loads.push(painted.at - (await lastInput(roster)));
       await roster.ready();
       await settled(roster);
     }

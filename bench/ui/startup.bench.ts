@@ -26,7 +26,7 @@ import { expect, test } from '../../e2e/harness/fixtures';
 import { programPath, type BrowserFace } from '../../e2e/harness/program';
 import { seedShop, shownMonth } from '../../e2e/harness/seed';
 import { SettingsPage } from '../../e2e/pages/settings-page';
-import { installProbe, median, monthText, report, settled, summary, waitPainted, waitPaintedEpoch } from './probe';
+import { installProbe, median, monthText, paintAfter, report, settled, summary } from './probe';
 
 const CAFE_STAFF = 12;
 const OPENS = Number(process.env.BENCH_OPENS ?? 9);
@@ -51,8 +51,7 @@ async function openPages(context: BrowserContext, address: string, target: strin
     // A fresh page each time: a reload of the same page would meet a warm cache.
     const fresh = await context.newPage();
     await fresh.addInitScript(installProbe, [target]);
-    await fresh.goto(address);
-    opens.push(await waitPainted(fresh));
+    opens.push((await paintAfter(fresh, () => fresh.goto(address))).at);
     await settled(fresh);
     scripts.push(
       await fresh.evaluate(() => {
@@ -162,9 +161,8 @@ test('café month: reload after a restore and after a store switch', async ({ ne
     const confirm = settings.screen.dialog('本当に元に戻しますか').getByRole('button', { name: '元に戻す' });
     await confirm.waitFor();
     const clicked = Date.now();
-    await confirm.click();
-    await page.waitForEvent('load');
-    restores.push((await waitPaintedEpoch(page)) - clicked);
+    const painted = await paintAfter(page, () => Promise.all([page.waitForEvent('load'), confirm.click()]));
+    restores.push(painted.epoch - clicked);
     await settled(page);
   }
 
@@ -172,8 +170,8 @@ test('café month: reload after a restore and after a store switch', async ({ ne
   for (let i = 0; i < RELOADS * 2; i++) {
     await expect(settings.storeChoice).toBeEnabled();
     const clicked = Date.now();
-    await Promise.all([page.waitForEvent('load'), settings.storeChoice.selectOption(String(i % 2 === 0 ? second : 1))]);
-    switches.push((await waitPaintedEpoch(page)) - clicked);
+    const painted = await paintAfter(page, () => Promise.all([page.waitForEvent('load'), settings.storeChoice.selectOption(String(i % 2 === 0 ? second : 1))]));
+    switches.push(painted.epoch - clicked);
     if (process.env.BENCH_DETAIL) console.log(await page.evaluate((c) => JSON.stringify({ origin: performance.timeOrigin - c, sent: window.__probe.sent, answered: window.__probe.answered, painted: window.__probe.painted, res: performance.getEntriesByType('resource').map((e) => [e.name.slice(-30), Math.round(e.startTime), Math.round((e as PerformanceResourceTiming).responseEnd)]) }), clicked));
     await settled(page);
   }
