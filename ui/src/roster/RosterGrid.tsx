@@ -259,11 +259,11 @@ export const RosterGrid = memo(function RosterGrid() {
   const onPick = useCallback(
     (duty: CellDuty, overMustRest = false) => {
       if (!target) return;
-      setTarget(null);
       useRosterStore
         .getState()
         .changeDuty(year, month, target.staffId, isoDate(year, month, target.dayIndex + 1), duty, overMustRest)
         .catch(showFailure);
+      setTarget(null);
     },
     [target, year, month, showFailure],
   );
