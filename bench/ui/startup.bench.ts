@@ -48,8 +48,10 @@ async function openPages(context: BrowserContext, address: string, target: strin
   const scripts: number[] = [];
   const counts: Record<string, number>[] = [];
   for (let i = 0; i < count; i++) {
-    // A fresh page each time: a reload of the same page would meet a warm cache.
+    // A fresh page each time: a reload of the same page would meet a warm cache. Without the
+    // harness's guard (whose routing turns the cache off) the cache is turned off for the page.
     const fresh = await context.newPage();
+    await (await context.newCDPSession(fresh)).send('Network.setCacheDisabled', { cacheDisabled: true });
     await fresh.addInitScript(installProbe, [target]);
     opens.push((await paintAfter(fresh, () => fresh.goto(address))).at);
     await settled(fresh);
@@ -98,6 +100,14 @@ test('café month: page opened to grid painted, in the browser face', async ({ n
     cold.scripts.push(...one.scripts);
     await context.close();
   }
+  // One browser context of its own, without the guard, for all pages, with a blank page kept
+  // open so that the browser keeps a renderer process ready for it, as it does in the harness's
+  // context: a tab newly opened on the program's address in a browser already running, with
+  // nothing of the harness between the page and the program.
+  const plain = await browser.newContext({ viewport: { width: 1366, height: 800 }, locale: 'ja-JP' });
+  await plain.newPage();
+  const unguarded = await openPages(plain, face.address, target, OPENS);
+  await plain.close();
   const twice = Object.entries(warm.commands).filter(([, n]) => n > 1);
   report([
     `café month, ${CAFE_STAFF} staff, browser face (${programPath})`,
@@ -105,6 +115,8 @@ test('café month: page opened to grid painted, in the browser face', async ({ n
     `  script  ${summary(warm.scripts)}`,
     `  in a new browser context each: open    ${summary(cold.opens)}`,
     `                                  script  ${summary(cold.scripts)}`,
+    `  in one browser context without the guard: open    ${summary(unguarded.opens)}`,
+    `                                             script  ${summary(unguarded.scripts)}`,
     `  commands at start: ${Object.values(warm.commands).reduce((a, b) => a + b, 0)} (${Object.entries(warm.commands)
       .map(([name, n]) => (n > 1 ? `${name}×${n}` : name))
       .join(', ')})`,

@@ -10,7 +10,7 @@ import { useRosterStore } from '../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
 import { fails, installFakeBridge, type FakeBridge, type FakeOptions, type FakeTable } from '../test/fakeBridge';
 import { App } from './App';
-import { sendStartRequestsNow } from './startRequests';
+import { sendStartRequestsNow, startAnswered, takeStartRequests } from './startRequests';
 
 const store: Store = { name: '駅前店', openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false };
 const rules = { openingHours: [], weekdayNeeds: [], profiles: [], dateNeeds: [], pairs: [], patternRules: [] };
@@ -92,13 +92,16 @@ describe('the application root', () => {
     expect(sentTwice(bridge)).toEqual([]);
   });
 
-  // The answers are in before the root mounts: what they say still reaches the screen, and a
-  // refusal is no unhandled rejection while it waits.
+  // The answers are in before the root mounts (the page's entry waits a moment for them): its
+  // first drawing is already the page they call for, never the waiting page, and a refusal is no
+  // unhandled rejection while it waits.
   it.each([
     ['a failed company status', { company_status: fails('database disk image is malformed') }, (): string => '複数店舗の状態を確認できません。設定から控えを確認してください。'],
     ['data of a newer version', { startup_trouble: 'too_new' as const }, (): string => texts.trouble.tooNewTitle],
     // The month shown when the test runs, not when the table was made.
     ['a failed trouble check', { startup_trouble: fails('disk I/O error') }, (): string => texts.banner.notMadeYet(useMonthStore.getState().month)],
+    ['a notice from start-up', { startup_notice: '前回の終了時に書き込みの途中だった変更を取り込みました。' }, (): string => '前回の終了時に書き込みの途中だった変更を取り込みました。'],
+    ['company mode', { company_status: { enabled: true } }, (): string => texts.company.badge],
   ])('shows what start-up found when answered before the root: %s', async (_, table, shown) => {
     const bridge = startWith(table);
     sendStartRequestsNow();
@@ -110,9 +113,34 @@ describe('the application root', () => {
     });
     await act(async () => {});
     render(<App />);
-    expect(await screen.findByText(shown())).toBeInTheDocument();
+    expect(screen.queryByText('データを確認しています…')).not.toBeInTheDocument();
+    expect(screen.getByText(shown())).toBeInTheDocument();
+    await act(async () => {});
+    expect(screen.getByText(shown())).toBeInTheDocument();
     const start = ['company_status', 'startup_trouble', 'startup_notice', 'list_staff', 'get_store', 'list_assignments'] as const;
     expect(notSentOnce(bridge, start)).toEqual([]);
+  });
+
+  it("waits for the start's answers before the first drawing, for 150 ms at most", async () => {
+    vi.useFakeTimers();
+    try {
+      // The roster answered after 40 ms, or after a second.
+      for (const [slow, drawnAfter] of [[40, 40], [1000, 150]] as const) {
+        startWith({}, { delay: (name) => (name === 'list_assignments' ? slow : 0) });
+        sendStartRequestsNow();
+        let waited: number | null = null;
+        const since = Date.now();
+        void startAnswered(150).then(() => (waited = Date.now() - since));
+        await vi.advanceTimersByTimeAsync(drawnAfter - 1);
+        expect(waited).toBeNull();
+        await vi.advanceTimersByTimeAsync(1);
+        expect(waited).toBe(drawnAfter);
+        takeStartRequests();
+        await vi.advanceTimersByTimeAsync(1000);
+      }
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('reads the store list once at start, also when the month arrives after the company status', async () => {

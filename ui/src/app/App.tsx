@@ -21,7 +21,7 @@ import { UpdateOverlay } from '../update/UpdateOverlay';
 import { useStartupUpdate, type StartupUpdate } from '../update/useStartupUpdate';
 import styles from './App.module.css';
 import { StartupNotice } from './StartupNotice';
-import { takeStartRequests } from './startRequests';
+import { knownAtStart, takeStartRequests } from './startRequests';
 import { StoreSwitcher } from './StoreSwitcher';
 import { TabBar, type Tab } from './TabBar';
 import { TroublePage } from './TroublePage';
@@ -45,11 +45,14 @@ export function noticeText(notice: Notice | null): string | null {
 // The one component of the page: asks the core what to show at start, then shows the trouble
 // page, the company screen, the setup wizard or the working shell with its tabs.
 export function App() {
-  const [company, setCompany] = useState<boolean | null>(null);
-  const [companyFailure, setCompanyFailure] = useState('');
-  const [trouble, setTrouble] = useState<string | null>(null);
-  const [troubleAnswered, setTroubleAnswered] = useState(false);
-  const [notice, setNotice] = useState<string | null>(null);
+  // Answers already in when the root is first drawn (the page's entry waits a moment for them):
+  // the first drawing shows the page they call for, not the waiting page.
+  const [known] = useState(knownAtStart);
+  const [company, setCompany] = useState<boolean | null>(known.company?.ok ? known.company.value.enabled : null);
+  const [companyFailure, setCompanyFailure] = useState(known.company?.ok === false ? companyFailureText : '');
+  const [trouble, setTrouble] = useState<string | null>(known.trouble?.ok ? known.trouble.value : null);
+  const [troubleAnswered, setTroubleAnswered] = useState(known.trouble !== undefined);
+  const [notice, setNotice] = useState<string | null>(known.notice?.ok ? known.notice.value : null);
   const [settingsForced, setSettingsForced] = useState(false);
   const [tab, setTab] = useState<Tab>('shift');
   const [dialogs, setDialogs] = useState<ReadonlySet<DialogName>>(new Set());

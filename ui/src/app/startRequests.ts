@@ -7,30 +7,45 @@ import { useMonthStore } from '../state/monthStore';
 import { useRosterStore } from '../state/rosterStore';
 import { useStaffStore } from '../state/staffStore';
 
+// An answer as far as it has come: not yet (undefined), given, or failed.
+export type Known<T> = { ok: true; value: T } | { ok: false } | undefined;
+
 // Whether company mode is on, a trouble or notice from the program's own start, and (through the
-// stores) the staff, the month and its roster. `roster` names the month whose roster went out.
+// stores) the staff, the month and its roster. `roster` names the month whose roster went out;
+// `known` holds the three answers of the root's own as they come in, and `answered` settles once
+// every request here has been answered, well or not.
 export interface StartRequests {
   company: ReturnType<typeof companyStatus>;
   trouble: ReturnType<typeof startupTrouble>;
   notice: ReturnType<typeof startupNotice>;
   roster: string;
+  known: {
+    company: Known<Awaited<ReturnType<typeof companyStatus>>>;
+    trouble: Known<Awaited<ReturnType<typeof startupTrouble>>>;
+    notice: Known<Awaited<ReturnType<typeof startupNotice>>>;
+  };
+  answered: Promise<void>;
 }
 
 function sendStartRequests(): StartRequests {
   const company = companyStatus();
-  void useStaffStore.getState().load();
-  void useMonthStore.getState().load();
+  const staff = useStaffStore.getState().load();
+  const conditions = useMonthStore.getState().load();
   const trouble = startupTrouble();
   const notice = startupNotice();
   // A failed roster load at start shows nothing: the grid stays empty and the next action says.
   const { year, month } = useMonthStore.getState();
-  useRosterStore
+  const roster = useRosterStore
     .getState()
     .loadMonth(year, month)
     .catch(() => undefined);
-  // Their failures are taken up once the page has drawn; until then they are not left unhandled.
-  for (const answer of [company, trouble, notice]) answer.catch(() => undefined);
-  return { company, trouble, notice, roster: `${year}-${month}` };
+  const known: StartRequests['known'] = { company: undefined, trouble: undefined, notice: undefined };
+  // Also keeps their failures from going unhandled until the root takes them up.
+  company.then((value) => (known.company = { ok: true, value }), () => (known.company = { ok: false }));
+  trouble.then((value) => (known.trouble = { ok: true, value }), () => (known.trouble = { ok: false }));
+  notice.then((value) => (known.notice = { ok: true, value }), () => (known.notice = { ok: false }));
+  const answered = Promise.allSettled([company, staff, conditions, trouble, notice, roster]).then(() => undefined);
+  return { company, trouble, notice, roster: `${year}-${month}`, known, answered };
 }
 
 let sentEarly: StartRequests | null = null;
@@ -39,6 +54,19 @@ let sentEarly: StartRequests | null = null;
 // rather than from the root's first effect on, after that frame.
 export function sendStartRequestsNow(): void {
   sentEarly ??= sendStartRequests();
+}
+
+// Settles once the requests sent early have all been answered (at once when none went out), or
+// after `waitMs` at the latest.
+export function startAnswered(waitMs: number): Promise<void> {
+  const answered = sentEarly?.answered ?? Promise.resolve();
+  return Promise.race([answered, new Promise<void>((resolve) => setTimeout(resolve, waitMs))]);
+}
+
+// What the requests sent early have answered so far, without taking them: the root's first
+// drawing starts from it.
+export function knownAtStart(): StartRequests['known'] {
+  return sentEarly?.known ?? { company: undefined, trouble: undefined, notice: undefined };
 }
 
 export function takeStartRequests(): StartRequests {
