@@ -186,7 +186,6 @@ export async function waitPainted(page: Page): Promise<number> {
   return page.evaluate(() => window.__probe.painted!);
 }
 
-
 export function report(lines: string[]): void {
   console.log(lines.join('\n'));
 }

@@ -30,7 +30,6 @@ struct Outcome {
 
 class WindowFace : public ::testing::Test {
  protected:
-
   // `environment` and `args` go into a shell command line as they are: callers pass fixed text
   // and paths from mkdtemp, which hold no quotes.
   //
