@@ -6,6 +6,7 @@
 // Figures, each the median (and the slowest) of its repetitions:
 //  - load: from the last answer the grid waits for at start (staff, month data, the month's
 //    assignments and their diagnosis) to the first painted frame that shows every cell;
+//    "opened" is the same paint from the page's navigation;
 //  - month: the same after "前月" brings back a made month (the previous month was shown);
 //  - popover: from the click on a cell to the painted popover;
 //  - edit: from the click on "休みにする" or a pattern to the painted cell, the core's write
@@ -69,6 +70,7 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
 
   const roster = new RosterPage(page, face);
   const loads: number[] = [];
+  const opens: number[] = [];
   if (steps === 0) {
     for (let i = 0; i < LOADS; i++) {
       // The same address again would only move to its fragment: later loads reload the page.
@@ -76,6 +78,8 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
       // poll) waits until the paint is in: run in the page meanwhile, it was part of the figure.
       const painted = await paintAfter(page, () => (i === 0 ? page.goto(face.address) : page.reload()));
       loads.push(painted.at - (await lastInput(roster)));
+      // The page's clock starts with its navigation: this is the whole way from the page asked for.
+      opens.push(painted.at);
       await roster.ready();
       await settled(roster);
     }
@@ -137,7 +141,9 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
 
   const lines = [
     `roster grid, ${STAFF} staff, ${year}-${String(month).padStart(2, '0')} (31 days), ${target.split('|').length} day cells`,
-    loads.length > 0 ? `  load    ${summary(loads)}` : '  load    (the first shown month has fewer than 31 days: not measured)',
+    ...(loads.length > 0
+      ? [`  load    ${summary(loads)}`, `  opened  ${summary(opens)}`]
+      : ['  load    (the first shown month has fewer than 31 days: not measured)']),
     `  month   ${summary(switches)}`,
     `  popover ${summary(popovers)}`,
     `  edit    ${summary(edits)}`,
