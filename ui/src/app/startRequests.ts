@@ -27,6 +27,9 @@ export interface StartRequests {
   answered: Promise<void>;
 }
 
+// Nothing answered yet; a fresh object, as the requests fill theirs in.
+const nothingKnown = (): StartRequests['known'] => ({ company: undefined, trouble: undefined, notice: undefined });
+
 function sendStartRequests(): StartRequests {
   const company = companyStatus();
   const staff = useStaffStore.getState().load();
@@ -39,7 +42,7 @@ function sendStartRequests(): StartRequests {
     .getState()
     .loadMonth(year, month)
     .catch(() => undefined);
-  const known: StartRequests['known'] = { company: undefined, trouble: undefined, notice: undefined };
+  const known = nothingKnown();
   // Also keeps their failures from going unhandled until the root takes them up.
   company.then((value) => (known.company = { ok: true, value }), () => (known.company = { ok: false }));
   trouble.then((value) => (known.trouble = { ok: true, value }), () => (known.trouble = { ok: false }));
@@ -66,7 +69,7 @@ export function startAnswered(waitMs: number): Promise<void> {
 // What the requests sent early have answered so far, without taking them: the root's first
 // drawing starts from it.
 export function knownAtStart(): StartRequests['known'] {
-  return sentEarly?.known ?? { company: undefined, trouble: undefined, notice: undefined };
+  return sentEarly?.known ?? nothingKnown();
 }
 
 export function takeStartRequests(): StartRequests {
