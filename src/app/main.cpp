@@ -21,6 +21,9 @@ constexpr const char* usage =
     "  nemorika [--data-dir DIR]                       ウィンドウを開きます\n"
     "  nemorika [--data-dir DIR] --serve [--port N]    ブラウザーで使えるようにします\n"
     "  nemorika [--data-dir DIR] call NAME [JSON]      命令をひとつ実行して結果を表示します\n"
+    "  nemorika --commands                             call で使える命令の名前を一覧します\n"
+    "\n"
+    "  画面（ディスプレイ）がないパソコンでは --serve で起動し、表示されたアドレスをブラウザーで開きます。\n"
     "\n"
     "  --data-dir DIR   データを置くフォルダー (既定: $XDG_DATA_HOME/nemorika)\n"
     "  --port N         --serve で使うポート (既定: 空いているポート)\n"
@@ -63,7 +66,13 @@ int run_call(const std::filesystem::path& data_dir, const std::string& name, con
   ScriptServices services;
   lib::App app{*shared->db, shared->root, shared->startup, services};
   auto answer = lib::dispatch_command(app, name, *args);
-  if (!answer) answer = lib::unknown_command(name);
+  if (!answer) {
+    // The answer is the one every face gives; the person at the terminal is also told where the
+    // names are.
+    answer = lib::unknown_command(name);
+    std::fprintf(stderr, "nemorika: 「%s」という命令はありません。命令の名前は nemorika --commands で一覧できます。\n",
+                 name.c_str());
+  }
   if (answer->ok) {
     std::printf("%s\n", util::json::dump(answer->value).c_str());
     return 0;
@@ -84,6 +93,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--help" || arg == "-h") {
       std::fputs(usage, stdout);
+      return 0;
+    }
+    if (arg == "--commands") {
+      for (const auto name : lib::command_names()) std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
       return 0;
     }
     if (arg == "--data-dir" || arg == "--port") {

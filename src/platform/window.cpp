@@ -643,7 +643,9 @@ WebKitWebContext* make_context() {
 }  // namespace
 
 int run_window(const std::filesystem::path& data_dir) {
-  if (!gtk_init_check(nullptr, nullptr)) return window_failed("cannot open a window: no display");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return window_failed("画面（ディスプレイ）が見つからないので、ウィンドウを開けません。--serve を付けて起動すると、ブラウザーで使えます。");
+  }
   // GTK takes the user's locale; numbers the core writes keep their decimal point whatever it is.
   std::setlocale(LC_NUMERIC, "C");
 

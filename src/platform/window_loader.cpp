@@ -25,13 +25,13 @@ bool no_render_device(const std::filesystem::path& dri) {
 
 int open_window(const std::filesystem::path& data_dir) {
   const auto resources = DesktopServices().resource_dir();
-  if (!resources) return window_failed("the program's resource folder is missing");
+  if (!resources) return window_failed("プログラムの横にある resources フォルダーが見つかりません。入れ直してください。");
   const std::filesystem::path module = *resources / "modules" / "window.so";
   // It stays loaded for the life of the process: GTK cannot be unloaded.
   auto library = util::SharedLibrary::open(module);
-  if (!library) return window_failed("cannot load the window module: " + library.error());
+  if (!library) return window_failed("ウィンドウの部品を読み込めませんでした（" + library.error() + "）。");
   auto entry = library->function<WindowEntry>(window_entry);
-  if (entry == nullptr) return window_failed("the window module has no entry point: " + module.string());
+  if (entry == nullptr) return window_failed("ウィンドウの部品が壊れています（" + module.string() + "）。入れ直してください。");
   return entry(data_dir.c_str());
 }
 

@@ -13,8 +13,9 @@ struct Outcome {
   std::string out;
 };
 
-Outcome run(const std::string& args) {
-  const std::string command = std::string(NEMORIKA_BINARY) + " " + args + " 2>/dev/null";
+// `streams` "2>/dev/null" keeps standard output alone; "2>&1" takes both.
+Outcome run(const std::string& args, const std::string& streams = "2>/dev/null") {
+  const std::string command = std::string(NEMORIKA_BINARY) + " " + args + " " + streams;
   FILE* pipe = popen(command.c_str(), "r");
   Outcome r{-1, {}};
   if (pipe == nullptr) return r;
@@ -32,6 +33,13 @@ TEST(CommandLine, VersionHelpAndUnknownOptions) {
   EXPECT_NE(help.out.find("--version"), std::string::npos);
   EXPECT_NE(help.out.find("--help"), std::string::npos);
   EXPECT_EQ(run("--no-such-option").status, 2);
+  // The help names the list of commands, and the list is the command table's, one name a line.
+  EXPECT_NE(help.out.find("--commands"), std::string::npos);
+  const Outcome commands = run("--commands");
+  EXPECT_EQ(commands.status, 0);
+  for (const char* name : {"\nmake_shift\n", "\nstorage_info\n", "\ncompany_command\n"}) {
+    EXPECT_NE(("\n" + commands.out).find(name), std::string::npos) << name;
+  }
 }
 
 TEST(CommandLine, TheScriptFaceRunsStartUpAndOneCommand) {
@@ -43,6 +51,9 @@ TEST(CommandLine, TheScriptFaceRunsStartUpAndOneCommand) {
   const Outcome unknown = run(data + "call no_such_command");
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.out, "Command no_such_command not found\n");
+  // The answer stays the one every face gives; the terminal is also told where the names are.
+  EXPECT_EQ(run(data + "call no_such_command", "2>&1 >/dev/null").out,
+            "nemorika: 「no_such_command」という命令はありません。命令の名前は nemorika --commands で一覧できます。\n");
   const Outcome refused = run(data + "call switch_store_profile '{\"id\":7}'");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "その店舗は見つかりませんでした\n");

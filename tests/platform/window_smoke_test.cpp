@@ -162,7 +162,9 @@ TEST_F(WindowFace, StartUpFailureEndsTheProgramBeforeThePage) {
 TEST_F(WindowFace, NoDisplayIsAnErrorNotAHang) {
   const Outcome r = run("-u DISPLAY -u WAYLAND_DISPLAY", "--data-dir '" + (dir_ / "data").string() + "'", false);
   EXPECT_EQ(r.status, 101);
-  EXPECT_TRUE(r.err.starts_with("アプリの起動に失敗しました: ")) << r.err;
+  // Said in Japanese, with the way on: the browser face.
+  EXPECT_EQ(r.err, "アプリの起動に失敗しました: 画面（ディスプレイ）が見つからないので、ウィンドウを開けません。"
+                   "--serve を付けて起動すると、ブラウザーで使えます。\n");
   EXPECT_FALSE(fs::exists(dir_ / "data")) << "start-up ran without a window";
 }
 
@@ -176,7 +178,7 @@ TEST_F(WindowFace, AMissingOrBrokenModuleIsAnErrorNotACrash) {
     if (*module != '\0') std::ofstream(dir_ / "resources" / "modules" / "window.so") << module;
     const Outcome r = run("NEMORIKA_SMOKE_TEST=1", "--data-dir '" + (dir_ / "data").string() + "'", true, program.string());
     EXPECT_EQ(r.status, 101) << r.err;
-    EXPECT_TRUE(r.err.starts_with("アプリの起動に失敗しました: cannot load the window module: ")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("アプリの起動に失敗しました: ウィンドウの部品を読み込めませんでした（")) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_FALSE(fs::exists(dir_ / "data")) << "start-up ran without a window";
   }

@@ -20,8 +20,8 @@ describe('the bridge', () => {
 
   it('outside the program every command fails at once and nothing is sent', async () => {
     useTransportForTests(null);
-    await expect(api.listStaff(false)).rejects.toThrow('仮の置き場に list_staff がありません');
-    await expect(api.companyStatus()).rejects.toThrow('仮の置き場に company_status がありません');
+    await expect(api.listStaff(false)).rejects.toThrow('list_staff: the page was not opened from the program');
+    await expect(api.companyStatus()).rejects.toThrow('company_status: the page was not opened from the program');
   });
 
   it('asks the re-route hook first and passes through what it does not serve', async () => {

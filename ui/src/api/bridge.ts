@@ -18,6 +18,10 @@ export function useTransportForTests(next: Transport | null): void {
   transport = next;
 }
 
+// What a command fails with when the page has no program to reach: opened from a file, or in the
+// browser without the address's token. The error mapper knows it by these words.
+export const notOpenedFromProgram = 'the page was not opened from the program';
+
 function settle(answer: Answer): unknown {
   if (answer.ok) return answer.value;
   // The core's error text travels as a plain string, not wrapped in an Error.
@@ -27,13 +31,13 @@ function settle(answer: Answer): unknown {
 export function invokeBackend<K extends CommandName>(name: K, args: CommandArgs<K>): Promise<CommandResult<K>>;
 export function invokeBackend(name: string, args: object): Promise<unknown>;
 export async function invokeBackend(name: string, args: object): Promise<unknown> {
-  if (!transport) throw new Error(`仮の置き場に ${name} がありません`);
+  if (!transport) throw new Error(`${name}: ${notOpenedFromProgram}`);
   return settle(await transport.command(name, args));
 }
 
 // A platform service of the bridge (file dialogs in the window, the update check).
 export async function invokeService(name: 'dialog' | 'updater', payload: object): Promise<unknown> {
-  if (!transport) throw new Error(`仮の置き場に ${name} がありません`);
+  if (!transport) throw new Error(`${name}: ${notOpenedFromProgram}`);
   return settle(await transport.service(name, payload));
 }
 

@@ -1,7 +1,7 @@
 import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { invokeBackend, setCommandRoute } from '../api/bridge';
+import { invokeBackend, setCommandRoute, useTransportForTests } from '../api/bridge';
 import type { Assignment, Finding, Store } from '../api/types';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
@@ -189,6 +189,20 @@ describe('the application root', () => {
     act(() => useMonthStore.setState({ year: 2031, month: 5 }));
     await act(async () => {});
     expect(bridge.argsOf('list_assignments')).toHaveLength(loads);
+  });
+
+  // Opened without the address's token, or with the token of an earlier run: no command reaches
+  // the program, and the page says where to open it from rather than sending the manager to the
+  // backups of data that is not at fault.
+  it.each([
+    ['no program at all', () => useTransportForTests(null)],
+    ['a stale token', () => startWith({ company_status: fails('refused: missing or wrong token') })],
+  ])('says where to open the page from: %s', async (_, begin) => {
+    begin();
+    render(<App />);
+    expect(await screen.findByRole('alert')).toHaveTextContent(texts.err.outside);
+    expect(screen.queryByText('複数店舗の状態を確認できません。設定から控えを確認してください。')).not.toBeInTheDocument();
+    expect(screen.queryByRole('tab')).not.toBeInTheDocument();
   });
 
   it('leaves a failed company status with its sentence', async () => {

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 import { CompanyScreen } from '../company/CompanyScreen';
 import { Toast } from '../components/Toast';
 import { ConditionsScreen } from '../conditions/ConditionsScreen';
+import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
 import { PinDialog } from '../records/PinDialog';
 import { RecordsScreen } from '../records/RecordsScreen';
@@ -33,6 +34,12 @@ const holdingDialogs: readonly DialogName[] = ['wishes', 'make', 'carry', 'pin',
 
 const companyFailureText = '複数店舗の状態を確認できません。設定から控えを確認してください。';
 
+// Why the company status could not be had. A page that cannot reach the program at all (opened
+// without its address's token) says where to open it from: its data is not at fault.
+function companyFailureOf(error: unknown): string {
+  return errorMessage(error) === texts.err.outside ? texts.err.outside : companyFailureText;
+}
+
 export function noticeText(notice: Notice | null): string | null {
   if (notice === null) return null;
   if (notice === 'same') return texts.change.concernsSame;
@@ -49,7 +56,7 @@ export function App() {
   // the first drawing shows the page they call for, not the waiting page.
   const [known] = useState(knownAtStart);
   const [company, setCompany] = useState<boolean | null>(known.company?.ok ? known.company.value.enabled : null);
-  const [companyFailure, setCompanyFailure] = useState(known.company?.ok === false ? companyFailureText : '');
+  const [companyFailure, setCompanyFailure] = useState(known.company?.ok === false ? companyFailureOf(known.company.error) : '');
   const [trouble, setTrouble] = useState<string | null>(known.trouble?.ok ? known.trouble.value : null);
   const [troubleAnswered, setTroubleAnswered] = useState(known.trouble !== undefined);
   const [notice, setNotice] = useState<string | null>(known.notice?.ok ? known.notice.value : null);
@@ -73,7 +80,7 @@ export function App() {
     rosterAskedFor.current = sent.roster;
     sent.company.then(
       (status) => setCompany(status.enabled),
-      () => setCompanyFailure(companyFailureText),
+      (error: unknown) => setCompanyFailure(companyFailureOf(error)),
     );
     sent.trouble.then(
       (code) => {
@@ -130,6 +137,15 @@ export function App() {
   if (troubleShown === null && company === true) return withNotice(<CompanyScreen />);
   if (troubleShown === null && company === null && companyFailure === '') {
     return withNotice(<p className={styles.waiting}>データを確認しています…</p>);
+  }
+  if (companyFailure === texts.err.outside) {
+    return (
+      <div className={styles.failurePage}>
+        <p className={styles.failure} role="alert">
+          {companyFailure}
+        </p>
+      </div>
+    );
   }
   if (troubleShown === null && companyFailure !== '') {
     return withNotice(

@@ -8,7 +8,7 @@ import { useRosterStore } from '../state/rosterStore';
 import { useStaffStore } from '../state/staffStore';
 
 // An answer as far as it has come: not yet (undefined), given, or failed.
-export type Known<T> = { ok: true; value: T } | { ok: false } | undefined;
+export type Known<T> = { ok: true; value: T } | { ok: false; error: unknown } | undefined;
 
 // Whether company mode is on, a trouble or notice from the program's own start, and (through the
 // stores) the staff, the month and its roster. `roster` names the month whose roster went out;
@@ -44,9 +44,9 @@ function sendStartRequests(): StartRequests {
     .catch(() => undefined);
   const known = nothingKnown();
   // Also keeps their failures from going unhandled until the root takes them up.
-  company.then((value) => (known.company = { ok: true, value }), () => (known.company = { ok: false }));
-  trouble.then((value) => (known.trouble = { ok: true, value }), () => (known.trouble = { ok: false }));
-  notice.then((value) => (known.notice = { ok: true, value }), () => (known.notice = { ok: false }));
+  company.then((value) => (known.company = { ok: true, value }), (error: unknown) => (known.company = { ok: false, error }));
+  trouble.then((value) => (known.trouble = { ok: true, value }), (error: unknown) => (known.trouble = { ok: false, error }));
+  notice.then((value) => (known.notice = { ok: true, value }), (error: unknown) => (known.notice = { ok: false, error }));
   const answered = Promise.allSettled([company, staff, conditions, trouble, notice, roster]).then(() => undefined);
   return { company, trouble, notice, roster: `${year}-${month}`, known, answered };
 }

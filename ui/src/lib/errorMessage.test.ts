@@ -40,7 +40,8 @@ describe('errorMessage', () => {
     ['an unreadable argument', 'invalid args `year` for command `make_shift`: command make_shift missing required key year', err.unknown],
     ['a number', 404, err.unknown],
     ['an object with a message', { message: 'database is locked' }, err.busy],
-    ['the bridge outside the program', new Error('仮の置き場に list_staff がありません'), '仮の置き場に list_staff がありません'],
+    ['the bridge outside the program', new Error('list_staff: the page was not opened from the program'), err.outside],
+    ["the browser face's refusal of a missing or stale token", 'refused: missing or wrong token', err.outside],
   ])('%s', (_, value, expected) => {
     expect(errorMessage(value)).toBe(expected);
   });

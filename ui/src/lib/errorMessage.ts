@@ -26,6 +26,8 @@ function textOf(value: unknown): string {
 
 // Fragments of English error texts, in the order they are tested; the first that fits wins.
 const rules: [test: (lower: string) => boolean, sentence: string][] = [
+  // The page opened without its address's token, or with the token of an earlier run.
+  [(t) => t.includes('not opened from the program') || t.includes('missing or wrong token'), texts.err.outside],
   [(t) => t.includes('disk') && t.includes('full'), texts.err.diskFull],
   [(t) => t.includes('permission') || t.includes('denied') || t.includes('read-only'), texts.err.noPermission],
   [(t) => t.includes('locked') || t.includes('busy'), texts.err.busy],
