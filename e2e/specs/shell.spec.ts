@@ -2,6 +2,7 @@
 
 import { expect, test } from '../harness/fixtures';
 import { finishSetup } from '../harness/seed';
+import { SettingsPage } from '../pages/settings-page';
 import { ShellPage } from '../pages/shell-page';
 
 const tabNames = ['シフト表', 'スタッフ', 'シフトの条件', '勤務の記録', '設定'];
@@ -84,4 +85,33 @@ test('a failing command shows its sentence in the error line', async ({ nemorika
   );
   const shell = await new ShellPage(page, face).open();
   await expect(shell.errorLine).toHaveText('いま処理中のようです。少し待ってから、もう一度お試しください。');
+});
+
+test('a page opened without its token, or with an earlier run’s, says where to open it from and nothing else', async ({ nemorika, page }, testInfo) => {
+  const face = await nemorika.start();
+  await finishSetup(face);
+  const where = 'このページは、ネモリカを起動したときに表示されたアドレス（またはネモリカのウィンドウ）から開いてください。';
+  for (const address of [face.origin + '/', face.origin + '/#token=' + '0'.repeat(64)]) {
+    await page.goto(address);
+    await expect(page.getByRole('alert')).toHaveText(where);
+    await expect(page.getByRole('tab')).toHaveCount(0);
+    await expect(page.getByText('複数店舗の状態を確認できません', { exact: false })).toHaveCount(0);
+  }
+  await new ShellPage(page, face).screen.screenshot(testInfo, 'without-token');
+});
+
+test('"使い方を見る" opens the manual in a new tab of the same browser', async ({ nemorika, page }, testInfo) => {
+  const face = await nemorika.start();
+  await finishSetup(face);
+  const settings = await new SettingsPage(page, face).openSettings();
+  const [manual] = await Promise.all([
+    page.context().waitForEvent('page'),
+    settings.pointer.click(settings.card('使い方').getByRole('button', { name: '使い方を見る' })),
+  ]);
+  await expect(manual.getByRole('heading', { level: 1 })).toHaveText('ネモリカの使い方');
+  expect(new URL(manual.url()).pathname).toBe('/manual/index.html');
+  // Its own style sheet came with it.
+  await expect(manual.locator('body')).toHaveCSS('color', 'rgb(30, 41, 59)');
+  await new ShellPage(manual, face).screen.screenshot(testInfo, 'manual-tab');
+  await expect(settings.card('使い方').getByRole('alert')).toHaveCount(0);
 });

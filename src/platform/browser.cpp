@@ -22,6 +22,8 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
@@ -35,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/commands/shell.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/update/apply.hpp"
 #include "platform/desktop_services.hpp"
@@ -647,6 +650,48 @@ struct BrowserServer::Impl {
     send_as_is(res, file->bytes, std::string(file->content_type));
   }
 
+  // The manager is already in a browser: the manual's pages open in a tab of it, served from the
+  // resource folder's manual/ like the page's own files. "/manual" (with "?mode=company") leads to
+  // the page that the window would open for the same mode.
+  void serve_manual_for_mode(const httplib::Request& req, httplib::Response& res) const {
+    std::optional<std::string> mode;
+    if (req.has_param("mode")) mode = req.get_param_value("mode");
+    const auto page = lib::commands::manual_page(mode);
+    if (!page) return send_text(res, 404, page.error());
+    res.status = 303;
+    res.set_header("Location", "/manual/" + std::string(*page));
+    res.set_header("Cache-Control", "no-store");
+  }
+
+  void serve_manual_file(const httplib::Request& req, httplib::Response& res) const {
+    // One plain name of that folder: no other folder and no hidden file is reachable.
+    const std::string name = req.matches[1].str();
+    const bool plain = !name.empty() && name.front() != '.' && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+      return std::isalnum(c) || c == '.' || c == '-' || c == '_';
+    });
+    const auto resources = app.services.resource_dir();
+    std::string bytes;
+    if (plain && resources) {
+      const std::filesystem::path file = *resources / "manual" / name;
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(file, ec)) {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.bad()) {
+          res.status = 200;
+          res.set_header("Cache-Control", "no-cache");
+          return send_as_is(res, std::move(bytes), std::string(content_type_for(name)));
+        }
+      }
+    }
+    send_text(res, 404, lib::commands::manual_missing);
+  }
+
+  static void send_text(httplib::Response& res, int status, std::string_view text) {
+    res.status = status;
+    send_as_is(res, std::string(text), "text/plain; charset=utf-8");
+  }
+
   bool trusted_caller(const httplib::Request& req) const {
     const auto given = single_header(req, token_header);
     return given && same_secret(*given, token);
@@ -713,6 +758,8 @@ struct BrowserServer::Impl {
       }
       return httplib::Server::HandlerResponse::Unhandled;
     });
+    server.Get("/manual/?", [this](const httplib::Request& req, httplib::Response& res) { serve_manual_for_mode(req, res); });
+    server.Get("/manual/([^/]+)", [this](const httplib::Request& req, httplib::Response& res) { serve_manual_file(req, res); });
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_file(req, res); });
     server.Post("/invoke/([^/]+)",
                 [this](const httplib::Request& req, httplib::Response& res) { invoke(req, res); });

@@ -97,7 +97,9 @@ void nest(std::string& path, std::string outer) {
 
 void Fault::under_key(std::string_view key) { nest(path, std::string(key)); }
 
-void Fault::under_index(std::size_t index) { nest(path, "[" + std::to_string(index) + "]"); }
+// Built by appending: GCC 12 reads `"[" + std::string&&` (an insert at the front) as a copy that
+// may overlap itself and warns in optimised builds.
+void Fault::under_index(std::size_t index) { nest(path, std::string("[").append(std::to_string(index)).append("]")); }
 
 namespace detail {
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -181,6 +183,38 @@ TEST_F(BrowserServerTest, UpdatesAreAnsweredBesideTheCommands) {
   EXPECT_EQ(apply.status, 200);
   EXPECT_TRUE(apply.body.starts_with(R"({"ok":true,"value":")")) << apply.body;
   EXPECT_EQ(invoke("storage_info").status, 200);
+}
+
+TEST_F(BrowserServerTest, ServesTheManualFromTheResourceFolder) {
+  const std::filesystem::path resources = app.base() / "resources";
+  std::filesystem::create_directories(resources / "manual");
+  std::ofstream(resources / "manual" / "index.html") << "<h1>使い方</h1>";
+  std::ofstream(resources / "manual" / "manual.css") << "h1 {}";
+  std::ofstream(resources / "update.json") << "{}";
+  std::ofstream(resources / "manual" / ".hidden") << "x";
+  app.services.resources = resources;
+
+  // The same page for a mode as the window opens, without the token: the tab is the browser's.
+  for (const auto& [path, page] : {std::pair{"/manual", "/manual/index.html"}, {"/manual/", "/manual/index.html"},
+                                   {"/manual?mode=company", "/manual/upgrade-1.3.html"}}) {
+    const Reply to = get(path);
+    EXPECT_EQ(to.status, 303) << path;
+    EXPECT_EQ(to.header("Location"), page) << path;
+  }
+  const Reply index = get("/manual/index.html");
+  EXPECT_EQ(index.status, 200);
+  EXPECT_EQ(index.body, "<h1>使い方</h1>");
+  EXPECT_EQ(index.header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(get("/manual/manual.css").header("Content-Type"), "text/css; charset=utf-8");
+
+  // Nothing but a plain file of that folder, and a foreign page gets none of it.
+  for (const char* path : {"/manual/missing.html", "/manual/..%2Fupdate.json", "/manual/../update.json", "/manual/.hidden",
+                           "/manual?mode=nope"}) {
+    const Reply refused = get(path);
+    EXPECT_EQ(refused.status, 404) << path;
+    EXPECT_EQ(refused.body.find("{}"), std::string::npos) << path;
+  }
+  EXPECT_EQ(get("/manual/index.html", {{"Host", "evil.example:80"}}).status, 403);
 }
 
 TEST_F(BrowserServerTest, ErrorsComeBackInTheAnswer) {

@@ -22,8 +22,11 @@ inline constexpr std::string_view manual_unopened = "使い方の紙を開けま
 // and never fails.
 [[nodiscard]] Result<std::optional<std::string>> startup_notice(const Startup& startup);
 
-// Opens a manual page shipped beside the program: the store manual, or with "company" the
-// manual of company mode.
+// The manual page for a mode, a file of the resource folder's manual/: the store manual, or with
+// "company" the manual of company mode.
+[[nodiscard]] Result<std::string_view> manual_page(const std::optional<std::string>& mode);
+
+// Opens a manual page shipped beside the program (manual_page) with the desktop's program for it.
 [[nodiscard]] Result<void> open_manual(lib::Services& services, const std::optional<std::string>& mode);
 
 // "v{schema version} / staff {count}".

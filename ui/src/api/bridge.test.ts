@@ -24,6 +24,30 @@ describe('the bridge', () => {
     await expect(api.companyStatus()).rejects.toThrow('company_status: the page was not opened from the program');
   });
 
+  it('opens the manual in a tab of the browser in the browser face, through the core in the window', async () => {
+    const open = vi.spyOn(window, 'open');
+    try {
+      const browser = installFakeBridge({ open_manual: null }, 'browser');
+      const tab = { opener: window } as unknown as Window;
+      open.mockReturnValue(tab);
+      await expect(api.openManual('company')).resolves.toBeNull();
+      await expect(api.openManual(null)).resolves.toBeNull();
+      expect(open.mock.calls.map((call) => call[0])).toEqual(['/manual?mode=company', '/manual']);
+      expect(tab.opener).toBeNull();
+      open.mockReturnValue(null);
+      await expect(api.openManual(null)).rejects.toBe(texts.manual.tabBlocked);
+      expect(browser.calls).toEqual([]);
+
+      open.mockClear();
+      const windowFace = installFakeBridge({ open_manual: null }, 'window');
+      await api.openManual('company');
+      expect(windowFace.calls).toEqual([{ name: 'open_manual', args: { mode: 'company' } }]);
+      expect(open).not.toHaveBeenCalled();
+    } finally {
+      open.mockRestore();
+    }
+  });
+
   it('asks the re-route hook first and passes through what it does not serve', async () => {
     const fake = installFakeBridge({ make_shift: { filled: 1 } as never, get_store: { name: 'core' } as never });
     const hook = vi.fn((name: string) => (name === 'get_store' ? Promise.resolve({ name: 'company' }) : undefined));

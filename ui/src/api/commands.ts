@@ -2,7 +2,8 @@
 // commands go through callCommand (and so past the company screen's re-route hook); company
 // commands go straight to the core.
 
-import { callCommand, invokeBackend } from './bridge';
+import { texts } from '../lib/texts';
+import { callCommand, invokeBackend, shellFace } from './bridge';
 import type { None } from './commandMap';
 import type {
   ActualWork,
@@ -52,7 +53,15 @@ export const saveStaff = (input: StaffInput) => callCommand('save_staff', { inpu
 export const companyStatus = () => invokeBackend('company_status', none);
 export const startupTrouble = () => callCommand('startup_trouble', none);
 export const startupNotice = () => callCommand('startup_notice', none);
-export const openManual = (mode?: string | null) => callCommand('open_manual', { mode: mode ?? null });
+// In the browser face the manager is already in a browser: the manual opens in a new tab of it,
+// served by the program. Opened before the caller's first wait, while the click still counts.
+export const openManual = (mode?: string | null): Promise<null> => {
+  if (shellFace() !== 'browser') return callCommand('open_manual', { mode: mode ?? null });
+  const tab = window.open(mode ? `/manual?mode=${encodeURIComponent(mode)}` : '/manual', '_blank');
+  if (tab === null) return Promise.reject(texts.manual.tabBlocked);
+  tab.opener = null;
+  return Promise.resolve(null);
+};
 export const workReport = (year: number, month: number, basis: string) =>
   callCommand('work_report', { year, month, basis });
 
