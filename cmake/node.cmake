@@ -5,7 +5,7 @@
 # Found afresh at every configure, so a Node installed by the set-up after a first configure is
 # the one used.
 find_program(NEMORIKA_NODE node NO_CACHE
-  HINTS ${PROJECT_SOURCE_DIR}/scripts/node/node_modules/.bin)
+  HINTS ${PROJECT_SOURCE_DIR}/scripts/node/bin)
 if(NOT NEMORIKA_NODE)
   message(FATAL_ERROR "Node.js is not installed: run scripts/setup")
 endif()
