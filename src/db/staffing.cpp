@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "db/dates.hpp"
 #include "util/numeric.hpp"
@@ -9,9 +10,6 @@
 namespace db::staffing {
 
 namespace {
-
-
-bool working(const Assignment& entry) { return entry.kind != "rest"; }
 
 // The date text of the day before `day`; none when the month's first date does not read.
 std::optional<std::string> day_before(const plan::PlanInput& plan, std::size_t day) {
@@ -88,8 +86,8 @@ void per_pattern(const plan::PlanInput& plan, const std::vector<Assignment>& ass
   const std::string& date = plan.days[day].date;
   std::vector<Worker> workers;
   for (const Assignment& entry : assignments) {
-    if (entry.date != date || !working(entry)) continue;
-    if (const auto* person = plan.find_staff(entry.staff_id)) workers.push_back(Worker{person, &entry});
+    if (entry.date != date || !at_work(plan, entry)) continue;
+    workers.push_back(Worker{plan.find_staff(entry.staff_id), &entry});
   }
 
   // Seats of one need are alike, and the filled ones of such a run are always its first ones;
@@ -139,7 +137,7 @@ void per_band(const plan::PlanInput& plan, const std::vector<Assignment>& assign
     for (const Assignment& entry : *list) {
       const bool today = entry.date == date;
       if (!today && entry.date != before) continue;
-      if (plan.find_staff(entry.staff_id) == nullptr) continue;
+      if (!at_work(plan, entry)) continue;
       add_work(plan, entry, today ? 0 : -minutes_per_day, work);
     }
   }
@@ -276,6 +274,21 @@ bool place(std::size_t person, const std::vector<const plan::PlanStaff*>& people
 
 }  // namespace match_people
 
+bool at_work(const plan::PlanInput& plan, const Assignment& entry) {
+  return entry.kind != "rest" && plan.find_staff(entry.staff_id) != nullptr;
+}
+
+std::vector<std::int64_t> at_work_by_day(const plan::PlanInput& plan, std::span<const Assignment> entries) {
+  std::unordered_map<std::string_view, std::size_t> day_of;
+  for (std::size_t d = 0; d < plan.days.size(); ++d) day_of.emplace(plan.days[d].date, d);
+  std::vector<std::int64_t> counts(plan.days.size(), 0);
+  for (const Assignment& entry : entries) {
+    const auto day = day_of.find(entry.date);
+    if (day != day_of.end() && at_work(plan, entry)) ++counts[day->second];
+  }
+  return counts;
+}
+
 DayStaffing day_report(const plan::PlanInput& plan, const std::vector<Assignment>& assignments, std::size_t day) {
   const plan::PlanDay& today = plan.days[day];
   DayStaffing report;
@@ -284,7 +297,7 @@ DayStaffing day_report(const plan::PlanInput& plan, const std::vector<Assignment
   const auto* bands = plan.time_needs(day);
   report.timed = bands != nullptr;
   for (const Assignment& entry : assignments) {
-    if (entry.date == today.date && working(entry)) ++report.assigned;
+    if (entry.date == today.date && at_work(plan, entry)) ++report.assigned;
   }
   if (today.weekday < plan.rules.opening_hours.size()) report.opening_hours = plan.rules.opening_hours[today.weekday];
   const auto dated =

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -69,7 +70,7 @@ struct DayStaffing {
   std::string date;
   bool timed = false;         // the day has time-band needs, open or not
   std::int64_t need = 0;      // 0 on a closed day
-  std::int64_t assigned = 0;  // entries of the day that are not "rest", of anybody, also on a closed day
+  std::int64_t assigned = 0;  // the day's entries `at_work`, also on a closed day
   std::int64_t missing = 0;
   std::vector<StaffingRow> rows;                        // empty on a closed day
   std::optional<std::vector<TimeRange>> opening_hours;  // the rules' hours for the weekday
@@ -90,6 +91,19 @@ inline constexpr auto json_fields(std::type_identity<DayStaffing>) {
                     field("openingHours", &DayStaffing::opening_hours),
                     field("profileName", &DayStaffing::profile_name)};
 }
+
+// ---- People at work ----
+
+// Whether the roster entry puts its person among the people at work on its date: it is anything
+// but a rest, and its staff member is one of the month's (active) staff. The roster screen has
+// no row for someone on leave or retired, so an entry still stored for him counts nowhere
+// either: the popover, the staffing report and the roster files all ask here.
+[[nodiscard]] bool at_work(const plan::PlanInput& plan, const Assignment& entry);
+
+// The people at work on each day of `plan.days` by `at_work`, closed days included (the caller
+// decides what a closed day shows); entries dated outside the month count nowhere.
+[[nodiscard]] std::vector<std::int64_t> at_work_by_day(const plan::PlanInput& plan,
+                                                      std::span<const Assignment> entries);
 
 // The report of day `day` (a valid index of `plan.days`). `assignments` may span anything (the
 // whole month, say): only the entries of the day are used, plus, on a day with time bands, those

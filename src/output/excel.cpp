@@ -16,7 +16,9 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "db/staffing.hpp"
 #include "output/layout.hpp"
 #include "util/numeric.hpp"
 
@@ -98,13 +100,6 @@ Duty duty_of(const PlanInput& plan, const PlanDay& day, const Assignment* entry)
             .hours = static_cast<double>(worked) / 60.0};
   }
   return {.text = "休", .fill = rest_fill};
-}
-
-// Everyone at work that day, whether or not the month's staff list still holds them: the sheet
-// answers "how many people are booked", which a deactivated member's entry is part of.
-std::int64_t people_at_work(std::span<const Assignment> assignments, const PlanDay& day) {
-  return std::count_if(assignments.begin(), assignments.end(),
-                       [&](const Assignment& a) { return a.date == day.date && a.kind != "rest"; });
 }
 
 double name_column_width(const PlanInput& plan) {
@@ -348,9 +343,11 @@ Result<void> fill_sheet(lxw_workbook* book, const PlanInput& plan, std::span<con
   const std::size_t at_work_row = 3 + ns;
   const std::size_t needed_row = 4 + ns;
   out.text(at_work_row, 0, "出る人数", f.header);
+  // Counted as the screen and the printed page count, so that a person whose row is gone (on
+  // leave or retired) is not one too many on his old days.
+  const std::vector<std::int64_t> at_work = db::staffing::at_work_by_day(plan, assignments);
   for (std::size_t i = 0; i < nd; ++i) {
-    const PlanDay& day = plan.days[i];
-    out.text(at_work_row, i + 1, day.open ? fmt::format("{}", people_at_work(assignments, day)) : "-", f.plain);
+    out.text(at_work_row, i + 1, plan.days[i].open ? fmt::format("{}", at_work[i]) : "-", f.plain);
   }
   out.text(needed_row, 0, "必要な人数", f.header);
   for (std::size_t i = 0; i < nd; ++i) {

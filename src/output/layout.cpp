@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "db/dates.hpp"
+#include "db/staffing.hpp"
 #include "util/numeric.hpp"
 #include "util/text.hpp"
 
@@ -128,7 +129,8 @@ struct Cell {
 // search the month's list for each of its 1,860 cells.
 class Entries {
  public:
-  Entries(const PlanInput& plan, std::span<const Assignment> assignments) : at_work_(plan.days.size(), 0) {
+  Entries(const PlanInput& plan, std::span<const Assignment> assignments)
+      : at_work_(db::staffing::at_work_by_day(plan, assignments)) {
     std::unordered_map<std::string_view, std::size_t> day_of;
     for (std::size_t i = 0; i < plan.days.size(); ++i) day_of.emplace(plan.days[i].date, i);
     for (const db::plan::PlanStaff& member : plan.staff)
@@ -137,9 +139,8 @@ class Entries {
       const auto day = day_of.find(a.date);
       const auto row = rows_.find(a.staff_id);
       if (day == day_of.end() || row == rows_.end()) continue;
-      // The first entry of a day is the one shown; every entry that is not a rest counts.
+      // The first entry of a day is the one shown.
       if (row->second[day->second] == nullptr) row->second[day->second] = &a;
-      if (a.kind != "rest") ++at_work_[day->second];
     }
   }
 
@@ -149,8 +150,7 @@ class Entries {
     return row == rows_.end() ? nullptr : row->second[day];
   }
 
-  // The entries other than rests on the day, of the planned staff only: a row of someone who
-  // has left the list is not on the page either.
+  // The people at work on the day, as the roster screen counts them.
   [[nodiscard]] std::int64_t at_work(std::size_t day) const { return at_work_[day]; }
 
  private:

@@ -92,13 +92,13 @@ PlanInput pattern_plan() {
 
 TEST(StaffingPerPattern, CountsRestAndStrangersOnlyAsTheyShould) {
   PlanInput plan = pattern_plan();
-  // A rest is nobody; a staff member the month does not know (retired, say) is assigned but fills
-  // no seat; a person of another day is not counted at all.
+  // A rest is nobody; a staff member the month does not know (retired, say) has no row on the
+  // roster, so he is neither assigned nor in a seat; a person of another day is not counted at all.
   const std::vector<Assignment> rows{rest(10, march(2)), on_pattern(99, march(2), 1), on_pattern(11, march(2), 1),
                                      on_pattern(10, march(3), 1)};
   const DayStaffing report = db::staffing::day_report(plan, rows, 1);
   EXPECT_FALSE(report.timed);
-  EXPECT_EQ(report.assigned, 2);
+  EXPECT_EQ(report.assigned, 1);
   EXPECT_EQ(report.need, 2);
   EXPECT_EQ(report.missing, 1);
   ASSERT_EQ(report.rows.size(), 2u);

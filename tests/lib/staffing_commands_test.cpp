@@ -77,4 +77,24 @@ TEST(StaffingCommands, DaySummaryCountsWorkingAndNeeded) {
   }
 }
 
+TEST(StaffingCommands, PeopleOnLeaveOrRetiredCountNowhereOnTheirOldDays) {
+  AppFixture f;
+  seed_roster(f);
+  {
+    // Both still hold a duty of 2 March from before they stopped; the grid shows neither.
+    auto lock = f.shared.db->lock();
+    ASSERT_TRUE(lock.conn()
+                    .exec("INSERT INTO staff (id, name, status) VALUES (8, '佐藤', 'retired'), (9, '鈴木', 'leave');"
+                          "INSERT INTO staff_role (staff_id, role_id) VALUES (8, 4), (9, 4);"
+                          "INSERT INTO shift_assignment (staff_id, date, kind, pattern_id, from_min, to_min) VALUES "
+                          "(8, '2026-03-02', 'pattern', 1, NULL, NULL), (9, '2026-03-02', 'custom', NULL, 540, 1320);")
+                    .has_value());
+  }
+  EXPECT_EQ(f.text("day_summary", R"({"year":2026,"month":3,"date":"2026-03-02"})"), "[1,4]");
+  const auto detail = f.call("staffing_detail", R"({"year":2026,"month":3})");
+  ASSERT_TRUE(detail.ok) << detail.value;
+  EXPECT_EQ(detail.value[1]["assigned"], 1);
+  EXPECT_EQ(detail.value[1]["missing"], 3);
+}
+
 }  // namespace lib_staffing_commands_test

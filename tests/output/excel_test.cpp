@@ -456,7 +456,7 @@ TEST(ExcelWorkbook, StaffRowsFollowThePlanningInputsOrder) {
 
 // ---- Footer rows --------------------------------------------------------------------------
 
-TEST(ExcelWorkbook, FooterCountsEveryonesDutiesAndTheNeed) {
+TEST(ExcelWorkbook, FooterCountsTheRowsDutiesAndTheNeed) {
   auto plan = test_support::open_month(2026, 9);
   test_support::add_free_staff(plan, 1);
   plan.patterns = {pattern(1, "早番", 540, 1080)};
@@ -466,8 +466,9 @@ TEST(ExcelWorkbook, FooterCountsEveryonesDutiesAndTheNeed) {
                 {.day = 2, .role_id = 1, .pattern_id = 1, .count = 4}};
   const std::vector<Assignment> entries = {
       pattern_entry(1, "2026-09-01", 1), custom_entry(1, "2026-09-02", 600, 900),
-      // Not in the planning input, yet booked: counted, though no row shows it.
-      pattern_entry(9, "2026-09-01", 1), kind_entry(9, "2026-09-02", "rest"),
+      // Not in the planning input (on leave or retired since): no row shows it, so it counts
+      // nowhere, as on the screen and the printed page.
+      pattern_entry(9, "2026-09-01", 1), custom_entry(9, "2026-09-02", 600, 900),
       pattern_entry(1, "2026-09-03", 1),  // closed day
   };
   const Sheet sheet = build(plan, entries);
@@ -477,7 +478,7 @@ TEST(ExcelWorkbook, FooterCountsEveryonesDutiesAndTheNeed) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {.ref = "B5", .text = "2"}, {.ref = "C5", .text = "1"}, {.ref = "D5", .text = "-"}, {.ref = "E5", .text = "0"},
+      {.ref = "B5", .text = "1"}, {.ref = "C5", .text = "1"}, {.ref = "D5", .text = "-"}, {.ref = "E5", .text = "0"},
       {.ref = "B6", .text = "3"}, {.ref = "C6", .text = "0"}, {.ref = "D6", .text = "-"}, {.ref = "E6", .text = "0"},
   };
   for (const auto& c : cases) {
@@ -507,7 +508,7 @@ TEST(ExcelWorkbook, WithoutStaffTheFooterFollowsTheHeader) {
   auto plan = test_support::open_month(2026, 9);
   const Sheet sheet = build(plan, {pattern_entry(3, "2026-09-01", 1)});
   EXPECT_EQ(sheet.cell("A4").text, "出る人数");
-  EXPECT_EQ(sheet.cell("B4").text, "1");
+  EXPECT_EQ(sheet.cell("B4").text, "0");
   EXPECT_EQ(sheet.cell("A5").text, "必要な人数");
   EXPECT_EQ(sheet.width(1), "19.28515625");  // 18.6 as the writer records it
 }

@@ -49,9 +49,10 @@ Result<std::vector<std::uint64_t>> day_summary(Db& db, std::int32_t year, std::u
   const auto& days = read->plan.days;
   const auto day = std::ranges::find_if(days, [&](const db::plan::PlanDay& d) { return d.date == date; });
   if (day == days.end()) return std::vector<std::uint64_t>{0, 0};
-  const auto working = std::ranges::count_if(
-      read->rows, [&](const db::Assignment& row) { return row.date == date && row.kind != "rest"; });
-  const std::int64_t needed = read->plan.need_for_day(static_cast<std::size_t>(day - days.begin()));
+  const auto index = static_cast<std::size_t>(day - days.begin());
+  // The same count as the grid's row under the cell: people on leave or retired count in neither.
+  const std::int64_t working = db::staffing::at_work_by_day(read->plan, read->rows)[index];
+  const std::int64_t needed = read->plan.need_for_day(index);
   return std::vector<std::uint64_t>{static_cast<std::uint64_t>(working),
                                     static_cast<std::uint64_t>(std::max(needed, std::int64_t{0}))};
 }
