@@ -97,7 +97,7 @@ inline constexpr auto json_fields(std::type_identity<DayStaffing>) {
 // Whether the roster entry puts its person among the people at work on its date: it is anything
 // but a rest, and its staff member is one of the month's (active) staff. The roster screen has
 // no row for someone on leave or retired, so an entry still stored for him counts nowhere
-// either: the popover, the staffing report and the roster files all ask here.
+// either: the popover, the staffing report, the diagnosis and the roster files all ask here.
 [[nodiscard]] bool at_work(const plan::PlanInput& plan, const Assignment& entry);
 
 // The people at work on each day of `plan.days` by `at_work`, closed days included (the caller

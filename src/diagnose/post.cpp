@@ -25,8 +25,6 @@ using db::plan::PlanInput;
 using db::plan::PlanStaff;
 using db::plan::Span;
 
-bool is_duty(const Assignment& a) { return a.kind != "rest"; }
-
 std::uint32_t day_index(std::size_t position) { return static_cast<std::uint32_t>(position); }
 
 // The day number of a date text; one that does not read counts as day 0, as in the conflict test.
@@ -35,8 +33,9 @@ std::int64_t day_number(std::string_view date) {
   return parsed ? db::days_from_civil(*parsed) : 0;
 }
 
-// What every pass looks at, worked out once: the duties in list order, and who works which day
-// of the month. `grid[s][d]` is staff member s's (plan order) duty on day d, or nullptr; of two
+// What every pass looks at, worked out once: the duties in list order (of the month's staff
+// only: an entry still stored for someone on leave or retired is on no row of the roster, so it
+// cannot clash with anything either), and who works which day of the month. `grid[s][d]` is staff member s's (plan order) duty on day d, or nullptr; of two
 // duties of one person on one day the later one in the list stands.
 struct Month {
   std::vector<const Assignment*> duties;
@@ -45,7 +44,7 @@ struct Month {
 
   Month(const PlanInput& plan, const std::vector<Assignment>& assignments) {
     for (const Assignment& a : assignments) {
-      if (is_duty(a)) duties.push_back(&a);
+      if (db::staffing::at_work(plan, a)) duties.push_back(&a);
     }
     for (std::size_t d = 0; d < plan.days.size(); ++d) day_of.try_emplace(plan.days[d].date, d);
     std::unordered_map<std::int64_t, std::vector<std::size_t>> rows;

@@ -147,6 +147,13 @@ TEST(DiagnosePost, PairConflictsAreReportedOnTheEarlierDutyInTheList) {
          return std::vector{rest(1, day(p, 3)), on_pattern(2, day(p, 3), 10)};
        },
        {}},
+      {"a retired member's duties still stored this month raise nothing, on himself or his partner",
+       [](PlanInput& p) {
+         p.rules.pattern_rules.push_back({10, std::nullopt, "next_day"});
+         p.rules.pairs.push_back({1, 3, true});
+         return std::vector{on_pattern(3, day(p, 6), 10), on_pattern(3, day(p, 5), 10), on_pattern(1, day(p, 6), 11)};
+       },
+       {}},
       {"a duty dated outside the month is never the first of a pair",
        [](PlanInput&) {
          return std::vector{custom(1, "2026-04-05", 540, 1020), custom(1, "2026-04-05", 600, 700)};
