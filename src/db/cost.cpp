@@ -149,6 +149,10 @@ std::vector<WorkRecord> build_records(const plan::PlanInput& input, const std::v
   return out;
 }
 
+bool payable(const plan::PlanInput& input, const WorkRecord& record) {
+  return record.is_actual || input.find_staff(record.staff_id) != nullptr;
+}
+
 Result<Rates> get_rates(Connection& conn) {
   auto settings = legal::get(conn);
   if (!settings) return util::fail(std::move(settings.error()));
@@ -213,26 +217,25 @@ CostSummary summarize(const plan::PlanInput& input, const std::vector<WorkRecord
     if (!rate || !(*rate > 0.0)) summary.rates_unset.emplace_back(kind);
   }
 
-  std::set<std::int64_t> with_records;
+  std::vector<WorkRecord> paid;
+  std::set<std::int64_t> with_pay;
   for (const WorkRecord& record : records) {
-    with_records.insert(record.staff_id);
     if (record.is_actual) ++summary.actual_days;
+    if (!payable(input, record)) continue;
+    paid.push_back(record);
+    with_pay.insert(record.staff_id);
   }
 
   std::set<std::int64_t> held;
   for (const plan::PlanStaff& member : input.staff) held.insert(member.staff.id);
-  // The planned cost follows the roster: duties still planned for someone no longer active are
-  // no cost, as the screen promises when he is set inactive (they count again once he is active).
-  // Hours worked are pay owed whatever his status now, so on the actual basis he keeps his row.
-  const bool worked_basis = basis_of(basis) == Basis::actual;
 
   for_each_member(input, all_staff, [&](const Staff& member) {
-    if (!held.contains(member.id) && !(worked_basis && with_records.contains(member.id))) return;
+    if (!held.contains(member.id) && !with_pay.contains(member.id)) return;
     MonthOvertime entry{.staff_id = member.id};
     const auto found =
         std::find_if(overtime.begin(), overtime.end(), [&](const MonthOvertime& o) { return o.staff_id == member.id; });
     if (found != overtime.end()) entry = *found;
-    StaffCost cost = summarize_staff(member, records, rates, entry);
+    StaffCost cost = summarize_staff(member, paid, rates, entry);
     summary.total = util::sat_add(summary.total, cost.total);
     summary.staff.push_back(std::move(cost));
   });

@@ -168,6 +168,13 @@ enum class Basis {
                                                     std::int64_t night_to, Basis basis,
                                                     const std::vector<Staff>& all_staff = {});
 
+// Whether the record is pay owed: every record of a member of `input` (the active staff); of
+// anyone else (on leave or retired) only a day recorded as actually worked. The plan has no such
+// day, so duties still planned for someone no longer active are no cost, as the screen promises
+// when he is set inactive; on the actual basis the days he was recorded working are paid, and
+// the days that were only planned for him are not.
+[[nodiscard]] bool payable(const plan::PlanInput& input, const WorkRecord& record);
+
 // The four rates of the store's labour-law settings, always all four in the order above; a
 // factor that is not a finite number is none. Fails with the settings' read error.
 [[nodiscard]] Result<Rates> get_rates(Connection& conn);
@@ -181,12 +188,12 @@ enum class Basis {
 [[nodiscard]] StaffCost summarize_staff(const Staff& member, const std::vector<WorkRecord>& records, const Rates& rates,
                                         const MonthOvertime& overtime);
 
-// The month's summary: one `StaffCost` for every staff member of `input` in its order (all
-// zeros for one without records), then one for each member of `all_staff` that `input` does
-// not hold and who has a record, on the "actual" basis only (on the plan, duties of someone no
-// longer active are no cost), each priced with the first entry of `overtime` that is theirs
-// (zeros when none). `rates_unset` names the kinds whose rate is missing, not a finite number,
-// or not above 0.
+// The month's summary of the `payable` records: one `StaffCost` for every staff member of
+// `input` in its order (all zeros for one without records), then one for each member of
+// `all_staff` that `input` does not hold and who has a payable record, each priced with the
+// first entry of `overtime` that is theirs (zeros when none). `actual_days` counts every record
+// marked actual. `rates_unset` names the kinds whose rate is missing, not a finite number, or not
+// above 0.
 [[nodiscard]] CostSummary summarize(const plan::PlanInput& input, const std::vector<WorkRecord>& records,
                                     const Rates& rates, std::string_view basis,
                                     const std::vector<MonthOvertime>& overtime,

@@ -323,14 +323,14 @@ TEST(CostRecords, MembersNoLongerActiveGetRecordsForTheDaysTheyWorked) {
   ASSERT_EQ(summary.staff.size(), 1u);
   EXPECT_EQ(summary.staff[0].staff_id, 1);
   EXPECT_EQ(summary.total, summary.staff[0].total);
-  // On the hours worked they follow the active staff, and only in a month they worked.
+  // On the hours worked they follow the active staff, paid only for the days recorded as worked:
+  // the retired member's duty was planned, never recorded, and is no cost.
   const auto actual = db::cost::summarize(input, worked, default_rates(), "actual", {}, everyone);
-  ASSERT_EQ(actual.staff.size(), 3u);
-  EXPECT_EQ(actual.staff[1].staff_id, 5);
-  EXPECT_EQ(actual.staff[1].base, 8000);
-  EXPECT_EQ(actual.staff[2].staff_id, 6);
-  EXPECT_EQ(actual.staff[2].base, 2000);
-  EXPECT_EQ(actual.total, actual.staff[0].total + 10000);
+  ASSERT_EQ(actual.staff.size(), 2u);
+  EXPECT_EQ(actual.staff[1].staff_id, 6);
+  EXPECT_EQ(actual.staff[1].days, 1);
+  EXPECT_EQ(actual.staff[1].base, 2000);
+  EXPECT_EQ(actual.total, actual.staff[0].total + 2000);
   EXPECT_EQ(db::cost::summarize(input, {}, default_rates(), "actual", {}, everyone).staff.size(), 1u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,34 +195,57 @@ TEST_F(RecordCommands, WorkReportUsesTheRecordedDayOnlyOnTheActualBasis) {
   }
 }
 
-TEST_F(RecordCommands, ARetiredMemberWhoWorkedKeepsHisRecordInBothReports) {
-  exec("INSERT INTO shift_assignment (staff_id, date, kind, pattern_id) VALUES (8, '2026-03-02', 'pattern', 3);");
+TEST_F(RecordCommands, SomeoneNoLongerActiveIsPaidOnlyForTheDaysRecordedAsWorked) {
+  // 山田 (7) has four full days from Monday 2 March, 佐藤 (8) six, to Saturday 7 March; 佐藤 was
+  // retired after one of them was recorded. Six days of eight hours would be a week's overtime.
+  exec("INSERT INTO shift_assignment (staff_id, date, kind, pattern_id) VALUES "
+       "(7, '2026-03-02', 'pattern', 3), (7, '2026-03-03', 'pattern', 3), (7, '2026-03-04', 'pattern', 3), "
+       "(7, '2026-03-05', 'pattern', 3), (8, '2026-03-02', 'pattern', 3), (8, '2026-03-03', 'pattern', 3), "
+       "(8, '2026-03-04', 'pattern', 3), (8, '2026-03-05', 'pattern', 3), (8, '2026-03-06', 'pattern', 3), "
+       "(8, '2026-03-07', 'pattern', 3);");
+  ASSERT_EQ(f.text("set_actual", R"({"actual":{"staffId":8,"date":"2026-03-02","worked":true,)"
+                                 R"("startMin":540,"endMin":1080,"breakMin":60,"note":""}})"),
+            ok);
+  const auto days_of = [](const Json& work, std::int64_t id) {
+    return std::count_if(work["records"].begin(), work["records"].end(),
+                         [&](const Json& r) { return r["staffId"] == id; });
+  };
+
+  // The plan follows the roster, which no longer shows him: his duties are no cost.
+  const Json plan = value("work_report", R"({"year":2026,"month":3,"basis":"plan"})");
+  EXPECT_TRUE(of_staff(plan["cost"]["staff"], 8).is_null());
+  EXPECT_EQ(plan["cost"]["total"], 32000);
+
+  // On the hours worked he is paid for the one recorded day, not for the five only planned, and
+  // those five make no overtime of his either. 山田's unrecorded days are worked as planned.
+  const Json actual = value("work_report", R"({"year":2026,"month":3,"basis":"actual"})");
+  const Json paid = of_staff(actual["cost"]["staff"], 8);
+  ASSERT_FALSE(paid.is_null());
+  EXPECT_EQ(paid["days"], 1);
+  EXPECT_EQ(paid["workMin"], 480);
+  EXPECT_EQ(paid["overtimeMin"], 0);
+  EXPECT_EQ(paid["base"], 9600);
+  EXPECT_EQ(paid["total"], 9600);
+  EXPECT_EQ(of_staff(actual["cost"]["staff"], 7)["days"], 4);
+  EXPECT_EQ(actual["cost"]["total"], 32000 + 9600);
+  EXPECT_EQ(actual["cost"]["actualDays"], 1);
+
+  // The records and the labour-law report keep all of his days on both bases.
   for (const char* basis : {"plan", "actual"}) {
     const std::string args = std::string(R"({"year":2026,"month":3,"basis":")") + basis + "\"}";
-    const Json work = value("work_report", args);
-    ASSERT_EQ(work["records"].size(), 1u) << basis;
-    EXPECT_EQ(work["records"][0]["staffId"], 8) << basis;
-    // The planned cost follows the roster, which no longer shows him; the hours worked are paid.
-    const Json cost = of_staff(work["cost"]["staff"], 8);
-    if (std::string(basis) == "plan") {
-      EXPECT_TRUE(cost.is_null());
-      EXPECT_EQ(work["cost"]["total"], 0);
-    } else {
-      ASSERT_FALSE(cost.is_null());
-      EXPECT_EQ(cost["workMin"], 480);
-      EXPECT_EQ(cost["base"], 9600);
-    }
-
-    const Json legal = value("legal_report", args);
-    const Json line = of_staff(legal["month"], 8);
+    EXPECT_EQ(days_of(value("work_report", args), 8), 6) << basis;
+    const Json line = of_staff(value("legal_report", args)["month"], 8);
     ASSERT_FALSE(line.is_null()) << basis;
-    EXPECT_EQ(line["workMin"], 480) << basis;
-    EXPECT_EQ(line["days"], 1) << basis;
+    EXPECT_EQ(line["days"], 6) << basis;
+    EXPECT_EQ(line["workMin"], 2880) << basis;
   }
-  // Recorded as absent, the day is gone on the actual basis only.
+
+  // Recorded as absent, the day is gone on the actual basis only, and nothing is left to pay.
   ASSERT_EQ(f.text("set_actual", R"({"actual":{"staffId":8,"date":"2026-03-02","worked":false,"note":""}})"), ok);
-  EXPECT_EQ(value("work_report", R"({"year":2026,"month":3,"basis":"actual"})")["records"].size(), 0u);
-  EXPECT_EQ(value("work_report", R"({"year":2026,"month":3,"basis":"plan"})")["records"].size(), 1u);
+  const Json absent = value("work_report", R"({"year":2026,"month":3,"basis":"actual"})");
+  EXPECT_EQ(days_of(absent, 8), 5);
+  EXPECT_TRUE(of_staff(absent["cost"]["staff"], 8).is_null());
+  EXPECT_EQ(days_of(value("work_report", R"({"year":2026,"month":3,"basis":"plan"})"), 8), 6);
 }
 
 TEST_F(RecordCommands, JanuaryOvertimeCountsTheDecemberDaysOfItsFirstWeek) {

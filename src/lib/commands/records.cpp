@@ -63,7 +63,7 @@ Result<std::vector<db::ActualWork>> list_actual(Db& db, std::int32_t year, std::
 
 Result<std::vector<db::cost::WorkRecord>> records_of(db::Connection& conn, std::int32_t year, std::uint32_t month,
                                                      db::cost::Basis basis, std::int64_t night_from,
-                                                     std::int64_t night_to) {
+                                                     std::int64_t night_to, Kept kept) {
   auto input = mapped(db::plan::build(conn, year, month));
   if (!input) return util::fail(std::move(input.error()));
   auto rows = mapped(db::shift::list_assignments(conn, year, month));
@@ -78,7 +78,11 @@ Result<std::vector<db::cost::WorkRecord>> records_of(db::Connection& conn, std::
   // still worked the months before and must keep those days.
   auto everyone = mapped(db::staff::list_staff(conn, true));
   if (!everyone) return util::fail(std::move(everyone.error()));
-  return db::cost::build_records(*input, *rows, actual, night_from, night_to, basis, *everyone);
+  auto records = db::cost::build_records(*input, *rows, actual, night_from, night_to, basis, *everyone);
+  if (kept == Kept::pay_owed) {
+    std::erase_if(records, [&](const db::cost::WorkRecord& r) { return !db::cost::payable(*input, r); });
+  }
+  return records;
 }
 
 Result<std::vector<legal::totals::MonthTotal>> month_totals(db::Connection& conn, std::int32_t year,
@@ -89,7 +93,10 @@ Result<std::vector<legal::totals::MonthTotal>> month_totals(db::Connection& conn
   const db::YearMonth after = db::next_month(here);
   std::vector<legal::totals::DayWork> works;
   for (const db::YearMonth& ym : {before, here, after}) {
-    auto records = records_of(conn, ym.year, ym.month, basis, settings.night_from_min, settings.night_to_min);
+    // Only the payable days make overtime that is paid: those only planned for someone no
+    // longer active would otherwise add a premium on days he is not paid for.
+    auto records =
+        records_of(conn, ym.year, ym.month, basis, settings.night_from_min, settings.night_to_min, Kept::pay_owed);
     if (!records) return util::fail(std::move(records.error()));
     auto day_works = legal::totals::to_day_works(*records, settings);
     works.insert(works.end(), std::make_move_iterator(day_works.begin()), std::make_move_iterator(day_works.end()));
@@ -144,7 +151,8 @@ Result<legal::check::LegalReport> legal_report(Db& db, std::int32_t year, std::u
   const db::cost::Basis on = db::cost::basis_of(basis);
 
   const legal::check::RecordsOf read = [&](db::YearMonth ym) {
-    return records_of(conn, ym.year, ym.month, on, settings->night_from_min, settings->night_to_min);
+    // The labour-law report is about the hours themselves, so it keeps every day of everyone.
+    return records_of(conn, ym.year, ym.month, on, settings->night_from_min, settings->night_to_min, Kept::all);
   };
   auto input = legal::check::assemble(year, month, *settings, std::move(*staff), read);
   if (!input) return util::fail(std::move(input.error()));

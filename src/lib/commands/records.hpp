@@ -53,15 +53,23 @@ inline constexpr auto json_fields(std::type_identity<WorkReport>) {
 // The four premium rates as [kind, factor] pairs: overtime, overtime_over, night, holiday.
 [[nodiscard]] Result<util::json::Json> get_wage_rates(Db& db);
 
+// Which of a month's work records a report takes.
+enum class Kept {
+  all,       // every staff member's, whether active, on leave or retired
+  pay_owed,  // only those the cost pays (`db::cost::payable`)
+};
+
 // The work records of one month on a basis, for every staff member who has a roster entry or
-// (on the actual basis) actual work that month, whether active, on leave or retired. Errors are
-// returned mapped. The caller holds the lock.
+// (on the actual basis) actual work that month, whether active, on leave or retired, or only the
+// payable ones of them. Errors are returned mapped. The caller holds the lock.
 [[nodiscard]] Result<std::vector<db::cost::WorkRecord>> records_of(db::Connection& conn, std::int32_t year,
                                                                    std::uint32_t month, db::cost::Basis basis,
-                                                                   std::int64_t night_from, std::int64_t night_to);
+                                                                   std::int64_t night_from, std::int64_t night_to,
+                                                                   Kept kept);
 
-// The month's labour-law totals per staff member, computed over the month before, the month and
-// the month after so that the weeks at the month's edges are whole. Errors are returned mapped.
+// The month's labour-law totals per staff member of the work the cost pays for, computed over
+// the month before, the month and the month after so that the weeks at the month's edges are
+// whole: the overtime premiums of the work report. Errors are returned mapped.
 [[nodiscard]] Result<std::vector<legal::totals::MonthTotal>> month_totals(db::Connection& conn, std::int32_t year,
                                                                           std::uint32_t month, db::cost::Basis basis,
                                                                           const db::legal::LegalSettings& settings);
