@@ -7,7 +7,7 @@ import type { Request } from '@playwright/test';
 import { expect, test } from '../harness/fixtures';
 import type { BrowserFace } from '../harness/program';
 import { RosterPage } from '../pages/roster-page';
-import { isoDate, patternDuty, seedShop, shownMonth, type Assignment } from '../harness/seed';
+import { isoDate, listStaff, patternDuty, saveStaff, seedShop, shownMonth, type Assignment } from '../harness/seed';
 
 const { year, month } = shownMonth();
 
@@ -203,6 +203,33 @@ test('the count rows of a made month equal the core’s day summary on every day
       });
     })
     .toEqual([]);
+});
+
+test('someone retired or on leave after the month was made counts neither in the count row nor in the popover', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  const shop = await seedShop(face, 10);
+  await face.invoke('make_shift', { year, month });
+  const rows = await stored(face);
+  const dutiesOf = (id: number) => rows.filter((a) => a.staffId === id && a.kind !== 'rest');
+  const [gone, away, stay] = shop.staffIds.filter((id) => dutiesOf(id).length > 0) as [number, number, number];
+  for (const [id, status] of [
+    [gone, 'retired'],
+    [away, 'leave'],
+  ] as const) {
+    const person = (await listStaff(face)).find((s) => s.id === id)!;
+    await saveStaff(face, { id, name: person.name, status, hourlyWage: 1100, roleIds: person.roleIds });
+  }
+
+  // A day the retired person had worked: only the people still on the roster are at work.
+  const date = dutiesOf(gone)[0]!.date;
+  const d = Number(date.slice(8)) - 1;
+  const atWork = rows.filter((a) => a.date === date && a.kind !== 'rest' && a.staffId !== gone && a.staffId !== away).length;
+  const roster = await new RosterPage(page, face).open();
+  await expect.poll(async () => (await roster.ownRows('出る人数'))[d]).toBe(String(atWork));
+  const [working, needed] = (await face.invoke('day_summary', { year, month, date })) as [number, number];
+  expect(working).toBe(atWork);
+  const popover = await roster.openCell(stay, d);
+  await expect(popover).toContainText(`この日は${atWork}人 出ます（必要${needed}人）`);
 });
 
 test('the whole-month view fits the days into the window and drops the totals', async ({ nemorika, page }) => {
