@@ -16,7 +16,7 @@ import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
 import { useRosterStore, type CellDuty } from '../state/rosterStore';
-import { useStaffStore } from '../state/staffStore';
+import { onRoster, useStaffStore } from '../state/staffStore';
 import { CellPopover, type CellTarget } from './CellPopover';
 import {
   LONG_RUN,
@@ -208,7 +208,7 @@ export const RosterGrid = memo(function RosterGrid() {
     [dayIndices, year, month, calendar, store, rules],
   );
   const needs = useMemo(() => dayIndices.map((d) => (open[d] ? (needByDay[d] ?? 0) : 0)), [dayIndices, open, needByDay]);
-  const active = useMemo(() => staff.filter((s) => s.status === 'active'), [staff]);
+  const active = useMemo(() => onRoster(staff), [staff]);
   const patternMap = useMemo(() => patternMapOf(patterns), [patterns]);
   const roleNames = useMemo(() => {
     const byId = new Map(roles.map((r) => [r.id, r.name]));

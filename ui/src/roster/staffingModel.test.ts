@@ -84,10 +84,19 @@ describe('breakLines', () => {
     ]);
   });
 
-  it('takes a fixed break start from the rules, and calls an unknown person スタッフ', () => {
+  it('takes a fixed break start from the rules', () => {
     const withRule = [...patterns, { id: 3, name: '中番', startMin: 600, endMin: 1000, breakMin: 45, sortOrder: 2 }];
-    expect(breakLines('2027-01-01', [a(99, { patternId: 3 })], withRule, rules, staff)).toEqual([
-      { staffId: 99, name: 'スタッフ', start: 700, end: 745 },
+    expect(breakLines('2027-01-01', [a(11, { patternId: 3 })], withRule, rules, staff)).toEqual([
+      { staffId: 11, name: '佐藤', start: 700, end: 745 },
+    ]);
+  });
+
+  it('leaves out the duties still stored for people who are not on the roster', () => {
+    // 鈴木 is on leave and listed; 99 is retired and not even listed. The core counts neither.
+    const onLeave = staff.map((s) => (s.id === 12 ? { ...s, status: 'leave' } : s));
+    const rows = [a(12, { patternId: 1 }), a(99, { patternId: 1 }), a(11, { patternId: 1 })];
+    expect(breakLines('2027-01-01', rows, patterns, rules, onLeave)).toEqual([
+      { staffId: 11, name: '佐藤', start: 780, end: 840 },
     ]);
   });
 });

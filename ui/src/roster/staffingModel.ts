@@ -2,6 +2,7 @@
 
 import type { Assignment, DayStaffing, Id, Pattern, Role, SchedulingRules, Staff } from '../api/types';
 import { defaultBreakStart } from '../lib/dates';
+import { onRoster } from '../state/staffStore';
 
 // "0" for nothing, the value when all agree, else the smallest and the largest.
 export function rangeText(values: readonly number[]): string {
@@ -45,8 +46,9 @@ export interface BreakLine {
   end: number;
 }
 
-// Everyone's break on a date, where the duty has one: a pattern's fixed break start when the
-// rules give one, else the usual place in the middle of the duty.
+// The break on a date of everyone on the roster, where the duty has one: a pattern's fixed break
+// start when the rules give one, else the usual place in the middle of the duty. Duties still
+// stored for people on leave or retired are left out, as the core's counts above leave them out.
 export function breakLines(
   date: string,
   assignments: Iterable<Assignment>,
@@ -54,10 +56,12 @@ export function breakLines(
   rules: SchedulingRules | null,
   staff: readonly Staff[],
 ): BreakLine[] {
-  const order = new Map(staff.map((s, i) => [s.id, i]));
+  const people = onRoster(staff);
   const lines: (BreakLine & { order: number })[] = [];
   for (const a of assignments) {
-    if (a.date !== date || a.kind === 'rest') continue;
+    const order = people.findIndex((s) => s.id === a.staffId);
+    const member = people[order];
+    if (a.date !== date || a.kind === 'rest' || member === undefined) continue;
     const pattern = a.patternId == null ? undefined : patterns.find((p) => p.id === a.patternId);
     const length = pattern?.breakMin ?? a.breakMin ?? 0;
     if (length === 0) continue;
@@ -65,14 +69,7 @@ export function breakLines(
     const start =
       fixed ??
       defaultBreakStart(pattern?.startMin ?? a.fromMin ?? 0, pattern?.endMin ?? a.toMin ?? 0, length);
-    const member = staff.find((s) => s.id === a.staffId);
-    lines.push({
-      staffId: a.staffId,
-      name: member?.name ?? 'スタッフ',
-      start,
-      end: start + length,
-      order: order.get(a.staffId) ?? Number.MAX_SAFE_INTEGER,
-    });
+    lines.push({ staffId: a.staffId, name: member.name, start, end: start + length, order });
   }
   return lines.sort((x, y) => x.order - y.order).map(({ order: _order, ...line }) => line);
 }

@@ -105,6 +105,12 @@ export const useStaffStore = create<StaffState>()((set, get) => {
   };
 });
 
+// The people with a row on the roster: the active ones. Someone on leave or retired keeps the
+// duties stored for him, but they count nowhere on the roster screen, as the core counts them.
+export function onRoster(staff: readonly Staff[]): Staff[] {
+  return staff.filter((s) => s.status === 'active');
+}
+
 // Everyone the store ever had, retired people included, for naming the rows of reports that
 // still hold them (hours worked, the labour-law totals). Until the list arrives, or when it
 // cannot be read, the shown list names whom it can.
