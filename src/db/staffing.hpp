@@ -103,7 +103,7 @@ inline constexpr auto json_fields(std::type_identity<DayStaffing>) {
 // The people at work on each day of `plan.days` by `at_work`, closed days included (the caller
 // decides what a closed day shows); entries dated outside the month count nowhere.
 [[nodiscard]] std::vector<std::int64_t> at_work_by_day(const plan::PlanInput& plan,
-                                                      std::span<const Assignment> entries);
+                                                       std::span<const Assignment> entries);
 
 // The report of day `day` (a valid index of `plan.days`). `assignments` may span anything (the
 // whole month, say): only the entries of the day are used, plus, on a day with time bands, those

@@ -35,8 +35,9 @@ std::int64_t day_number(std::string_view date) {
 
 // What every pass looks at, worked out once: the duties in list order (of the month's staff
 // only: an entry still stored for someone on leave or retired is on no row of the roster, so it
-// cannot clash with anything either), and who works which day of the month. `grid[s][d]` is staff member s's (plan order) duty on day d, or nullptr; of two
-// duties of one person on one day the later one in the list stands.
+// cannot clash with anything either), and who works which day of the month. `grid[s][d]` is
+// staff member s's (plan order) duty on day d, or nullptr; of two duties of one person on one
+// day the later one in the list stands.
 struct Month {
   std::vector<const Assignment*> duties;
   std::unordered_map<std::string_view, std::size_t> day_of;
