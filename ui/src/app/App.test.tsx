@@ -225,7 +225,8 @@ describe('the application root', () => {
     startWith({ startup_trouble: 'readonly' });
     render(<App />);
     await userEvent.click(await screen.findByRole('button', { name: texts.trouble.goSettings }));
-    expect(screen.getByRole('tab', { name: '設定' })).toHaveAttribute('aria-selected', 'true');
+    // The tabs come once the company status has answered too.
+    expect(await screen.findByRole('tab', { name: '設定' })).toHaveAttribute('aria-selected', 'true');
     await userEvent.click(screen.getByRole('tab', { name: 'シフト表' }));
     expect(screen.getByText(texts.trouble.readonly)).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: texts.trouble.startFresh }));

@@ -266,7 +266,7 @@ describe('RosterGrid', () => {
     // Answered once the report about the edit has gone out, not before.
     await waitFor(() => expect(bridge.argsOf('staffing_detail').length).toBeGreaterThan(asked));
     await act(async () => answer(counted(report({ 0: 1, 1: 1 }))));
-    expect(screen.getByRole('button', { name: '2日の時間と役割の内訳' })).toHaveTextContent('不足1');
+    await waitFor(() => expect(screen.getByRole('button', { name: '2日の時間と役割の内訳' })).toHaveTextContent('不足1'));
     expect(reads).toBeGreaterThan(drawn);
   });
 
