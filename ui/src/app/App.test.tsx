@@ -345,6 +345,22 @@ describe('the concern count', () => {
     await toolbarCount(3);
     expect(await screen.findByText(texts.change.concernsUp(2))).toBeInTheDocument();
   });
+
+  it('follows a change of the staff at once, and the next toast counts from there', async () => {
+    const bridge = world();
+    useMonthStore.setState({ year: 2027, month: 1 });
+    render(<App />);
+    await toolbarCount(1);
+    // Without him the 4th and the 6th are short too.
+    const gone: Finding[] = [shortDay, { ...shortDay, date: '2027-01-06', patternId: 2 }, { ...shortDay, date: '2027-01-04', roleId: 2 }];
+    bridge.set('diagnose_current', gone);
+    bridge.set('save_staff', 1);
+    bridge.set('list_staff', []);
+    await act(() => useStaffStore.getState().save({ ...staffMember, status: 'retired' }));
+    await toolbarCount(3);
+    await act(() => useRosterStore.getState().changeDuty(2027, 1, 1, '2027-01-09', { kind: 'rest' }));
+    expect(await screen.findByText(texts.change.concernsSame)).toBeInTheDocument();
+  });
 });
 
 describe('the getting-started banner', () => {

@@ -350,6 +350,7 @@ export const texts = {
     dismissAll: '全部そのままでいい',
     close: '閉じる',
     none: '気になるところはありません',
+    refreshFailed: '変更に合わせて、気になるところを数え直せませんでした。',
   },
   finding: findingTexts,
   conditions: {

@@ -1,10 +1,15 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { LegalSettings } from '../api/types';
+import type { Assignment, Finding, LegalSettings } from '../api/types';
+import { testStore } from '../conditions/testStores';
 import { page } from '../lib/page';
+import { useMonthStore } from '../state/monthStore';
+import { useRosterStore } from '../state/rosterStore';
 import { installFakeBridge } from '../test/fakeBridge';
 import { BackupCard } from './BackupCard';
 import { LegalSettingsCard } from './LegalSettingsCard';
+import { SettingsScreen } from './SettingsScreen';
 
 const settings: LegalSettings = {
   dailyLimitMin: 480,
@@ -66,6 +71,39 @@ describe('the labour-law settings card', () => {
         ],
       },
     ]);
+  });
+});
+
+// A roster on screen whose labour-law report follows the stored night hours and weekly limit.
+describe('a saved change of the labour-law settings', () => {
+  const late: Finding = { kind: 'legal_minor_night', severity: 'error', staffId: 1, date: '2027-01-05' };
+  const duty: Assignment = { staffId: 1, date: '2027-01-05', kind: 'rest', patternId: null, fromMin: null, toMin: null, breakMin: null };
+
+  it.each<[string, () => ReactElement, () => void]>([
+    ['on the labour-law card', () => <LegalSettingsCard />, () => fireEvent.change(screen.getByLabelText('1日'), { target: { value: '7' } })],
+    ['of the night hours', () => <SettingsScreen />, () => fireEvent.change(screen.getByLabelText('夜の勤務のはじまり'), { target: { value: '21:00' } })],
+  ])("reads the roster's findings again %s", async (_case, card, change) => {
+    let stored = 0;
+    installFakeBridge({
+      get_legal_settings: settings,
+      save_legal_settings: () => {
+        stored += 1;
+        return null;
+      },
+      list_assignments: [duty],
+      diagnose_current: [],
+      legal_report: () => ({ findings: stored > 0 ? [late] : [], month: [], avgDetail: [], flexSkipped: false, no36: false }),
+    });
+    useMonthStore.setState({ ...useMonthStore.getInitialState(), year: 2027, month: 1, store: testStore, loaded: true }, true);
+    useRosterStore.setState(useRosterStore.getInitialState(), true);
+    await useRosterStore.getState().loadMonth(2027, 1);
+    render(card());
+    // The labour-law card shows the stored daily limit once the settings are in.
+    await screen.findByDisplayValue('8');
+    change();
+    fireEvent.click(screen.getAllByRole('button', { name: '保存する' })[0]!);
+    await waitFor(() => expect(useRosterStore.getState().legal?.findings).toEqual([late]));
+    expect(stored).toBe(1);
   });
 });
 

@@ -9,6 +9,7 @@
 // never waits for a diagnosis that takes the core hundreds of milliseconds on a large month.
 
 import { create } from 'zustand';
+import { isRerouted } from '../api/bridge';
 import {
   carryLastMonth,
   clearAssignment,
@@ -23,6 +24,7 @@ import { formatMinutes, parseTime } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
 import { groupFindings, orderFindings } from '../lib/findings';
 import { texts } from '../lib/texts';
+import { whenConditionsChange } from './conditionsChanged';
 import { attachRoster, useMonthStore } from './monthStore';
 import { Generation, SerialQueue } from './queue';
 
@@ -306,7 +308,19 @@ export const useRosterStore = create<RosterState>()((set, get) => {
       });
     },
 
-    refreshConcerns: (year, month) => readBack({ year, month, kind: 'quiet' }, true),
+    // In the line with the edits, unlike the read-back after one: an edit handed in meanwhile
+    // waits, so that its notice is told against the list read here, not against the one before
+    // the wishes or the conditions changed. An edit's read-back still owed is folded in.
+    refreshConcerns(year, month) {
+      return writes.run(async () => {
+        // A month on its way in reads its concerns itself.
+        if (get().loadedMonth !== monthKey(year, month)) return;
+        supersedeReads();
+        const edit = owed?.kind === 'notice' ? owed : null;
+        owed = null;
+        await readBack(edit ?? { year, month, kind: 'quiet' }, true);
+      });
+    },
 
     refreshLegal: (year, month) => readBack({ year, month, kind: 'quiet' }),
 
@@ -401,6 +415,19 @@ export const useRosterStore = create<RosterState>()((set, get) => {
       if (changed) set({ assignments: map });
     },
   };
+});
+
+// A change of the staff, needs, patterns, calendar or rules reads the shown month's concerns again.
+whenConditionsChange(async () => {
+  // The company screen serves the conditions from its document: what changed is one of its
+  // stores', not the roster held here.
+  if (isRerouted()) return;
+  const { year, month } = useMonthStore.getState();
+  try {
+    await useRosterStore.getState().refreshConcerns(year, month);
+  } catch (failure) {
+    useMonthStore.setState({ error: `${texts.concerns.refreshFailed}（${errorMessage(failure)}）` });
+  }
 });
 
 // Always the store's current methods, even after a test puts its state back to the start.
