@@ -346,6 +346,17 @@ describe('the concern count', () => {
     expect(await screen.findByText(texts.change.concernsUp(2))).toBeInTheDocument();
   });
 
+  it("shows no concerns of the month before for a month whose duties could not be read", async () => {
+    const bridge = world();
+    useMonthStore.setState({ year: 2027, month: 1 });
+    render(<App />);
+    await toolbarCount(1);
+    bridge.set('list_assignments', fails('database is locked'));
+    await act(() => useMonthStore.getState().goNextMonth());
+    expect(await screen.findByText(/^2月のシフト表を読み込めませんでした。/)).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: new RegExp(texts.toolbar.concerns) })).not.toBeInTheDocument();
+  });
+
   it('follows a change of the staff at once, and the next toast counts from there', async () => {
     const bridge = world();
     useMonthStore.setState({ year: 2027, month: 1 });

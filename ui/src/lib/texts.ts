@@ -74,6 +74,7 @@ export const texts = {
     hours: (hours: number) => `${hours}時間`,
     maxRun: (days: number) => `最大${days}日続けて`,
     longRun: (days: number) => `${days}日続けて出勤`,
+    loadFailed: (month: number) => `${month}月のシフト表を読み込めませんでした。`,
   },
   cell: {
     rest: '休',

@@ -57,6 +57,12 @@ export const cellKey = (staffId: Id, date: string) => `${staffId}#${date}`;
 
 export const monthKey = (year: number, month: number) => `${year}-${month}`;
 
+// Why the duties of the month could not be read, while they are still not in; else null.
+export function loadFailureOf(state: Pick<RosterState, 'loadedMonth' | 'loadFailure'>, year: number, month: number): string | null {
+  const key = monthKey(year, month);
+  return state.loadFailure?.month === key && state.loadedMonth !== key ? state.loadFailure.text : null;
+}
+
 export interface RosterState {
   view: 'normal' | 'whole-month';
   showRole: boolean;
@@ -64,6 +70,9 @@ export interface RosterState {
   // The month whose duties `assignments` holds ("2027-1"), or null before the first load lands:
   // what is shown about a month's roster waits until it is this month's.
   loadedMonth: string | null;
+  // The month whose duties could not be read, and the sentence saying why; null once a month's
+  // duties are in. Nothing is counted for that month until they are.
+  loadFailure: { month: string; text: string } | null;
   concerns: Finding[];
   legal: LegalReport | null;
   dismissed: boolean;
@@ -191,7 +200,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     const map = mapOf(await duties);
     const concerns = map.size > 0 ? await diagnosis : [];
     readsSettled();
-    set({ assignments: map, loadedMonth: monthKey(year, month), concerns, dismissed: false, highlight: null, undoStack: [] });
+    set({ assignments: map, loadedMonth: monthKey(year, month), loadFailure: null, concerns, dismissed: false, highlight: null, undoStack: [] });
     const token = reads.next();
     const legal = await legalOf(year, month, map);
     if (reads.isCurrent(token)) set({ legal });
@@ -263,7 +272,15 @@ export const useRosterStore = create<RosterState>()((set, get) => {
         const result: MakeShiftResult = await command(year, month);
         const map = mapOf(await listAssignments(year, month));
         readsSettled();
-        set({ assignments: map, loadedMonth: monthKey(year, month), concerns: result.after, dismissed: false, highlight: null, undoStack: [] });
+        set({
+          assignments: map,
+          loadedMonth: monthKey(year, month),
+          loadFailure: null,
+          concerns: result.after,
+          dismissed: false,
+          highlight: null,
+          undoStack: [],
+        });
         const legal = await legalOf(year, month, map);
         set({ legal });
         return {
@@ -282,6 +299,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     showRole: true,
     assignments: new Map(),
     loadedMonth: null,
+    loadFailure: null,
     concerns: [],
     legal: null,
     dismissed: false,
@@ -304,7 +322,15 @@ export const useRosterStore = create<RosterState>()((set, get) => {
       return thenReadBack(async () => {
         // A month asked for after this one will be loaded anyway; this one would only flash.
         if (!monthLoads.isCurrent(token)) return;
-        await loadNow(year, month);
+        const key = monthKey(year, month);
+        // Asking again takes the failure away, so that the answer is seen to come anew.
+        if (get().loadFailure?.month === key) set({ loadFailure: null });
+        try {
+          await loadNow(year, month);
+        } catch (failure) {
+          if (get().loadedMonth !== key) set({ loadFailure: { month: key, text: errorMessage(failure) } });
+          throw failure;
+        }
       });
     },
 
