@@ -160,23 +160,32 @@ describe('the backup card', () => {
       vi.useRealTimers();
     });
 
-    it('says so and starts the page afresh with the next frame, without a pause on top', async () => {
-      const reload = vi.spyOn(page, 'reload').mockImplementation(() => {});
+    it('says so, and starts the page afresh only once the sentence could be read', async () => {
+      const sentence = '保存したデータに戻しました。画面を読み込み直します。';
+      // When the core answered, and what the page showed when it reloaded.
+      let answeredAt = -1;
+      let reloaded: { at: number; shown: boolean } | null = null;
+      vi.spyOn(page, 'reload').mockImplementation(() => {
+        reloaded = { at: Date.now(), shown: screen.queryByText(sentence) !== null };
+      });
       const bridge = installFakeBridge({
         list_auto_backups: [{ path: '/d/backup/auto-2026-12-16.nmrbk', madeAt: '2026-12-16', bytes: 1_048_576, auto: true }],
         check_backup: { kind: 'ok', version: 14, staff: 4, shifts: 88 },
-        restore_backup: null,
+        restore_backup: () => {
+          answeredAt = Date.now();
+          return null;
+        },
       });
       render(<BackupCard />);
       fireEvent.click(await screen.findByRole('button', { name: 'この日に戻す' }));
       const dialog = await screen.findByRole('dialog', { name: '本当に元に戻しますか' });
-      vi.useFakeTimers({ toFake: ['setTimeout', 'requestAnimationFrame'] });
+      vi.useFakeTimers({ toFake: ['setTimeout', 'requestAnimationFrame', 'Date'] });
       fireEvent.click(within(dialog).getByRole('button', { name: '元に戻す' }));
-      await vi.waitFor(() => expect(screen.getByText('保存したデータに戻しました。画面を読み込み直します。')).toBeInTheDocument());
+      // Each look moves the fake clock on by its interval.
+      await vi.waitFor(() => expect(reloaded).not.toBeNull(), { interval: 100, timeout: 5000 });
       expect(bridge.argsOf('restore_backup')).toEqual([{ path: '/d/backup/auto-2026-12-16.nmrbk' }]);
-      // One frame (16 ms) and the task after it.
-      await vi.advanceTimersByTimeAsync(20);
-      expect(reload).toHaveBeenCalledTimes(1);
+      expect(reloaded!.shown).toBe(true);
+      expect(reloaded!.at - answeredAt).toBeGreaterThanOrEqual(900);
     });
   });
 });
