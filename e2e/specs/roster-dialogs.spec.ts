@@ -7,7 +7,9 @@ import { readFile } from 'node:fs/promises';
 import { expect, test } from '../harness/fixtures';
 import { makingTimeoutMs } from '../harness/program';
 import { seedDialogShop } from '../harness/seed';
+import { ConditionsPage } from '../pages/conditions-page';
 import { RosterDialogs } from '../pages/roster-dialogs';
+import { StaffPage } from '../pages/staff-page';
 
 type Assignment = { staffId: number; date: string; kind: string };
 
@@ -56,6 +58,63 @@ test('the toolbar counts the concerns the dialog lists, and そこを見る brin
   await roster.openConcerns();
   await roster.pointer.click(roster.screen.button('全部そのままでいい'));
   await expect(roster.concernsButton()).toBeHidden();
+});
+
+// What the concerns dialog lists, then closed again; empty when the toolbar shows no concerns.
+async function concernsListed(roster: RosterDialogs): Promise<string[]> {
+  if ((await roster.concernsButton().count()) === 0) return [];
+  const dialog = await roster.openConcerns();
+  await expect(dialog).toBeVisible();
+  const listed = await dialog.getByRole('listitem').allTextContents();
+  await roster.keyboard.escape();
+  await expect(dialog).toBeHidden();
+  return listed;
+}
+
+test('the concerns follow a person leaving and a need raised, as a fresh page reads them', async ({ nemorika, page }, testInfo) => {
+  const face = await nemorika.start();
+  const shop = await seedDialogShop(face);
+  await face.invoke('make_shift', { year: shop.year, month: shop.month });
+  const roster = await new RosterDialogs(page, face).open();
+  await expect(roster.filledCells().first()).toBeVisible();
+
+  // The count and the list a page opened now shows, to compare the working page with.
+  const fresh = async () => {
+    const other = await page.context().newPage();
+    try {
+      const view = await new RosterDialogs(other, face).open();
+      await expect(view.filledCells().first()).toBeVisible();
+      await expect(view.concernsButton()).toBeVisible();
+      return { count: await view.toolbarConcernCount(), listed: await concernsListed(view) };
+    } finally {
+      await other.close();
+    }
+  };
+  const before = await concernsListed(roster);
+
+  const staff = new StaffPage(page, face);
+  await staff.screen.tab('スタッフ').click();
+  await staff.ready();
+  await staff.openPerson('佐藤 花子');
+  await staff.chooseStatus('退職');
+  await staff.pressSave();
+  await staff.answerTo('list_staff', () => staff.confirm());
+  await staff.screen.tab('シフト表').click();
+  const afterLeaving = await fresh();
+  await expect(roster.concernsButton()).toHaveText(new RegExp(`気になるところ ${afterLeaving.count}$`));
+  expect(await concernsListed(roster)).toEqual(afterLeaving.listed);
+  expect(afterLeaving.listed).not.toEqual(before);
+  await testInfo.attach('after leaving', { path: await roster.screen.screenshot(testInfo, 'after-leaving'), contentType: 'image/png' });
+
+  const conditions = new ConditionsPage(page, face);
+  await conditions.ready();
+  await conditions.setNeed('ホール', '遅番', 2);
+  await conditions.saveNeeds();
+  await conditions.screen.tab('シフト表').click();
+  const afterRaising = await fresh();
+  await expect(roster.concernsButton()).toHaveText(new RegExp(`気になるところ ${afterRaising.count}$`));
+  expect(await concernsListed(roster)).toEqual(afterRaising.listed);
+  expect(afterRaising.listed).not.toEqual(afterLeaving.listed);
 });
 
 test('a wish entered in the wishes dialog is still there after a reload', async ({ nemorika, page }) => {

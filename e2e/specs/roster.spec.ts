@@ -2,7 +2,7 @@
 // own times, must-rest days, replacing a person, moving across the year end, and the count rows
 // against the core's own day summary.
 
-import type { Request } from '@playwright/test';
+import type { Request, Route } from '@playwright/test';
 
 import { expect, test } from '../harness/fixtures';
 import type { BrowserFace } from '../harness/program';
@@ -230,6 +230,36 @@ test('someone retired or on leave after the month was made counts neither in the
   expect(working).toBe(atWork);
   const popover = await roster.openCell(stay, d);
   await expect(popover).toContainText(`この日は${atWork}人 出ます（必要${needed}人）`);
+});
+
+test('a roster the core cannot read at start says so, counts nothing, and comes in when read again', async ({ nemorika, page }, testInfo) => {
+  const face = await nemorika.start();
+  const shop = await seedShop(face, 3);
+  await face.invoke('make_shift', { year, month });
+  // The core refuses the month's duties as it would with its database held by another program.
+  const refuse = (route: Route) =>
+    route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'database is locked' }) });
+  await page.route('**/invoke/list_assignments', refuse);
+  const roster = new RosterPage(page, face);
+  await page.goto(face.address);
+
+  const failure = roster.grid.getByRole('alert');
+  await expect(failure).toHaveText(`${month}月のシフト表を読み込めませんでした。いま処理中のようです。少し待ってから、もう一度お試しください。 もう一度読む`);
+  await expect(page.getByRole('columnheader', { name: '名前', exact: true })).toBeVisible();
+  await expect(roster.cell(shop.staffIds[0]!, dayA)).toHaveCount(0);
+  // Open days show no count; closed ones their mark; the total nothing.
+  const working = await roster.ownRows('出る人数');
+  expect(new Set(working)).toEqual(new Set(['', '-']));
+  await expect(page.getByRole('row', { name: /^出る人数/ }).getByRole('cell').last()).toHaveText('');
+  await expect(roster.screen.button(/気になるところ/)).toHaveCount(0);
+  await testInfo.attach('unread', { path: await roster.screen.screenshot(testInfo, 'unread'), contentType: 'image/png' });
+
+  await page.unroute('**/invoke/list_assignments', refuse);
+  await roster.answerTo('list_assignments', () => roster.pointer.click(failure.getByRole('button', { name: 'もう一度読む' })));
+  await roster.ready();
+  await expect(failure).toHaveCount(0);
+  await expect(roster.cell(shop.staffIds[0]!, dayA)).not.toHaveText('');
+  expect((await roster.ownRows('出る人数')).filter((c) => c === '')).toEqual([]);
 });
 
 test('the whole-month view fits the days into the window and drops the totals', async ({ nemorika, page }) => {

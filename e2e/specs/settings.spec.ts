@@ -64,7 +64,7 @@ test('a backup is made through the page’s file dialog, and a text file is refu
   await testInfo.attach('settings', { path: await settings.screen.screenshot(testInfo, 'settings'), contentType: 'image/png' });
 });
 
-test('a journal from another copy of the store is announced, and the rows it replaced come back from the automatic copy', async ({ data, nemorika, page }) => {
+test('a journal from another copy of the store is announced, and the rows it replaced come back from the automatic copy', async ({ data, nemorika, page }, testInfo) => {
   let face = await nemorika.start();
   await finishSetup(face);
   await nemorika.stop();
@@ -94,6 +94,13 @@ test('a journal from another copy of the store is announced, and the rows it rep
   const confirm = settings.screen.dialog('本当に元に戻しますか');
   await settings.answerTo('restore_backup', () => settings.pointer.click(confirm.getByRole('button', { name: '元に戻す' })));
   expect(await face.invoke('list_staff', { includeRetired: true })).toMatchObject([{ name: '自店の山田' }]);
+
+  // The sentence is there to be read, and only then does the page start afresh on what came back.
+  const reloaded = page.waitForEvent('load');
+  await expect(card.getByText('保存したデータに戻しました。画面を読み込み直します。')).toBeVisible();
+  await testInfo.attach('restored', { path: await settings.screen.screenshot(testInfo, 'restored'), contentType: 'image/png' });
+  await reloaded;
+  await expect(settings.screen.tab('シフト表')).toHaveAttribute('aria-selected', 'true');
 });
 
 test.describe('the update run at start, against a local update server', () => {

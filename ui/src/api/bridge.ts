@@ -50,6 +50,11 @@ export function setCommandRoute(hook: CommandRoute | null): void {
   route = hook;
 }
 
+// Whether a hook serves commands in place of the core (the company screen's, while it is shown).
+export function isRerouted(): boolean {
+  return route !== null;
+}
+
 export function callCommand<K extends CommandName>(name: K, args: CommandArgs<K>): Promise<CommandResult<K>>;
 export function callCommand(name: string, args: object): Promise<unknown>;
 export function callCommand(name: string, args: object): Promise<unknown> {

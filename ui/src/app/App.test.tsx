@@ -225,7 +225,8 @@ describe('the application root', () => {
     startWith({ startup_trouble: 'readonly' });
     render(<App />);
     await userEvent.click(await screen.findByRole('button', { name: texts.trouble.goSettings }));
-    expect(screen.getByRole('tab', { name: '設定' })).toHaveAttribute('aria-selected', 'true');
+    // The tabs come once the company status has answered too.
+    expect(await screen.findByRole('tab', { name: '設定' })).toHaveAttribute('aria-selected', 'true');
     await userEvent.click(screen.getByRole('tab', { name: 'シフト表' }));
     expect(screen.getByText(texts.trouble.readonly)).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: texts.trouble.startFresh }));
@@ -343,6 +344,33 @@ describe('the concern count', () => {
     await act(() => useRosterStore.getState().changeDuty(2027, 1, 1, day, { kind: 'custom', from: '17:00', to: '22:30', breakMin: 0 }));
     await toolbarCount(3);
     expect(await screen.findByText(texts.change.concernsUp(2))).toBeInTheDocument();
+  });
+
+  it("shows no concerns of the month before for a month whose duties could not be read", async () => {
+    const bridge = world();
+    useMonthStore.setState({ year: 2027, month: 1 });
+    render(<App />);
+    await toolbarCount(1);
+    bridge.set('list_assignments', fails('database is locked'));
+    await act(() => useMonthStore.getState().goNextMonth());
+    expect(await screen.findByText(/^2月のシフト表を読み込めませんでした。/)).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: new RegExp(texts.toolbar.concerns) })).not.toBeInTheDocument();
+  });
+
+  it('follows a change of the staff at once, and the next toast counts from there', async () => {
+    const bridge = world();
+    useMonthStore.setState({ year: 2027, month: 1 });
+    render(<App />);
+    await toolbarCount(1);
+    // Without him the 4th and the 6th are short too.
+    const gone: Finding[] = [shortDay, { ...shortDay, date: '2027-01-06', patternId: 2 }, { ...shortDay, date: '2027-01-04', roleId: 2 }];
+    bridge.set('diagnose_current', gone);
+    bridge.set('save_staff', 1);
+    bridge.set('list_staff', []);
+    await act(() => useStaffStore.getState().save({ ...staffMember, status: 'retired' }));
+    await toolbarCount(3);
+    await act(() => useRosterStore.getState().changeDuty(2027, 1, 1, '2027-01-09', { kind: 'rest' }));
+    expect(await screen.findByText(texts.change.concernsSame)).toBeInTheDocument();
   });
 });
 

@@ -15,7 +15,7 @@ import { SetupWizard } from '../setup/SetupWizard';
 import { StaffScreen } from '../staff/StaffScreen';
 import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
-import { concernCountOf, monthKey, useRosterStore, type Notice } from '../state/rosterStore';
+import { concernCountOf, loadFailureOf, monthKey, useRosterStore, type Notice } from '../state/rosterStore';
 import { useStaffStore } from '../state/staffStore';
 import { UpdateBanner } from '../update/UpdateBanner';
 import { UpdateOverlay } from '../update/UpdateOverlay';
@@ -209,6 +209,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellP
   const staffError = useStaffStore((s) => s.error);
   const assignments = useRosterStore((s) => s.assignments);
   const rosterLoaded = useRosterStore((s) => s.loadedMonth === monthKey(year, month));
+  const rosterUnread = useRosterStore((s) => loadFailureOf(s, year, month) !== null);
   const concerns = useRosterStore((s) => s.concerns);
   const legal = useRosterStore((s) => s.legal);
   const dismissed = useRosterStore((s) => s.dismissed);
@@ -217,7 +218,8 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellP
   const canUndo = useRosterStore((s) => s.undoStack.length > 0);
 
   const hasRoster = assignments.size > 0;
-  const concernCount = concernCountOf(concerns, legal);
+  // The concerns still held are another month's while this month's duties could not be read.
+  const concernCount = rosterUnread ? 0 : concernCountOf(concerns, legal);
   const shownConcernCount = dismissed ? 0 : concernCount;
   const costLocked = (store?.costLocked ?? false) && !(unlockedUntil > Date.now());
   const activeStaff = staff.filter((s) => s.status === 'active');

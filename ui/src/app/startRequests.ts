@@ -36,7 +36,7 @@ function sendStartRequests(): StartRequests {
   const conditions = useMonthStore.getState().load();
   const trouble = startupTrouble();
   const notice = startupNotice();
-  // A failed roster load at start shows nothing: the grid stays empty and the next action says.
+  // A roster that cannot be read at start is the grid's to tell, with a way to read it again.
   const { year, month } = useMonthStore.getState();
   const roster = useRosterStore
     .getState()

@@ -1,5 +1,4 @@
 import { useEffect, useMemo, useState } from 'react';
-import { saveSchedulingRules } from '../api/commands';
 import type { SchedulingRules } from '../api/types';
 import { Button } from '../components/Button';
 import { isoDate } from '../lib/dates';
@@ -65,15 +64,9 @@ export function RulesEditor() {
     }
     setError('');
     setSaving(true);
-    const sent = working;
-    const sentDraft = draft;
     try {
-      await saveSchedulingRules(sent);
-      // What was sent is what is stored now. Edits made while the save ran stay as the draft.
-      const laterDraft = useMonthStore.getState().schedulingDraft;
-      useMonthStore.setState({ rules: sent, schedulingDraft: laterDraft === sentDraft ? null : laterDraft });
+      await useMonthStore.getState().saveRules(working);
       setSaved(true);
-      await useMonthStore.getState().load();
     } catch (failure) {
       setError(errorMessage(failure));
     } finally {

@@ -74,6 +74,7 @@ export const texts = {
     hours: (hours: number) => `${hours}時間`,
     maxRun: (days: number) => `最大${days}日続けて`,
     longRun: (days: number) => `${days}日続けて出勤`,
+    loadFailed: (month: number) => `${month}月のシフト表を読み込めませんでした。`,
   },
   cell: {
     rest: '休',
@@ -350,6 +351,7 @@ export const texts = {
     dismissAll: '全部そのままでいい',
     close: '閉じる',
     none: '気になるところはありません',
+    refreshFailed: '変更に合わせて、気になるところを数え直せませんでした。',
   },
   finding: findingTexts,
   conditions: {

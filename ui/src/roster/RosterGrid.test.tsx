@@ -131,17 +131,49 @@ describe('RosterGrid', () => {
     useMonthStore.setState({ store: null, loaded: false });
     useRosterStore.setState({ loadedMonth: null, assignments: new Map() });
     render(<RosterGrid />);
-    expect(screen.getByRole('columnheader', { name: '名前（2人）' })).toBeInTheDocument();
+    // No rows, no head count of them.
+    expect(screen.getByRole('columnheader', { name: '名前' })).toBeInTheDocument();
     expect(screen.queryByRole('row', { name: /佐藤さん/ })).not.toBeInTheDocument();
     act(() => useMonthStore.setState({ store, loaded: true }));
     expect(screen.queryByRole('row', { name: /佐藤さん/ })).not.toBeInTheDocument();
     act(() => useRosterStore.setState({ loadedMonth: monthKey(2027, 2), assignments: new Map([[cellKey(10, '2027-02-01'), duty(10, 1)]]) }));
     expect(cell(10, 0)).toHaveTextContent('早');
+    expect(screen.getByRole('columnheader', { name: '名前（2人）' })).toBeInTheDocument();
 
     // Another month's rows are there at once, before its roster is.
     act(() => useMonthStore.setState({ month: 3 }));
     expect(screen.getByRole('row', { name: /佐藤さん/ })).toBeInTheDocument();
     expect(cell(10, 30)).toHaveTextContent('');
+  });
+
+  // What the grid shows of a month whose duties could not be read: the first month of the run,
+  // or one moved to after another month was shown.
+  it.each<[string, string | null]>([
+    ['the first month', null],
+    ['a month moved to', monthKey(2027, 1)],
+  ])("says so when the duties of %s cannot be read, counts none of them, and reads them again on request", async (_case, shownBefore) => {
+    seed([]);
+    useRosterStore.setState({ loadedMonth: shownBefore, assignments: new Map(shownBefore ? [[cellKey(10, '2027-01-05'), duty(10, 5)]] : []) });
+    bridge.set('list_assignments', fails('database is locked'));
+    render(<RosterGrid />);
+    await act(() => useRosterStore.getState().loadMonth(2027, 2).catch(() => undefined));
+
+    expect(await screen.findByRole('alert')).toHaveTextContent(`2月のシフト表を読み込めませんでした。${texts.err.busy} もう一度読む`);
+    expect(screen.getByRole('columnheader', { name: '名前' })).toBeInTheDocument();
+    expect(screen.queryByRole('row', { name: /佐藤さん/ })).not.toBeInTheDocument();
+    const working = within(screen.getByRole('row', { name: /出る人数/ })).getAllByRole('cell');
+    // The 7th is a Sunday, closed whatever the roster says; the other days and the total are blank.
+    expect(working.slice(0, 8).map((c) => c.textContent)).toEqual(['', '', '', '', '', '', '-', '']);
+    expect(working.at(-1)).toHaveTextContent(/^$/);
+    expect(working.filter((c) => c.classList.contains('short'))).toEqual([]);
+    expect(bridge.argsOf('staffing_detail')).toEqual([]);
+
+    bridge.set('list_assignments', [duty(10, 1)]);
+    await userEvent.click(screen.getByRole('button', { name: 'もう一度読む' }));
+    await waitFor(() => expect(cell(10, 0)).toHaveTextContent('早'));
+    expect(screen.queryByText(/シフト表を読み込めませんでした/)).not.toBeInTheDocument();
+    expect(screen.getByRole('columnheader', { name: '名前（2人）' })).toBeInTheDocument();
+    expect(within(screen.getByRole('row', { name: /出る人数/ })).getAllByRole('cell').at(-1)).toHaveTextContent('1人');
   });
 
   it('opens nothing on a closed day and the popover on an open one', async () => {
@@ -266,7 +298,7 @@ describe('RosterGrid', () => {
     // Answered once the report about the edit has gone out, not before.
     await waitFor(() => expect(bridge.argsOf('staffing_detail').length).toBeGreaterThan(asked));
     await act(async () => answer(counted(report({ 0: 1, 1: 1 }))));
-    expect(screen.getByRole('button', { name: '2日の時間と役割の内訳' })).toHaveTextContent('不足1');
+    await waitFor(() => expect(screen.getByRole('button', { name: '2日の時間と役割の内訳' })).toHaveTextContent('不足1'));
     expect(reads).toBeGreaterThan(drawn);
   });
 

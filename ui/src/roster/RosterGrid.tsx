@@ -15,7 +15,7 @@ import { daysInMonth, isoDate, weekdayOf, weekdayName } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
-import { useRosterStore, type CellDuty } from '../state/rosterStore';
+import { loadFailureOf, monthKey, useRosterStore, type CellDuty } from '../state/rosterStore';
 import { onRoster, useStaffStore } from '../state/staffStore';
 import { CellPopover, type CellTarget } from './CellPopover';
 import {
@@ -94,7 +94,8 @@ const GridRow = memo(function GridRow({ member, roleText, slice, open, patterns,
 interface CountRowsProps {
   days: readonly number[];
   open: readonly boolean[];
-  counts: readonly number[];
+  // Null until the month's duties are in: a count of duties not read is not a count of nobody.
+  counts: readonly number[] | null;
   needs: readonly number[];
   wholeMonth: boolean;
 }
@@ -111,11 +112,11 @@ const CountRows = memo(function CountRows({ days, open, counts, needs, wholeMont
           {texts.table.outCount}
         </th>
         {days.map((d) => (
-          <td key={d} className={`${styles.count} ${open[d] && (counts[d] ?? 0) < (needs[d] ?? 0) ? styles.short : ''}`}>
-            {open[d] ? counts[d] : texts.cell.closed}
+          <td key={d} className={`${styles.count} ${counts && open[d] && (counts[d] ?? 0) < (needs[d] ?? 0) ? styles.short : ''}`}>
+            {open[d] ? counts?.[d] : texts.cell.closed}
           </td>
         ))}
-        {!wholeMonth && <td className={styles.footSum}>{texts.table.peopleUnit(sumOf(counts))}</td>}
+        {!wholeMonth && <td className={styles.footSum}>{counts && texts.table.peopleUnit(sumOf(counts))}</td>}
       </tr>
       <tr className={styles.countLower}>
         <th scope="row" className={styles.footName}>
@@ -191,6 +192,9 @@ export const RosterGrid = memo(function RosterGrid() {
   // month's rows follow its pieces as they arrive.
   const conditionsIn = useMonthStore((s) => s.loaded || s.store !== null);
   const rosterIn = useRosterStore((s) => s.loadedMonth !== null);
+  const rosterOfMonthIn = useRosterStore((s) => s.loadedMonth === monthKey(year, month));
+  const loadFailure = useRosterStore((s) => loadFailureOf(s, year, month));
+  const rowsShown = conditionsIn && rosterIn && loadFailure === null;
 
   const area = useRef<HTMLDivElement>(null);
   const [target, setTarget] = useState<CellTarget | null>(null);
@@ -236,7 +240,14 @@ export const RosterGrid = memo(function RosterGrid() {
     return next;
   }, [active, dates, assignments, wishes]);
 
-  const counts = useMemo(() => workingCounts([...slices.values()].map((s) => s.assignments), open), [slices, open]);
+  const counts = useMemo(
+    () => (rosterOfMonthIn ? workingCounts([...slices.values()].map((s) => s.assignments), open) : null),
+    [rosterOfMonthIn, slices, open],
+  );
+  const retryLoad = useCallback(() => {
+    // A failure again shows in the same place.
+    useRosterStore.getState().loadMonth(year, month).catch(() => undefined);
+  }, [year, month]);
 
   const closePopover = useCallback(() => setTarget(null), []);
 
@@ -306,7 +317,8 @@ export const RosterGrid = memo(function RosterGrid() {
     () => (
       <tr>
         <th scope="col" className={`${styles.corner} ${styles.head}`}>
-          {texts.table.name}（{texts.table.peopleUnit(active.length)}）
+          {texts.table.name}
+          {rowsShown && `（${texts.table.peopleUnit(active.length)}）`}
         </th>
         {dayIndices.map((d) => {
           const weekday = weekdayOf(year, month, d + 1);
@@ -321,7 +333,7 @@ export const RosterGrid = memo(function RosterGrid() {
         {!wholeMonth && <th scope="col" className={`${styles.sumHead} ${styles.head}`}>{texts.table.thisMonth}</th>}
       </tr>
     ),
-    [active.length, dayIndices, year, month, wholeMonth],
+    [rowsShown, active.length, dayIndices, year, month, wholeMonth],
   );
 
   return (
@@ -337,8 +349,20 @@ export const RosterGrid = memo(function RosterGrid() {
           </colgroup>
           <thead className={styles.headRow}>{header}</thead>
           <tbody onClick={onCellClick}>
-            {conditionsIn &&
-              rosterIn &&
+            {loadFailure !== null && (
+              <tr>
+                <td className={styles.loadFailed} colSpan={days + (wholeMonth ? 1 : 2)}>
+                  <div className={styles.loadFailedText} role="alert">
+                    {texts.table.loadFailed(month)}
+                    {loadFailure}{' '}
+                    <button type="button" className={styles.retry} onClick={retryLoad}>
+                      {texts.loadFailed.retry}
+                    </button>
+                  </div>
+                </td>
+              </tr>
+            )}
+            {rowsShown &&
               active.map((member) => (
                 <GridRow
                   key={member.id}

@@ -20,12 +20,9 @@ interface Candidate {
   label: string;
 }
 
-// The page starts afresh on the restored data as soon as the sentence saying so has been
-// painted: the page on screen stays until the new one draws, so the sentence is read meanwhile,
-// and the manager waits for nothing else.
-function reloadOnceShown() {
-  window.requestAnimationFrame(() => window.setTimeout(() => page.reload(), 0));
-}
+// The page starts afresh on the restored data only once the sentence saying so has been on
+// screen long enough to be read: reloading as soon as it was painted left it unseen.
+const RELOAD_AFTER_MS = 900;
 
 // Saving the store's data to a file of the user's choice, and putting saved data back.
 export function BackupCard() {
@@ -91,7 +88,7 @@ export function BackupCard() {
       await restoreBackup(chosen.path);
       setCandidate(null);
       setOk(b.restored);
-      reloadOnceShown();
+      window.setTimeout(() => page.reload(), RELOAD_AFTER_MS);
     } catch (failure) {
       setCandidate(null);
       setError(`${b.failed}\u3000${errorMessage(failure)}`);

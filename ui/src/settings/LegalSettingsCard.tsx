@@ -3,6 +3,7 @@ import { getLegalSettings, saveLegalSettings } from '../api/commands';
 import { Button } from '../components/Button';
 import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
+import { conditionsChanged } from '../state/conditionsChanged';
 import { Card, CardMessage } from './Card';
 import {
   hoursText,
@@ -87,7 +88,11 @@ export function LegalSettingsCard({ onDirty, onSaved }: LegalSettingsCardProps) 
     }
     setBusy(true);
     try {
-      if (outcome.pairs.length > 0) await saveLegalSettings(outcome.pairs);
+      if (outcome.pairs.length > 0) {
+        await saveLegalSettings(outcome.pairs);
+        // The roster's labour-law findings are weighed against these.
+        void conditionsChanged();
+      }
       await onSaved?.();
       setSaved(outcome.values);
       setCurrent(outcome.values);

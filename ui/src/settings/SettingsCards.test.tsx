@@ -1,10 +1,15 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { LegalSettings } from '../api/types';
+import type { Assignment, Finding, LegalSettings } from '../api/types';
+import { testStore } from '../conditions/testStores';
 import { page } from '../lib/page';
+import { useMonthStore } from '../state/monthStore';
+import { useRosterStore } from '../state/rosterStore';
 import { installFakeBridge } from '../test/fakeBridge';
 import { BackupCard } from './BackupCard';
 import { LegalSettingsCard } from './LegalSettingsCard';
+import { SettingsScreen } from './SettingsScreen';
 
 const settings: LegalSettings = {
   dailyLimitMin: 480,
@@ -69,6 +74,39 @@ describe('the labour-law settings card', () => {
   });
 });
 
+// A roster on screen whose labour-law report follows the stored night hours and weekly limit.
+describe('a saved change of the labour-law settings', () => {
+  const late: Finding = { kind: 'legal_minor_night', severity: 'error', staffId: 1, date: '2027-01-05' };
+  const duty: Assignment = { staffId: 1, date: '2027-01-05', kind: 'rest', patternId: null, fromMin: null, toMin: null, breakMin: null };
+
+  it.each<[string, () => ReactElement, () => void]>([
+    ['on the labour-law card', () => <LegalSettingsCard />, () => fireEvent.change(screen.getByLabelText('1日'), { target: { value: '7' } })],
+    ['of the night hours', () => <SettingsScreen />, () => fireEvent.change(screen.getByLabelText('夜の勤務のはじまり'), { target: { value: '21:00' } })],
+  ])("reads the roster's findings again %s", async (_case, card, change) => {
+    let stored = 0;
+    installFakeBridge({
+      get_legal_settings: settings,
+      save_legal_settings: () => {
+        stored += 1;
+        return null;
+      },
+      list_assignments: [duty],
+      diagnose_current: [],
+      legal_report: () => ({ findings: stored > 0 ? [late] : [], month: [], avgDetail: [], flexSkipped: false, no36: false }),
+    });
+    useMonthStore.setState({ ...useMonthStore.getInitialState(), year: 2027, month: 1, store: testStore, loaded: true }, true);
+    useRosterStore.setState(useRosterStore.getInitialState(), true);
+    await useRosterStore.getState().loadMonth(2027, 1);
+    render(card());
+    // The labour-law card shows the stored daily limit once the settings are in.
+    await screen.findByDisplayValue('8');
+    change();
+    fireEvent.click(screen.getAllByRole('button', { name: '保存する' })[0]!);
+    await waitFor(() => expect(useRosterStore.getState().legal?.findings).toEqual([late]));
+    expect(stored).toBe(1);
+  });
+});
+
 describe('the backup card', () => {
   it('refuses a file that is not ours before asking anything more', async () => {
     const bridge = installFakeBridge(
@@ -122,23 +160,32 @@ describe('the backup card', () => {
       vi.useRealTimers();
     });
 
-    it('says so and starts the page afresh with the next frame, without a pause on top', async () => {
-      const reload = vi.spyOn(page, 'reload').mockImplementation(() => {});
+    it('says so, and starts the page afresh only once the sentence could be read', async () => {
+      const sentence = '保存したデータに戻しました。画面を読み込み直します。';
+      // When the core answered, and what the page showed when it reloaded.
+      let answeredAt = -1;
+      let reloaded: { at: number; shown: boolean } | null = null;
+      vi.spyOn(page, 'reload').mockImplementation(() => {
+        reloaded = { at: Date.now(), shown: screen.queryByText(sentence) !== null };
+      });
       const bridge = installFakeBridge({
         list_auto_backups: [{ path: '/d/backup/auto-2026-12-16.nmrbk', madeAt: '2026-12-16', bytes: 1_048_576, auto: true }],
         check_backup: { kind: 'ok', version: 14, staff: 4, shifts: 88 },
-        restore_backup: null,
+        restore_backup: () => {
+          answeredAt = Date.now();
+          return null;
+        },
       });
       render(<BackupCard />);
       fireEvent.click(await screen.findByRole('button', { name: 'この日に戻す' }));
       const dialog = await screen.findByRole('dialog', { name: '本当に元に戻しますか' });
-      vi.useFakeTimers({ toFake: ['setTimeout', 'requestAnimationFrame'] });
+      vi.useFakeTimers({ toFake: ['setTimeout', 'requestAnimationFrame', 'Date'] });
       fireEvent.click(within(dialog).getByRole('button', { name: '元に戻す' }));
-      await vi.waitFor(() => expect(screen.getByText('保存したデータに戻しました。画面を読み込み直します。')).toBeInTheDocument());
+      // Each look moves the fake clock on by its interval.
+      await vi.waitFor(() => expect(reloaded).not.toBeNull(), { interval: 100, timeout: 5000 });
       expect(bridge.argsOf('restore_backup')).toEqual([{ path: '/d/backup/auto-2026-12-16.nmrbk' }]);
-      // One frame (16 ms) and the task after it.
-      await vi.advanceTimersByTimeAsync(20);
-      expect(reload).toHaveBeenCalledTimes(1);
+      expect(reloaded!.shown).toBe(true);
+      expect(reloaded!.at - answeredAt).toBeGreaterThanOrEqual(900);
     });
   });
 });

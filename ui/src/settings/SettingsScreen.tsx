@@ -4,6 +4,7 @@ import { Button } from '../components/Button';
 import { formatMinutes, parseTime } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
+import { conditionsChanged } from '../state/conditionsChanged';
 import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
 import { UpdateCard } from '../update/UpdateCard';
@@ -188,6 +189,8 @@ function NightCard() {
         ['night_from_min', String(pair[0])],
         ['night_to_min', String(pair[1])],
       ]);
+      // Night work is among what the roster's labour-law findings count.
+      void conditionsChanged();
       setOk(texts.conditions.saved);
     } catch (failure) {
       setError(errorMessage(failure));

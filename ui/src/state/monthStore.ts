@@ -14,6 +14,7 @@ import {
   saveCalendarDay,
   saveNeedOverride,
   saveNeeds,
+  saveSchedulingRules,
   saveStore,
   setWish,
 } from '../api/commands';
@@ -31,6 +32,7 @@ import type {
 } from '../api/types';
 import { daysInMonth, hasWeekday, isoDate, nextMonth, prevMonth, weekdayOf } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
+import { conditionsChanged } from './conditionsChanged';
 import { needByDayOf } from './needs';
 import { Generation, SerialQueue } from './queue';
 
@@ -78,6 +80,7 @@ export interface MonthState {
   setDayKind(date: string, kind: string, note: string): Promise<void>;
   saveUsualNeeds(kind: NeedDayKind, cells: NeedCell[]): Promise<void>;
   saveDayNeeds(date: string, cells: NeedCell[]): Promise<void>;
+  saveRules(rules: SchedulingRules): Promise<void>;
   setSchedulingDraft(rules: SchedulingRules | null): void;
 
   days(): number;
@@ -119,6 +122,13 @@ export const useMonthStore = create<MonthState>()((set, get) => {
 
   const stillShown = (token: number, year: number, month: number) =>
     monthReads.isCurrent(token) && get().year === year && get().month === month;
+
+  // A condition of the month is stored: the plan's needs are read again, then the roster's
+  // concerns, which weigh the roster against them. The screen that saved waits for the needs only.
+  async function conditionsStored() {
+    await get().reloadMonth();
+    void conditionsChanged();
+  }
 
   // After a failed wish write, once no other wish write waits, what is stored replaces what the
   // screen guessed: a later click that did land is never wiped by the failed one's undoing.
@@ -225,17 +235,21 @@ export const useMonthStore = create<MonthState>()((set, get) => {
     async saveStoreInfo(store) {
       await saveStore(store);
       set({ store: await getStore() });
-      await get().reloadMonth();
+      await conditionsStored();
     },
 
     async reloadPatterns() {
       const before = get().patterns;
       const patterns = await listPatterns();
       set({ patterns });
-      // A pattern's times and its removal change the needs of every day that uses it.
-      await get().reloadMonth();
       const gone = before.filter((old) => !patterns.some((p) => p.id === old.id));
-      if (gone.length === 0 || !roster) return;
+      // A pattern's times and its removal change the needs of every day that uses it. A removal
+      // also reads the roster again, and its concerns with it.
+      if (gone.length === 0 || !roster) {
+        await conditionsStored();
+        return;
+      }
+      await get().reloadMonth();
       const { year, month } = get();
       try {
         await roster.loadMonth(year, month);
@@ -249,24 +263,35 @@ export const useMonthStore = create<MonthState>()((set, get) => {
     // input is read again with the groups.
     async reloadCoverage() {
       set({ coverage: await listCoverageGroups() });
-      await get().reloadMonth();
+      await conditionsStored();
     },
 
     // Every save that changes a day's needs or kind reads the month's planning input again: the
     // roster's count row and the make dialog count from it.
     async setDayKind(date, kind, note) {
       await saveCalendarDay(date, kind, note);
-      await get().reloadMonth();
+      await conditionsStored();
     },
 
     async saveUsualNeeds(kind, cells) {
       await saveNeeds(kind, cells);
-      await get().reloadMonth();
+      await conditionsStored();
     },
 
     async saveDayNeeds(date, cells) {
       await saveNeedOverride(date, cells);
-      await get().reloadMonth();
+      await conditionsStored();
+    },
+
+    async saveRules(rules) {
+      const sentWith = get().schedulingDraft;
+      await saveSchedulingRules(rules);
+      // What was sent is what is stored now. Edits made while the save ran stay as the draft.
+      const later = get().schedulingDraft;
+      set({ rules, schedulingDraft: later === sentWith ? null : later });
+      // The stored rules are read back with everything they are read with.
+      await get().load();
+      void conditionsChanged();
     },
 
     setSchedulingDraft(rules) {

@@ -9,6 +9,7 @@
 // never waits for a diagnosis that takes the core hundreds of milliseconds on a large month.
 
 import { create } from 'zustand';
+import { isRerouted } from '../api/bridge';
 import {
   carryLastMonth,
   clearAssignment,
@@ -23,6 +24,7 @@ import { formatMinutes, parseTime } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
 import { groupFindings, orderFindings } from '../lib/findings';
 import { texts } from '../lib/texts';
+import { whenConditionsChange } from './conditionsChanged';
 import { attachRoster, useMonthStore } from './monthStore';
 import { Generation, SerialQueue } from './queue';
 
@@ -55,6 +57,12 @@ export const cellKey = (staffId: Id, date: string) => `${staffId}#${date}`;
 
 export const monthKey = (year: number, month: number) => `${year}-${month}`;
 
+// Why the duties of the month could not be read, while they are still not in; else null.
+export function loadFailureOf(state: Pick<RosterState, 'loadedMonth' | 'loadFailure'>, year: number, month: number): string | null {
+  const key = monthKey(year, month);
+  return state.loadFailure?.month === key && state.loadedMonth !== key ? state.loadFailure.text : null;
+}
+
 export interface RosterState {
   view: 'normal' | 'whole-month';
   showRole: boolean;
@@ -62,6 +70,9 @@ export interface RosterState {
   // The month whose duties `assignments` holds ("2027-1"), or null before the first load lands:
   // what is shown about a month's roster waits until it is this month's.
   loadedMonth: string | null;
+  // The month whose duties could not be read, and the sentence saying why; null once a month's
+  // duties are in. Nothing is counted for that month until they are.
+  loadFailure: { month: string; text: string } | null;
   concerns: Finding[];
   legal: LegalReport | null;
   dismissed: boolean;
@@ -189,7 +200,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     const map = mapOf(await duties);
     const concerns = map.size > 0 ? await diagnosis : [];
     readsSettled();
-    set({ assignments: map, loadedMonth: monthKey(year, month), concerns, dismissed: false, highlight: null, undoStack: [] });
+    set({ assignments: map, loadedMonth: monthKey(year, month), loadFailure: null, concerns, dismissed: false, highlight: null, undoStack: [] });
     const token = reads.next();
     const legal = await legalOf(year, month, map);
     if (reads.isCurrent(token)) set({ legal });
@@ -261,7 +272,15 @@ export const useRosterStore = create<RosterState>()((set, get) => {
         const result: MakeShiftResult = await command(year, month);
         const map = mapOf(await listAssignments(year, month));
         readsSettled();
-        set({ assignments: map, loadedMonth: monthKey(year, month), concerns: result.after, dismissed: false, highlight: null, undoStack: [] });
+        set({
+          assignments: map,
+          loadedMonth: monthKey(year, month),
+          loadFailure: null,
+          concerns: result.after,
+          dismissed: false,
+          highlight: null,
+          undoStack: [],
+        });
         const legal = await legalOf(year, month, map);
         set({ legal });
         return {
@@ -280,6 +299,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     showRole: true,
     assignments: new Map(),
     loadedMonth: null,
+    loadFailure: null,
     concerns: [],
     legal: null,
     dismissed: false,
@@ -302,11 +322,31 @@ export const useRosterStore = create<RosterState>()((set, get) => {
       return thenReadBack(async () => {
         // A month asked for after this one will be loaded anyway; this one would only flash.
         if (!monthLoads.isCurrent(token)) return;
-        await loadNow(year, month);
+        const key = monthKey(year, month);
+        // Asking again takes the failure away, so that the answer is seen to come anew.
+        if (get().loadFailure?.month === key) set({ loadFailure: null });
+        try {
+          await loadNow(year, month);
+        } catch (failure) {
+          if (get().loadedMonth !== key) set({ loadFailure: { month: key, text: errorMessage(failure) } });
+          throw failure;
+        }
       });
     },
 
-    refreshConcerns: (year, month) => readBack({ year, month, kind: 'quiet' }, true),
+    // In the line with the edits, unlike the read-back after one: an edit handed in meanwhile
+    // waits, so that its notice is told against the list read here, not against the one before
+    // the wishes or the conditions changed. An edit's read-back still owed is folded in.
+    refreshConcerns(year, month) {
+      return writes.run(async () => {
+        // A month on its way in reads its concerns itself.
+        if (get().loadedMonth !== monthKey(year, month)) return;
+        supersedeReads();
+        const edit = owed?.kind === 'notice' ? owed : null;
+        owed = null;
+        await readBack(edit ?? { year, month, kind: 'quiet' }, true);
+      });
+    },
 
     refreshLegal: (year, month) => readBack({ year, month, kind: 'quiet' }),
 
@@ -401,6 +441,19 @@ export const useRosterStore = create<RosterState>()((set, get) => {
       if (changed) set({ assignments: map });
     },
   };
+});
+
+// A change of the staff, needs, patterns, calendar or rules reads the shown month's concerns again.
+whenConditionsChange(async () => {
+  // The company screen serves the conditions from its document: what changed is one of its
+  // stores', not the roster held here.
+  if (isRerouted()) return;
+  const { year, month } = useMonthStore.getState();
+  try {
+    await useRosterStore.getState().refreshConcerns(year, month);
+  } catch (failure) {
+    useMonthStore.setState({ error: `${texts.concerns.refreshFailed}（${errorMessage(failure)}）` });
+  }
 });
 
 // Always the store's current methods, even after a test puts its state back to the start.

@@ -5,6 +5,7 @@ import { create } from 'zustand';
 import { addRole, listRoles, listStaff, saveStaff } from '../api/commands';
 import type { Id, Role, Staff, StaffInput } from '../api/types';
 import { errorMessage } from '../lib/errorMessage';
+import { conditionsChanged } from './conditionsChanged';
 import { Generation } from './queue';
 
 export const blankStaffInput: Readonly<StaffInput> = Object.freeze({
@@ -82,16 +83,20 @@ export const useStaffStore = create<StaffState>()((set, get) => {
       }
     },
 
+    // A person's days, hours, roles or leaving change the roster's concerns as well.
     async save(input) {
       const id = await saveStaff(input);
       set(withStaff(await readStaff()));
+      void conditionsChanged();
       return id;
     },
 
+    // Called after a role was renamed, put out of use or removed: the needs it held go with it.
     async reloadRoles() {
       try {
         const [roles, staff] = await Promise.all([listRoles(), readStaff()]);
         set({ roles, ...withStaff(staff) });
+        void conditionsChanged();
       } catch (error) {
         set({ error: errorMessage(error) });
       }

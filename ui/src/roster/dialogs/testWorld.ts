@@ -3,7 +3,7 @@
 
 import type { Finding, Staff } from '../../api/types';
 import { useMonthStore } from '../../state/monthStore';
-import { useRosterStore } from '../../state/rosterStore';
+import { monthKey, useRosterStore } from '../../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../../state/staffStore';
 
 export const person = (id: number, name: string, status = 'active'): Staff => ({
@@ -56,6 +56,7 @@ export function seedWorld() {
   });
   useRosterStore.setState({
     assignments: new Map(),
+    loadedMonth: monthKey(2027, 1),
     concerns: [],
     legal: null,
     dismissed: false,
