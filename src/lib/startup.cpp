@@ -31,11 +31,10 @@ const char* trouble_code(db::OpenOutcome outcome) {
 }
 
 // The day's copy of one store folder, taken once a day; `what` names it on the error stream.
-void daily_backup(db::Connection& conn, const fs::path& folder, const std::string& stem, const char* what) {
-  const fs::path path = db::backup::auto_path(folder, stem);
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(path, ec))) return;
-  if (auto made = db::backup::make(conn, path); !made) {
+void daily_backup(db::Connection& conn, const fs::path& folder, const std::string& stamp, const char* what) {
+  const auto path = db::backup::daily_path(folder, stamp);
+  if (!path) return;
+  if (auto made = db::backup::make(conn, *path); !made) {
     std::fprintf(stderr, "%s backup skipped: %s\n", what, made.error().c_str());
   }
   db::backup::trim_auto(folder, keep_daily);
@@ -70,9 +69,9 @@ Result<Shared> setup_app(const fs::path& requested) {
   // as it was before can be had back.
   bool journal_folded = first_kept;
 
-  // One day's name serves every store; the date comes from the first store's clock.
-  const std::string stem = db::backup::daily_stem(db::backup::stamp(first));
-  if (!trouble) daily_backup(first, base, stem, "auto");
+  // One time serves every store; it comes from the first store's clock.
+  const std::string stamp = db::backup::stamp(first);
+  if (!trouble) daily_backup(first, base, stamp, "auto");
 
   // A registry that had to be set aside has lost the choice of store: the first store is used,
   // and the user is told as for a chosen store that would not open.
@@ -100,7 +99,7 @@ Result<Shared> setup_app(const fs::path& requested) {
   db::Connection& in_use = other ? *other : first;
   if (other) {
     const fs::path folder = db::profiles::active_dir(*other, base);
-    if (folder != base) daily_backup(*other, folder, stem, "store");
+    if (folder != base) daily_backup(*other, folder, stamp, "store");
   }
   if (auto store = db::conditions::get_store(in_use)) (void)db::profiles::rename_current(base, store->name);
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "db/backup.hpp"
 #include "db/open.hpp"
 #include "db/profiles.hpp"
 #include "lib/error_mapper.hpp"
@@ -27,12 +28,21 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return out;
 }
 
-// The day's copy of a folder: exactly one "auto-YYYY-MM-DD_0000.nmrbk".
+// The day's copy of a folder: exactly one "auto-YYYY-MM-DD_HHMM.nmrbk", named after the minute
+// it was taken in, not after midnight.
 void expect_one_daily_copy(const fs::path& store_folder) {
   const auto names = names_in(store_folder / "backup");
   ASSERT_EQ(names.size(), 1u) << store_folder;
-  EXPECT_TRUE(names[0].starts_with("auto-") && names[0].ends_with("_0000.nmrbk")) << names[0];
-  EXPECT_EQ(names[0].size(), std::string("auto-2026-12-16_0000.nmrbk").size()) << names[0];
+  EXPECT_TRUE(names[0].starts_with("auto-") && names[0].ends_with(".nmrbk")) << names[0];
+  ASSERT_EQ(names[0].size(), std::string("auto-2026-12-16_2110.nmrbk").size()) << names[0];
+  // Stamps sort by time as text: the copy was taken within the last few minutes.
+  auto clock = db::Connection::open_memory();
+  ASSERT_TRUE(clock.has_value());
+  const auto since = clock->one<std::string>("SELECT strftime('%Y-%m-%d_%H%M', 'now', 'localtime', '-5 minutes')");
+  ASSERT_TRUE(since.has_value());
+  const std::string taken = names[0].substr(5, 15);
+  EXPECT_GE(taken, *since);
+  EXPECT_LE(taken, db::backup::file_stamp());
 }
 
 TEST(Startup, AFirstStartMakesTheFolderTheStoreAndTheDaysCopy) {
