@@ -5,6 +5,7 @@ import { execFile } from 'node:child_process';
 
 import { expect, test } from '../harness/fixtures';
 import { UpdateServer } from '../harness/update-server';
+import { ConditionsPage } from '../pages/conditions-page';
 import { ShellPage } from '../pages/shell-page';
 import { SettingsPage } from '../pages/settings-page';
 import { finishSetup } from '../harness/seed';
@@ -101,6 +102,39 @@ test('a journal from another copy of the store is announced, and the rows it rep
   await testInfo.attach('restored', { path: await settings.screen.screenshot(testInfo, 'restored'), contentType: 'image/png' });
   await reloaded;
   await expect(settings.screen.tab('シフト表')).toHaveAttribute('aria-selected', 'true');
+});
+
+test('with another store in use, the notice of the first store’s journal names that store and stays clear of the toast', async ({ data, nemorika, page }, testInfo) => {
+  let face = await nemorika.start();
+  await finishSetup(face);
+  const store = (await face.invoke('get_store')) as Record<string, unknown>;
+  await face.invoke('save_store', { store: { ...store, name: '本店' } });
+  await face.invoke('create_store_profile', { name: '二号店' });
+  await face.invoke('switch_store_profile', { id: 2 });
+  await face.invoke('set_setup_step', { step: 9 });
+  await nemorika.stop();
+
+  // The first store's file gets a journal from another copy of it, as in the test above.
+  await data.write('copy/shift.db', await data.read('shift.db'));
+  await new Promise<void>((resolve, reject) =>
+    execFile('sqlite3', [data.resolve('copy/shift.db'), '.dbconfig no_ckpt_on_close on', "INSERT INTO staff (name) VALUES ('写しの佐藤')"], (error) =>
+      error ? reject(error) : resolve(),
+    ),
+  );
+  await data.write('shift.db-wal', await data.read('copy/shift.db-wal'));
+
+  face = await nemorika.start();
+  const conditions = await new ConditionsPage(page, face).open();
+  const notice = page.getByRole('status').filter({ hasText: '前回の終了時に' });
+  await expect(notice).toHaveText(/店舗「本店」に切り替えたときの「設定」の「自動で保存したデータ」に残しました。/);
+
+  await conditions.addPattern();
+  await expect(conditions.toast).toBeVisible();
+  const [toast, kept] = [await conditions.toast.boundingBox(), await notice.boundingBox()];
+  expect(toast && kept).toBeTruthy();
+  // The toast floats wholly below the notice.
+  expect(toast!.y).toBeGreaterThanOrEqual(kept!.y + kept!.height);
+  await testInfo.attach('notice and toast', { path: await conditions.screen.screenshot(testInfo, 'notice-and-toast'), contentType: 'image/png' });
 });
 
 test.describe('the update run at start, against a local update server', () => {

@@ -104,13 +104,27 @@ TEST(Startup, TroubleWithTheFirstStoreIsReportedAndNothingIsCopied) {
 }
 
 TEST(Startup, AJournalFromAnotherCopyIsReportedAndItsReplacedRowsCanBeRestored) {
-  for (const std::int64_t store : {1, 2}) {
-    SCOPED_TRACE(store);
+  struct Case {
+    std::int64_t store;     // whose journal came from another copy
+    std::int64_t selected;  // the store in use
+    std::string notice;
+  };
+  const std::string folded_in_first =
+      "前回の終了時に書き込みの途中だった変更を取り込み、取り込む前のデータを、店舗「本店」に切り替えたときの「設定」の「自動で保存したデータ」に残しました。";
+  const Case cases[] = {
+      {1, 1, std::string(lib::JOURNAL_FOLDED)},
+      {2, 2, std::string(lib::JOURNAL_FOLDED)},
+      // The settings show the second store's backups: the sentence sends the manager to the first.
+      {1, 2, folded_in_first},
+  };
+  for (const auto& [store, selected, notice] : cases) {
+    SCOPED_TRACE(std::to_string(store) + " in use " + std::to_string(selected));
     test_support::TempDir dir;
     const fs::path base = dir.path();
     {
       AppFixture first_run_in(base);
-      if (store > 1) {
+      ASSERT_EQ(first_run_in.text("save_store", R"({"store":{"name":"本店","openWeekdays":127,"openFrom":null,"openTo":null}})"), "null");
+      if (selected > 1) {
         ASSERT_EQ(first_run_in.text("create_store_profile", R"({"name":"二号店"})"), "2");
         ASSERT_EQ(first_run_in.text("switch_store_profile", R"({"id":2})"), "null");
       }
@@ -136,7 +150,10 @@ TEST(Startup, AJournalFromAnotherCopyIsReportedAndItsReplacedRowsCanBeRestored) 
     AppFixture f(base);
     (void)testing::internal::GetCapturedStderr();
     EXPECT_EQ(f.text("startup_trouble"), "null");
-    EXPECT_EQ(f.text("startup_notice"), "\"" + std::string(lib::JOURNAL_FOLDED) + "\"");
+    EXPECT_EQ(f.text("startup_notice"), "\"" + notice + "\"");
+    if (store != selected) {
+      ASSERT_EQ(f.text("switch_store_profile", util::json::dump(util::json::Json{{"id", store}})), "null");
+    }
     ASSERT_NE(f.text("list_staff", R"({"includeRetired":true})").find("写しの佐藤"), std::string::npos);
 
     // The interface's own way back: the automatic backups of the store in use, then a restore.
