@@ -798,6 +798,8 @@ export const texts = {
     chipsLabelRecords: '表示する店舗',
     addStoreChip: '＋ 店舗を追加',
     loading: '全店舗の情報を読み込んでいます…',
+    // The button beside the core's refusals that ask the manager to read the screen again.
+    readAgain: '画面を読み直す',
     reload: 'もう一度読み込む',
     footBusy: '処理しています。保存が終わるまでお待ちください。',
     footHelp: 'ヘルプの条件に未保存の変更があります',
