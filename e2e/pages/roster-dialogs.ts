@@ -62,7 +62,7 @@ export class RosterDialogs extends BasePage {
 
   async openConcerns(): Promise<Locator> {
     await this.pointer.click(this.concernsButton());
-    return this.dialog(/^気になるところ（\d+つ）$/);
+    return this.dialog(/^気になるところ（\d+(?:つ|個)）$/);
   }
 
   async openWishes(): Promise<Locator> {

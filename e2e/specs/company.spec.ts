@@ -21,7 +21,7 @@ async function snapshot(face: BrowserFace): Promise<Snapshot> {
 test('company mode from the settings: the month is made, each duty shows in its store and for its person, and a stale screen is told to read again', async ({
   nemorika,
   page,
-}) => {
+}, testInfo) => {
   const face = await nemorika.start();
   await finishSetup(face);
   await face.invoke('save_store', { store: { name: '本店', openWeekdays: 127, openFrom: 540, openTo: 1320 } });
@@ -52,11 +52,14 @@ test('company mode from the settings: the month is made, each duty shows in its 
     })) as Snapshot;
   }
   await company.generate();
-  await expect(page.getByRole('alert')).toHaveText('別の操作で内容が変わりました。画面を読み直してください');
+  const refusal = page.getByRole('alert');
+  await expect(refusal).toContainText('別の操作で内容が変わりました。画面を読み直してください');
   expect((await snapshot(face)).duties).toHaveLength(0);
+  await testInfo.attach('stale', { path: await company.screen.screenshot(testInfo, 'stale'), contentType: 'image/png' });
 
-  await page.reload();
-  await company.ready();
+  // The button the sentence goes with reads the screen again in place.
+  await company.pointer.click(refusal.getByRole('button', { name: '画面を読み直す' }));
+  await expect(refusal).toHaveCount(0);
   await company.generate();
   const made = await snapshot(face);
   expect(made.duties.length).toBeGreaterThan(0);

@@ -22,7 +22,7 @@ test('making shows its progress, then the result, and the grid fills', async ({ 
   const dialog = await roster.makeRoster();
   await expect(dialog).toContainText('シフトを作っています');
   await expect(dialog).toContainText(`${shop.month}月のシフトができました`, { timeout: makingTimeoutMs });
-  await expect(dialog).toContainText(/気になるところが\d+つあります/);
+  await expect(dialog).toContainText(/気になるところが\d+(?:つ|個)あります/);
   await roster.pointer.click(dialog.getByRole('button', { name: 'あとで見る' }));
   await expect(dialog).toBeHidden();
   await expect(roster.filledCells().first()).toBeVisible();
@@ -35,15 +35,16 @@ test('the toolbar counts the concerns the dialog lists, and そこを見る brin
   const shop = await seedDialogShop(face);
   const roster = await new RosterDialogs(page, face).open();
   const made = await roster.makeRoster();
-  await expect(made).toContainText(/気になるところが\d+つあります/, { timeout: makingTimeoutMs });
-  const result = await made.getByText(/気になるところが\d+つあります/).textContent();
+  await expect(made).toContainText(/気になるところが\d+(?:つ|個)あります/, { timeout: makingTimeoutMs });
+  const result = await made.getByText(/気になるところが\d+(?:つ|個)あります/).textContent();
   await roster.pointer.click(made.getByRole('button', { name: '気になるところを見る' }));
 
-  const concerns = roster.dialog(/^気になるところ（\d+つ）$/);
+  const concerns = roster.dialog(/^気になるところ（\d+(?:つ|個)）$/);
   await expect(concerns).toBeVisible();
   const title = (await concerns.getByRole('heading', { level: 2 }).textContent()) ?? '';
-  const listed = Number(/（(\d+)つ）/.exec(title)?.[1]);
-  expect(result).toBe(`気になるところが${listed}つあります`);
+  const [, digits, counter] = /（(\d+)(つ|個)）/.exec(title) ?? [];
+  const listed = Number(digits);
+  expect(result).toBe(`気になるところが${listed}${counter}あります`);
   await expect.poll(() => roster.toolbarConcernCount()).toBe(listed);
 
   // The shortage of the busy 29th names no one: the jump goes to the first person's cell.

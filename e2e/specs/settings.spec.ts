@@ -4,7 +4,9 @@
 import { execFile } from 'node:child_process';
 
 import { expect, test } from '../harness/fixtures';
+import type { DataFolder } from '../harness/program';
 import { UpdateServer } from '../harness/update-server';
+import { ConditionsPage } from '../pages/conditions-page';
 import { ShellPage } from '../pages/shell-page';
 import { SettingsPage } from '../pages/settings-page';
 import { finishSetup } from '../harness/seed';
@@ -64,21 +66,23 @@ test('a backup is made through the page’s file dialog, and a text file is refu
   await testInfo.attach('settings', { path: await settings.screen.screenshot(testInfo, 'settings'), contentType: 'image/png' });
 });
 
+// Another copy of the first store, changed on its own by `sql`; its journal stays because the
+// change is never folded into that copy's file. It is then brought beside the first store's file.
+async function bringJournalFromCopy(data: DataFolder, sql: string): Promise<void> {
+  await data.write('copy/shift.db', await data.read('shift.db'));
+  await new Promise<void>((resolve, reject) =>
+    execFile('sqlite3', [data.resolve('copy/shift.db'), '.dbconfig no_ckpt_on_close on', sql], (error) => (error ? reject(error) : resolve())),
+  );
+  await data.write('shift.db-wal', await data.read('copy/shift.db-wal'));
+}
+
 test('a journal from another copy of the store is announced, and the rows it replaced come back from the automatic copy', async ({ data, nemorika, page }, testInfo) => {
   let face = await nemorika.start();
   await finishSetup(face);
   await nemorika.stop();
   await data.sql('shift.db', "INSERT INTO staff (name) VALUES ('自店の山田')");
 
-  // Another copy of the same store, changed on its own; its journal stays because the change is
-  // never folded into that copy's file. It is then brought beside this store's file.
-  await data.write('copy/shift.db', await data.read('shift.db'));
-  await new Promise<void>((resolve, reject) =>
-    execFile('sqlite3', [data.resolve('copy/shift.db'), '.dbconfig no_ckpt_on_close on', "UPDATE staff SET name = '写しの佐藤'"], (error) =>
-      error ? reject(error) : resolve(),
-    ),
-  );
-  await data.write('shift.db-wal', await data.read('copy/shift.db-wal'));
+  await bringJournalFromCopy(data, "UPDATE staff SET name = '写しの佐藤'");
 
   face = await nemorika.start();
   const settings = await new SettingsPage(page, face).openSettings();
@@ -101,6 +105,32 @@ test('a journal from another copy of the store is announced, and the rows it rep
   await testInfo.attach('restored', { path: await settings.screen.screenshot(testInfo, 'restored'), contentType: 'image/png' });
   await reloaded;
   await expect(settings.screen.tab('シフト表')).toHaveAttribute('aria-selected', 'true');
+});
+
+test('with another store in use, the notice of the first store’s journal names that store and stays clear of the toast', async ({ data, nemorika, page }, testInfo) => {
+  let face = await nemorika.start();
+  await finishSetup(face);
+  const store = (await face.invoke('get_store')) as Record<string, unknown>;
+  await face.invoke('save_store', { store: { ...store, name: '本店' } });
+  await face.invoke('create_store_profile', { name: '二号店' });
+  await face.invoke('switch_store_profile', { id: 2 });
+  await face.invoke('set_setup_step', { step: 9 });
+  await nemorika.stop();
+
+  await bringJournalFromCopy(data, "INSERT INTO staff (name) VALUES ('写しの佐藤')");
+
+  face = await nemorika.start();
+  const conditions = await new ConditionsPage(page, face).open();
+  const notice = page.getByRole('status').filter({ hasText: '前回の終了時に' });
+  await expect(notice).toHaveText(/店舗「本店」に切り替えたときの「設定」の「自動で保存したデータ」に残しました。/);
+
+  await conditions.addPattern();
+  await expect(conditions.toast).toBeVisible();
+  const [toast, kept] = [await conditions.toast.boundingBox(), await notice.boundingBox()];
+  expect(toast && kept).toBeTruthy();
+  // The toast floats wholly below the notice.
+  expect(toast!.y).toBeGreaterThanOrEqual(kept!.y + kept!.height);
+  await testInfo.attach('notice and toast', { path: await conditions.screen.screenshot(testInfo, 'notice-and-toast'), contentType: 'image/png' });
 });
 
 test.describe('the update run at start, against a local update server', () => {

@@ -170,7 +170,21 @@ std::string file_stamp() {
   return stamp(*conn);
 }
 
-std::string daily_stem(std::string_view stamp) { return std::string(stamp.substr(0, stamp.find('_'))) + "_0000"; }
+std::optional<fs::path> daily_path(const fs::path& store_folder, std::string_view stamp) {
+  const std::string_view date = stamp.substr(0, stamp.find('_'));
+  const std::string stem = date.size() == stamp.size() ? std::string(stamp) + "_0000" : std::string(stamp);
+  // A copy of the same day, whatever minute it was taken at: "auto-" + date + "_" + four digits.
+  const std::string head = "auto-" + std::string(date) + "_";
+  const std::string tail = "." + std::string(extension);
+  std::error_code ec;
+  for (fs::directory_iterator it(store_folder / "backup", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().native();
+    if (!name.starts_with(head) || !name.ends_with(tail) || name.size() != head.size() + 4 + tail.size()) continue;
+    const std::string_view time = std::string_view(name).substr(head.size(), 4);
+    if (std::all_of(time.begin(), time.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  }
+  return auto_path(store_folder, stem);
+}
 
 namespace {
 

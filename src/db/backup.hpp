@@ -31,9 +31,12 @@ inline constexpr std::string_view unknown_stamp = "unknown";
 // the open one is being replaced. Never fails.
 [[nodiscard]] std::string file_stamp();
 
-// The stem of the day's first automatic backup: the date part of `stamp` (everything before
-// the first underscore, or all of it when there is none) followed by "_0000".
-[[nodiscard]] std::string daily_stem(std::string_view stamp);
+// Where the day's automatic backup of `store_folder` is to be written: named after the whole
+// `stamp`, so that the list of backups shows the time it was taken ("auto-2025-06-01_2110.nmrbk";
+// a stamp without a time part gets "_0000"). Nothing when the folder already holds a copy of that
+// day: any "auto-{date}_{four digits}.nmrbk", the "_0000" names of earlier versions included.
+[[nodiscard]] std::optional<std::filesystem::path> daily_path(const std::filesystem::path& store_folder,
+                                                              std::string_view stamp);
 
 // Writes a complete copy of the connection's main database to `target` (made absolute first).
 // The target's folder is created when missing. The copy goes to a temporary file beside the

@@ -45,6 +45,16 @@ inline constexpr std::string_view NOT_OUR_DATA = "そのファイルは、この
 // the store as it was before among the automatic backups.
 inline constexpr std::string_view JOURNAL_FOLDED =
     "前回の終了時に書き込みの途中だった変更を取り込み、取り込む前のデータを「設定」の「自動で保存したデータ」に残しました。";
+// The same when the copy lies with the first store while another store is in use: the settings
+// list only the backups of the store in use, so the sentence says which store to switch to. The
+// braces stand for the first store's name as the store list shows it.
+inline constexpr std::string_view JOURNAL_FOLDED_IN_FIRST =
+    "前回の終了時に書き込みの途中だった変更を取り込み、取り込む前のデータを、店舗「{}」に切り替えたときの「設定」の「自動で保存したデータ」に残しました。";
+// Both the first store and the store in use had their journals folded in.
+inline constexpr std::string_view JOURNAL_FOLDED_IN_BOTH =
+    "前回の終了時に書き込みの途中だった変更を取り込み、取り込む前のデータを、いまの店舗と店舗「{}」の、それぞれの「設定」の「自動で保存したデータ」に残しました。";
+// The first store's name before the setup has given it one, as the store list shows it.
+inline constexpr std::string_view UNNAMED_STORE = "（店舗名なし）";
 // Anything else.
 inline constexpr std::string_view GENERIC = "うまくいきませんでした。少し待ってから、もう一度お試しください。";
 

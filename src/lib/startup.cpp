@@ -31,14 +31,29 @@ const char* trouble_code(db::OpenOutcome outcome) {
 }
 
 // The day's copy of one store folder, taken once a day; `what` names it on the error stream.
-void daily_backup(db::Connection& conn, const fs::path& folder, const std::string& stem, const char* what) {
-  const fs::path path = db::backup::auto_path(folder, stem);
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(path, ec))) return;
-  if (auto made = db::backup::make(conn, path); !made) {
+void daily_backup(db::Connection& conn, const fs::path& folder, const std::string& stamp, const char* what) {
+  const auto path = db::backup::daily_path(folder, stamp);
+  if (!path) return;
+  if (auto made = db::backup::make(conn, *path); !made) {
     std::fprintf(stderr, "%s backup skipped: %s\n", what, made.error().c_str());
   }
   db::backup::trim_auto(folder, keep_daily);
+}
+
+// The notice of journals folded in at start, saying where the copies from before lie: the
+// settings list the backups of the store in use only, so a copy kept with the first store while
+// another store is in use names the first store.
+std::optional<std::string> journal_notice(bool first_kept, bool other_in_use, bool other_kept, db::Connection& first) {
+  if (!first_kept || !other_in_use) {
+    if (first_kept || other_kept) return std::string(JOURNAL_FOLDED);
+    return std::nullopt;
+  }
+  std::string name;
+  if (auto store = db::conditions::get_store(first)) name = store->name;
+  if (name.find_first_not_of(" \t") == std::string::npos) name = UNNAMED_STORE;
+  const std::string_view text = other_kept ? JOURNAL_FOLDED_IN_BOTH : JOURNAL_FOLDED_IN_FIRST;
+  const auto at = text.find("{}");
+  return std::string(text.substr(0, at)) + name + std::string(text.substr(at + 2));
 }
 
 }  // namespace
@@ -67,12 +82,12 @@ Result<Shared> setup_app(const fs::path& requested) {
   std::optional<std::string> trouble;
   if (const char* code = trouble_code(outcome)) trouble = code;
   // Changes in a journal were folded into a store: the manager hears of it, and where the store
-  // as it was before can be had back.
-  bool journal_folded = first_kept;
+  // as it was before can be had back (`first_kept` for the first store, this for the chosen one).
+  bool other_kept = false;
 
-  // One day's name serves every store; the date comes from the first store's clock.
-  const std::string stem = db::backup::daily_stem(db::backup::stamp(first));
-  if (!trouble) daily_backup(first, base, stem, "auto");
+  // One time serves every store; it comes from the first store's clock.
+  const std::string stamp = db::backup::stamp(first);
+  if (!trouble) daily_backup(first, base, stamp, "auto");
 
   // A registry that had to be set aside has lost the choice of store: the first store is used,
   // and the user is told as for a chosen store that would not open.
@@ -88,7 +103,7 @@ Result<Shared> setup_app(const fs::path& requested) {
       const bool kept = db::keep_before_journal(db::profiles::dir(base, chosen));
       if (auto opened = db::profiles::open_existing(base, chosen)) {
         other.emplace(std::move(*opened));
-        journal_folded = journal_folded || kept;
+        other_kept = kept;
       } else {
         std::fprintf(stderr, "selected store unavailable: %s\n", opened.error().c_str());
         if (auto reset = db::profiles::select(base, 1); !reset) return util::fail(std::move(reset.error()));
@@ -100,12 +115,11 @@ Result<Shared> setup_app(const fs::path& requested) {
   db::Connection& in_use = other ? *other : first;
   if (other) {
     const fs::path folder = db::profiles::active_dir(*other, base);
-    if (folder != base) daily_backup(*other, folder, stem, "store");
+    if (folder != base) daily_backup(*other, folder, stamp, "store");
   }
   if (auto store = db::conditions::get_store(in_use)) (void)db::profiles::rename_current(base, store->name);
 
-  std::optional<std::string> notice;
-  if (journal_folded) notice = std::string(JOURNAL_FOLDED);
+  std::optional<std::string> notice = journal_notice(first_kept, other.has_value(), other_kept, first);
   Shared shared{std::make_unique<Db>(base, std::move(in_use)), DataRoot{base},
                 Startup{std::move(trouble), std::move(notice)}};
   return shared;

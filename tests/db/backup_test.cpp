@@ -68,7 +68,7 @@ void expect_copy_of(const fs::path& copy, const std::vector<std::string>& staff)
 
 // ---- names ----
 
-TEST(BackupStamp, IsTheDatabasesLocalMinuteAndTheDailyStemItsDate) {
+TEST(BackupStamp, IsTheDatabasesLocalMinute) {
   auto conn = Connection::open_memory().value();
   // "2025-06-01_0930": digits everywhere but at the separators.
   const auto has_stamp_form = [](const std::string& text) {
@@ -82,20 +82,46 @@ TEST(BackupStamp, IsTheDatabasesLocalMinuteAndTheDailyStemItsDate) {
   EXPECT_TRUE(has_stamp_form(db::backup::stamp(conn))) << db::backup::stamp(conn);
   EXPECT_TRUE(has_stamp_form(db::backup::file_stamp())) << db::backup::file_stamp();
 
-  struct Case {
-    std::string stamp;
-    std::string stem;
-  };
-  const Case cases[] = {
-      {"2025-06-01_0930", "2025-06-01_0000"},
-      {"unknown", "unknown_0000"},  // the clock failed: still a usable name
-      {"a_b_c", "a_0000"},          // only the first underscore counts
-      {"", "_0000"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(db::backup::daily_stem(c.stamp), c.stem) << c.stamp;
 
   EXPECT_EQ(db::backup::auto_path("/data/stores/2", "2025-06-01_0000"),
             fs::path("/data/stores/2/backup/auto-2025-06-01_0000.nmrbk"));
+}
+
+// The day's copy carries the time it was taken, so that its label does not say midnight; a copy
+// of the same day under any time, the midnight names of earlier versions included, is the day's.
+TEST(BackupStamp, TheDailyCopyIsNamedAfterItsTimeAndTakenOnceADay) {
+  test_support::TempDir dir;
+  const fs::path folder = dir.path();
+  struct Case {
+    const char* stamp;
+    const char* lying;  // a file already in the folder, or none
+    const char* path;   // where the copy goes, or none
+  };
+  const Case cases[] = {
+      {"2025-06-01_2110", nullptr, "auto-2025-06-01_2110.nmrbk"},
+      {"2025-06-01_2110", "auto-2025-06-01_0000.nmrbk", nullptr},  // an earlier version's copy
+      {"2025-06-01_2110", "auto-2025-06-01_0815.nmrbk", nullptr},
+      {"2025-06-01_2110", "auto-2025-05-31_2359.nmrbk", "auto-2025-06-01_2110.nmrbk"},
+      // Other copies of the day are not the daily one.
+      {"2025-06-01_2110", "auto-2025-06-01_0815-before-restore.nmrbk", "auto-2025-06-01_2110.nmrbk"},
+      {"2025-06-01_2110", "auto-2025-06-01_0815.nmrbk.tmp", "auto-2025-06-01_2110.nmrbk"},
+      {"2025-06-01_2110", "auto-2025-06-01_08x5.nmrbk", "auto-2025-06-01_2110.nmrbk"},
+      {"unknown", nullptr, "auto-unknown_0000.nmrbk"},  // the clock failed: still a usable name
+      {"unknown", "auto-unknown_0000.nmrbk", nullptr},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(folder / "backup");
+    fs::create_directories(folder / "backup");
+    if (c.lying) test_support::write_bytes(folder / "backup" / c.lying, "copy");
+    const auto path = db::backup::daily_path(folder, c.stamp);
+    if (c.path) {
+      EXPECT_EQ(path, folder / "backup" / c.path) << c.stamp << " " << (c.lying ? c.lying : "");
+    } else {
+      EXPECT_FALSE(path.has_value()) << c.stamp << " " << c.lying;
+    }
+  }
+  fs::remove_all(folder / "backup");
+  EXPECT_EQ(db::backup::daily_path(folder, "2025-06-01_0930"), folder / "backup" / "auto-2025-06-01_0930.nmrbk");
 }
 
 TEST(BackupRecords, WriteTheirKeysInOrder) {

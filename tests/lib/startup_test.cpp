@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "db/backup.hpp"
 #include "db/open.hpp"
 #include "db/profiles.hpp"
 #include "lib/error_mapper.hpp"
@@ -27,12 +28,21 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return out;
 }
 
-// The day's copy of a folder: exactly one "auto-YYYY-MM-DD_0000.nmrbk".
+// The day's copy of a folder: exactly one "auto-YYYY-MM-DD_HHMM.nmrbk", named after the minute
+// it was taken in, not after midnight.
 void expect_one_daily_copy(const fs::path& store_folder) {
   const auto names = names_in(store_folder / "backup");
   ASSERT_EQ(names.size(), 1u) << store_folder;
-  EXPECT_TRUE(names[0].starts_with("auto-") && names[0].ends_with("_0000.nmrbk")) << names[0];
-  EXPECT_EQ(names[0].size(), std::string("auto-2026-12-16_0000.nmrbk").size()) << names[0];
+  EXPECT_TRUE(names[0].starts_with("auto-") && names[0].ends_with(".nmrbk")) << names[0];
+  ASSERT_EQ(names[0].size(), std::string("auto-2026-12-16_2110.nmrbk").size()) << names[0];
+  // Stamps sort by time as text: the copy was taken within the last few minutes.
+  auto clock = db::Connection::open_memory();
+  ASSERT_TRUE(clock.has_value());
+  const auto since = clock->one<std::string>("SELECT strftime('%Y-%m-%d_%H%M', 'now', 'localtime', '-5 minutes')");
+  ASSERT_TRUE(since.has_value());
+  const std::string taken = names[0].substr(5, 15);
+  EXPECT_GE(taken, *since);
+  EXPECT_LE(taken, db::backup::file_stamp());
 }
 
 TEST(Startup, AFirstStartMakesTheFolderTheStoreAndTheDaysCopy) {
@@ -94,13 +104,27 @@ TEST(Startup, TroubleWithTheFirstStoreIsReportedAndNothingIsCopied) {
 }
 
 TEST(Startup, AJournalFromAnotherCopyIsReportedAndItsReplacedRowsCanBeRestored) {
-  for (const std::int64_t store : {1, 2}) {
-    SCOPED_TRACE(store);
+  struct Case {
+    std::int64_t store;     // whose journal came from another copy
+    std::int64_t selected;  // the store in use
+    std::string notice;
+  };
+  const std::string folded_in_first =
+      "前回の終了時に書き込みの途中だった変更を取り込み、取り込む前のデータを、店舗「本店」に切り替えたときの「設定」の「自動で保存したデータ」に残しました。";
+  const Case cases[] = {
+      {1, 1, std::string(lib::JOURNAL_FOLDED)},
+      {2, 2, std::string(lib::JOURNAL_FOLDED)},
+      // The settings show the second store's backups: the sentence sends the manager to the first.
+      {1, 2, folded_in_first},
+  };
+  for (const auto& [store, selected, notice] : cases) {
+    SCOPED_TRACE(std::to_string(store) + " in use " + std::to_string(selected));
     test_support::TempDir dir;
     const fs::path base = dir.path();
     {
       AppFixture first_run_in(base);
-      if (store > 1) {
+      ASSERT_EQ(first_run_in.text("save_store", R"({"store":{"name":"本店","openWeekdays":127,"openFrom":null,"openTo":null}})"), "null");
+      if (selected > 1) {
         ASSERT_EQ(first_run_in.text("create_store_profile", R"({"name":"二号店"})"), "2");
         ASSERT_EQ(first_run_in.text("switch_store_profile", R"({"id":2})"), "null");
       }
@@ -126,7 +150,10 @@ TEST(Startup, AJournalFromAnotherCopyIsReportedAndItsReplacedRowsCanBeRestored) 
     AppFixture f(base);
     (void)testing::internal::GetCapturedStderr();
     EXPECT_EQ(f.text("startup_trouble"), "null");
-    EXPECT_EQ(f.text("startup_notice"), "\"" + std::string(lib::JOURNAL_FOLDED) + "\"");
+    EXPECT_EQ(f.text("startup_notice"), "\"" + notice + "\"");
+    if (store != selected) {
+      ASSERT_EQ(f.text("switch_store_profile", util::json::dump(util::json::Json{{"id", store}})), "null");
+    }
     ASSERT_NE(f.text("list_staff", R"({"includeRetired":true})").find("写しの佐藤"), std::string::npos);
 
     // The interface's own way back: the automatic backups of the store in use, then a restore.

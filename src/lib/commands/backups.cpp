@@ -133,10 +133,8 @@ Result<void> switch_store_profile(Db& db, std::int64_t id) {
   if (!target) return util::fail(err(target.error()));
 
   const fs::path folder = db::profiles::dir(lock.base(), id);
-  const fs::path daily = db::backup::auto_path(folder, db::backup::daily_stem(db::backup::stamp(*target)));
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(daily, ec))) {
-    if (auto made = db::backup::make(*target, daily); !made) return util::fail(err(made.error()));
+  if (const auto daily = db::backup::daily_path(folder, db::backup::stamp(*target))) {
+    if (auto made = db::backup::make(*target, *daily); !made) return util::fail(err(made.error()));
     db::backup::trim_auto(folder, keep_daily);
   }
   if (auto selected = db::profiles::select(lock.base(), id); !selected) return util::fail(err(selected.error()));

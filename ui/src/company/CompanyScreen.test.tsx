@@ -90,6 +90,19 @@ describe('the company screen', () => {
     await userEvent.click(screen.getByRole('button', { name: t.carry }));
     await userEvent.click(screen.getByRole('button', { name: t.confirmRun }));
     expect(sent().at(-1)).toMatchObject({ op: 'carry', revision: 4 });
+
+    // The sentence asks for the screen to be read again, and the button beside it does so, on the
+    // month in view; the fresh revision goes with the next operation.
+    fake.set('company_command', (args: CommandArgs<'company_command'>) =>
+      (args as Sent).op === 'snapshot' ? ({ ...snapshot, revision: 9 } as never) : ({ ...snapshot, revision: 10 } as never),
+    );
+    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+    await userEvent.click(within(await screen.findByRole('alert')).getByRole('button', { name: '画面を読み直す' }));
+    await waitFor(() => expect(screen.queryByRole('alert')).not.toBeInTheDocument());
+    expect(sent().at(-1)).toMatchObject({ op: 'snapshot', year: 2027, month: 1 });
+    await userEvent.click(screen.getByRole('button', { name: t.carry }));
+    await userEvent.click(screen.getByRole('button', { name: t.confirmRun }));
+    await waitFor(() => expect(sent().at(-1)).toMatchObject({ op: 'carry', revision: 9 }));
   });
 
   it('lists the issues of the selected stores and those of no store, with the count of all on the tab', async () => {

@@ -52,6 +52,11 @@ type OpenDialog =
   | { kind: 'print' }
   | { kind: 'jinjer' };
 
+// The core's refusals of an operation made on a snapshot older than the stored document all ask
+// for the screen to be read again: the button beside them does it here, on the month and tab in
+// view, where the browser's own reload would start the page over.
+const asksToReadAgain = (sentence: string) => sentence.includes('画面を読み直して');
+
 const undoTabs: readonly CompanyTab[] = ['stores', 'people', 'issues', 'records'];
 const makeTabs: readonly CompanyTab[] = ['stores', 'people', 'issues'];
 const chipTabs: readonly CompanyTab[] = ['stores', 'people', 'issues', 'records'];
@@ -298,6 +303,14 @@ export function CompanyScreen() {
         {error !== '' && (
           <p className={styles.error} role="alert">
             {error}
+            {asksToReadAgain(error) && (
+              <>
+                {' '}
+                <Button disabled={busy} onClick={() => void loadSnapshot()}>
+                  {t.readAgain}
+                </Button>
+              </>
+            )}
           </p>
         )}
         {notice !== '' && (

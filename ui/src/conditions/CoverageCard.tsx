@@ -3,6 +3,7 @@ import { deleteCoverageGroup, saveCoverageGroup } from '../api/commands';
 import type { CoverageGroup, Id, NeedDayKind } from '../api/types';
 import { Button } from '../components/Button';
 import { ConfirmDialog } from '../components/ConfirmDialog';
+import { useOneAtATime } from '../components/useOneAtATime';
 import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
@@ -69,7 +70,7 @@ export function CoverageCard({ onSaved }: CoverageCardProps) {
     }
   }
 
-  async function add() {
+  const add = useOneAtATime(async () => {
     try {
       await saveCoverageGroup({ id: null, name: c.coverageNewName, roleIds: [], normal: 0, busy: 0, quiet: 0 });
     } catch (failure) {
@@ -78,7 +79,7 @@ export function CoverageCard({ onSaved }: CoverageCardProps) {
     }
     setError('');
     await refresh();
-  }
+  });
 
   async function remove(id: Id) {
     try {
@@ -158,7 +159,7 @@ export function CoverageCard({ onSaved }: CoverageCardProps) {
           </div>
         );
       })}
-      <button type="button" className={styles.add} onClick={() => void add()}>
+      <button type="button" className={styles.add} disabled={add.busy} onClick={() => add.run()}>
         ＋ {c.coverageAdd}
       </button>
       {asking && (

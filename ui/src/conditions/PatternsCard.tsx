@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { deletePattern, patternInUse, savePattern } from '../api/commands';
 import type { Id, Pattern, PatternInput } from '../api/types';
 import { ConfirmDialog } from '../components/ConfirmDialog';
+import { useOneAtATime } from '../components/useOneAtATime';
 import { formatMinutes, parseTime } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
@@ -81,7 +82,7 @@ export function PatternsCard({ onSaved }: PatternsCardProps) {
     setAsking({ id: row.id, body: texts.check.deletePattern(row.name.trim() || c.patternNewName, uses) });
   }
 
-  const add = () => void run(() => savePattern({ id: null, name: c.patternNewName, startMin: 600, endMin: 1080, breakMin: 45 }));
+  const add = useOneAtATime(() => run(() => savePattern({ id: null, name: c.patternNewName, startMin: 600, endMin: 1080, breakMin: 45 })));
 
   return (
     <Card label={c.patternSection} title={c.patternSection} hint={c.patternHint} error={error}>
@@ -145,7 +146,7 @@ export function PatternsCard({ onSaved }: PatternsCardProps) {
           })}
         </tbody>
       </table>
-      <button type="button" className={styles.add} onClick={add}>
+      <button type="button" className={styles.add} disabled={add.busy} onClick={() => add.run()}>
         ＋ {c.patternAdd}
       </button>
       <p className={styles.note}>{c.patternNote}</p>

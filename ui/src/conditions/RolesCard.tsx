@@ -3,6 +3,7 @@ import { addRole, deleteRole, renameRole, roleUsage, setRoleActive } from '../ap
 import type { Id, Role, RoleUsage } from '../api/types';
 import { Button } from '../components/Button';
 import { ConfirmDialog } from '../components/ConfirmDialog';
+import { useOneAtATime } from '../components/useOneAtATime';
 import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
 import { useStaffStore } from '../state/staffStore';
@@ -108,17 +109,20 @@ export function RolesCard({ onSaved }: RolesCardProps) {
     setAsking({ body: r.confirmRemove(role.name), okLabel: texts.confirm.delete, danger: true, action: () => deleteRole(role.id) });
   }
 
-  async function add() {
+  const send = useOneAtATime(async (name: string) => {
+    if (await run(() => addRole(name))) {
+      setNewName('');
+      setAdding(false);
+    }
+  });
+  const add = () => {
     const name = newName.trim();
     if (name === '') {
       setAdding(false);
       return;
     }
-    if (await run(() => addRole(name))) {
-      setNewName('');
-      setAdding(false);
-    }
-  }
+    send.run(name);
+  };
 
   const cancelAdd = () => {
     setNewName('');
@@ -180,10 +184,10 @@ export function RolesCard({ onSaved }: RolesCardProps) {
             value={newName}
             onChange={(e) => setNewName(e.target.value)}
             onKeyDown={(e) => {
-              if (e.key === 'Enter') void add();
+              if (e.key === 'Enter') add();
             }}
           />
-          <Button look="primary" onClick={() => void add()}>
+          <Button look="primary" disabled={send.busy} onClick={add}>
             {r.addGo}
           </Button>
           <Button onClick={cancelAdd}>{texts.confirm.cancel}</Button>

@@ -3,6 +3,7 @@ import { QuarterHourSelect } from './QuarterHourSelect';
 import styles from './TimeControls.module.css';
 import { nextBand, withRoleCount } from './timeEdits';
 import { plainNumberText } from '../lib/numbers';
+import { texts } from '../lib/texts';
 
 export interface TimeNeedsEditorProps {
   value: readonly TimeNeed[];
@@ -20,7 +21,7 @@ export function TimeNeedsEditor({ value, onChange, roles, label = '' }: TimeNeed
   return (
     <div className={styles.bands}>
       {value.map((band, i) => {
-        const name = `${label}${i + 1}つ目の時間帯`;
+        const name = `${label}${texts.format.things(i + 1)}目の時間帯`;
         const counted = band.roles ?? [];
         const shownRoles = roles.filter((r) => r.active || counted.some((c) => c.roleId === r.id));
         return (

@@ -1,4 +1,5 @@
 import type { TimeRange } from '../api/types';
+import { texts } from '../lib/texts';
 import { QuarterHourSelect } from './QuarterHourSelect';
 import styles from './TimeControls.module.css';
 import { defaultRange, nextRange } from './timeEdits';
@@ -22,13 +23,13 @@ export function TimeRangesEditor({ value, onChange, label, initial = defaultRang
       {value.map((range, i) => (
         <div key={i} className={styles.range}>
           <QuarterHourSelect
-            label={`${label} ${i + 1}つ目の始まり`}
+            label={`${label} ${texts.format.things(i + 1)}目の始まり`}
             value={range.startMin}
             onChange={(startMin) => replace(i, { ...range, startMin })}
           />
           <span>〜</span>
           <QuarterHourSelect
-            label={`${label} ${i + 1}つ目の終わり`}
+            label={`${label} ${texts.format.things(i + 1)}目の終わり`}
             value={range.endMin}
             onChange={(endMin) => replace(i, { ...range, endMin })}
           />

@@ -22,3 +22,32 @@ describe('amounts in yen', () => {
     expect(made.mock.calls.length).toBeLessThanOrEqual(1);
   });
 });
+
+describe('the counter of things', () => {
+  it('says つ from one to nine and 個 otherwise, in every text that counts concerns', () => {
+    const counted = [
+      texts.make.doneConcerns,
+      texts.save.concernsBefore,
+      texts.concerns.title,
+      texts.change.concernsUp,
+      texts.change.concernsDown,
+    ];
+    const rows: [number, string][] = [
+      [0, '0個'], // つ has no reading for none
+      [1, '1つ'],
+      [9, '9つ'],
+      [10, '10個'],
+      [12, '12個'],
+      [100, '100個'],
+    ];
+    for (const [n, said] of rows) {
+      for (const text of counted) {
+        const line = text(n);
+        expect(line, line).toContain(said);
+        expect(line, line).not.toMatch(/\d{2,}つ/);
+      }
+    }
+    expect(texts.make.doneConcerns(10)).toBe('気になるところが10個あります');
+    expect(texts.concerns.title(10)).toBe('気になるところ（10個）');
+  });
+});

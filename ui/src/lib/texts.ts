@@ -18,6 +18,9 @@ function grouped(amount: number): string {
 }
 const yen = (amount: number) => `${grouped(amount)}円`;
 
+// The counter of things: つ is said only up to nine ("9つ"); from ten on, and for none, it is 個.
+const things = (count: number) => (Number.isInteger(count) && count >= 1 && count <= 9 ? `${count}つ` : `${count}個`);
+
 const formatHours = (minutes: number) => {
   const total = Math.max(0, Math.round(minutes));
   const h = Math.floor(total / 60);
@@ -177,8 +180,8 @@ export const texts = {
   },
   change: {
     undone: '元に戻しました',
-    concernsUp: (count: number) => `気になるところが${count}つ増えました`,
-    concernsDown: (count: number) => `気になるところが${count}つ減りました`,
+    concernsUp: (count: number) => `気になるところが${things(count)}増えました`,
+    concernsDown: (count: number) => `気になるところが${things(count)}減りました`,
     concernsSame: '変えました',
     confirmMustRestTitle: 'この日は「必ず休み」の希望が出ています',
     confirmMustRestBody: 'それでも出勤にしますか。',
@@ -316,7 +319,7 @@ export const texts = {
     workingHint: '10秒ほどかかることがあります',
     workingLong: 'もう少しかかります',
     doneTitle: (month: number) => `${month}月のシフトができました`,
-    doneConcerns: (count: number) => `気になるところが${count}つあります`,
+    doneConcerns: (count: number) => `気になるところが${things(count)}あります`,
     doneClean: '気になるところはありません',
     seeConcerns: '気になるところを見る',
     later: 'あとで見る',
@@ -339,14 +342,14 @@ export const texts = {
     loading: 'できあがりを読み込んでいます',
     saved: '保存しました',
     canceled: 'やめました',
-    concernsBefore: (count: number) => `気になるところが${count}つあります`,
+    concernsBefore: (count: number) => `気になるところが${things(count)}あります`,
     concernsCheck: '先に見る',
     concernsIgnore: 'このまま保存する',
     noShift: 'まだシフトを作っていません',
     fileName: (year: number, month: number) => `${year}年${month}月シフト表`,
   },
   concerns: {
-    title: (count: number) => `気になるところ（${count}つ）`,
+    title: (count: number) => `気になるところ（${things(count)}）`,
     goThere: 'そこを見る',
     dismissAll: '全部そのままでいい',
     close: '閉じる',
@@ -742,6 +745,7 @@ export const texts = {
     weekdays: ['日', '月', '火', '水', '木', '金', '土'] as readonly string[],
     person: (name: string) => `${name}さん`,
     hours: formatHours,
+    things,
   },
   setupExit: {
     backToPatterns: '勤務パターンを決めに戻る',
@@ -794,6 +798,8 @@ export const texts = {
     chipsLabelRecords: '表示する店舗',
     addStoreChip: '＋ 店舗を追加',
     loading: '全店舗の情報を読み込んでいます…',
+    // The button beside the core's refusals that ask the manager to read the screen again.
+    readAgain: '画面を読み直す',
     reload: 'もう一度読み込む',
     footBusy: '処理しています。保存が終わるまでお待ちください。',
     footHelp: 'ヘルプの条件に未保存の変更があります',

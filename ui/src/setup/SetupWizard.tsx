@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { deletePattern, getNeeds, patternInUse, savePattern, saveNeeds, setSetupStep } from '../api/commands';
 import type { Id, NeedCell, Store } from '../api/types';
 import { Button } from '../components/Button';
+import { useOneAtATime } from '../components/useOneAtATime';
 import { ConfirmDialog } from '../components/ConfirmDialog';
 import { formatMinutes, parseTime } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
@@ -145,14 +146,14 @@ export function SetupWizard({ onDone, onOpenSettings }: SetupWizardProps) {
     onDone(makeNow);
   };
 
-  const addPattern = async () => {
+  const addPattern = useOneAtATime(async () => {
     try {
       await savePattern(newPattern);
       await useMonthStore.getState().reloadPatterns();
     } catch {
       // Nothing new appears; the list stays as it was.
     }
-  };
+  });
 
   const askDelete = async (id: Id, patternName: string) => {
     setError(null);
@@ -228,7 +229,7 @@ export function SetupWizard({ onDone, onOpenSettings }: SetupWizardProps) {
             ))}
           </tbody>
         </table>
-        <button type="button" className={styles.dashed} onClick={() => void addPattern()}>
+        <button type="button" className={styles.dashed} disabled={addPattern.busy} onClick={() => addPattern.run()}>
           {c.patternAdd}
         </button>
         <p className={styles.hint}>{s.s2Foot}</p>

@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Id, Role, StaffInput } from '../api/types';
 import { Button } from '../components/Button';
+import { useOneAtATime } from '../components/useOneAtATime';
 import { ConfirmDialog } from '../components/ConfirmDialog';
 import { Modal } from '../components/Modal';
 import { ageFromBirthday, formatMinutes } from '../lib/dates';
@@ -58,10 +59,8 @@ export function StaffForm({ initial, roles, onSave, onClose, onAddRole, payVisib
   const [opened] = useState(() => JSON.stringify({ record: initial, texts: textsOf(initial) }));
   const [detailsOpen, setDetailsOpen] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
   const [pending, setPending] = useState<Pending | null>(null);
   const [newRole, setNewRole] = useState<string | null>(null);
-  const [addingRole, setAddingRole] = useState(false);
   const errorLine = useRef<HTMLParagraphElement>(null);
 
   const isNew = initial.id === null;
@@ -80,16 +79,13 @@ export function StaffForm({ initial, roles, onSave, onClose, onAddRole, payVisib
     if (error !== null) errorLine.current?.scrollIntoView?.({ block: 'nearest' });
   }, [error]);
 
-  const save = async () => {
-    setSaving(true);
+  const { run: save, busy: saving } = useOneAtATime(async () => {
     try {
       await onSave(staffInputToSave(record, formTexts));
     } catch (e) {
       showError(errorMessage(e));
-    } finally {
-      setSaving(false);
     }
-  };
+  });
 
   const submit = () => {
     const problem = staffFormProblem(record, formTexts);
@@ -103,11 +99,11 @@ export function StaffForm({ initial, roles, onSave, onClose, onAddRole, payVisib
       setPending({
         body: texts.check.statusHidesShift(record.name.trim() || t.thisPerson, dutyDays),
         okLabel: texts.confirm.ok,
-        action: () => void save(),
+        action: save,
       });
       return;
     }
-    void save();
+    save();
   };
 
   const requestClose = () => {
@@ -118,22 +114,22 @@ export function StaffForm({ initial, roles, onSave, onClose, onAddRole, payVisib
     setPending({ body: texts.check.discard, okLabel: texts.confirm.close, action: onClose });
   };
 
-  const addRole = async () => {
-    if (newRole === null || addingRole) return;
-    const name = newRole.trim();
-    if (name === '' || roles.some((role) => role.name.trim() === name)) {
-      setNewRole(null);
-      return;
-    }
-    setAddingRole(true);
+  const { run: sendRole, busy: addingRole } = useOneAtATime(async (name: string) => {
     try {
       await onAddRole(name);
       setNewRole(null);
     } catch (e) {
       showError(errorMessage(e));
-    } finally {
-      setAddingRole(false);
     }
+  });
+  const addRole = () => {
+    if (newRole === null) return;
+    const name = newRole.trim();
+    if (name === '' || roles.some((role) => role.name.trim() === name)) {
+      setNewRole(null);
+      return;
+    }
+    sendRole(name);
   };
 
   const toggleRole = (id: Id) =>
@@ -254,7 +250,7 @@ export function StaffForm({ initial, roles, onSave, onClose, onAddRole, payVisib
                     onKeyDown={(e) => {
                       if (e.key === 'Enter') {
                         e.preventDefault();
-                        void addRole();
+                        addRole();
                       } else if (e.key === 'Escape') {
                         // Only the box closes, not the form around it.
                         e.stopPropagation();
@@ -262,7 +258,7 @@ export function StaffForm({ initial, roles, onSave, onClose, onAddRole, payVisib
                       }
                     }}
                   />
-                  <Button onClick={() => void addRole()} disabled={addingRole}>
+                  <Button onClick={() => addRole()} disabled={addingRole}>
                     {t.addRoleOk}
                   </Button>
                 </span>

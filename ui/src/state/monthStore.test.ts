@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DayWish, Pattern, PlanInput, SchedulingRules } from '../api/types';
 import { fails, installFakeBridge } from '../test/fakeBridge';
 import { firstShownMonth, useMonthStore } from './monthStore';
@@ -35,6 +35,24 @@ describe('the month store', () => {
   it('starts on the month after the current one', () => {
     expect(firstShownMonth(new Date(2026, 11, 15))).toEqual({ year: 2027, month: 1 });
     expect(firstShownMonth(new Date(2026, 4, 31))).toEqual({ year: 2026, month: 6 });
+  });
+
+  it('comes back to the month it showed when the page is read again, and to the first month without one', async () => {
+    // A page read again evaluates its modules afresh; the window's session storage stays.
+    const reloaded = async () => {
+      vi.resetModules();
+      return (await import('./monthStore')).useMonthStore.getState();
+    };
+    useMonthStore.setState({ year: 2025, month: 4 });
+    expect(await reloaded()).toMatchObject({ year: 2025, month: 4 });
+
+    const first = firstShownMonth();
+    for (const stored of ['2025-13', 'x', '1999-12']) {
+      window.sessionStorage.setItem('nemorika.shownMonth', stored);
+      expect(await reloaded(), stored).toMatchObject(first);
+    }
+    window.sessionStorage.clear();
+    expect(await reloaded()).toMatchObject(first);
   });
 
   it('counts the head count of a day from its bands, else from its need cells', () => {

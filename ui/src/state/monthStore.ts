@@ -55,6 +55,31 @@ export function firstShownMonth(now: Date = new Date()): { year: number; month: 
   return nextMonth(now.getFullYear(), now.getMonth() + 1);
 }
 
+// The month shown, kept for the window's session: reading the page again (after a refusal of a
+// screen that was stale, a store switch or a restore) comes back to the month the manager was at
+// rather than to the first one.
+const keptMonthKey = 'nemorika.shownMonth';
+
+export function keptMonth(): { year: number; month: number } | null {
+  try {
+    const kept = /^(\d{4})-(\d{1,2})$/.exec(window.sessionStorage.getItem(keptMonthKey) ?? '');
+    if (!kept) return null;
+    const [year, month] = [Number(kept[1]), Number(kept[2])];
+    return year >= 2000 && year <= 2100 && month >= 1 && month <= 12 ? { year, month } : null;
+  } catch {
+    // Storage may be refused to the page: it then starts at the first month, as it always did.
+    return null;
+  }
+}
+
+function keepMonth(year: number, month: number) {
+  try {
+    window.sessionStorage.setItem(keptMonthKey, `${year}-${month}`);
+  } catch {
+    // As above: nothing kept, nothing lost but the convenience.
+  }
+}
+
 export interface MonthState {
   year: number;
   month: number;
@@ -160,7 +185,7 @@ export const useMonthStore = create<MonthState>()((set, get) => {
   }
 
   return {
-    ...firstShownMonth(),
+    ...(keptMonth() ?? firstShownMonth()),
     store: null,
     patterns: [],
     coverage: [],
@@ -351,4 +376,8 @@ export const useMonthStore = create<MonthState>()((set, get) => {
       );
     },
   };
+});
+
+useMonthStore.subscribe((now, before) => {
+  if (now.year !== before.year || now.month !== before.month) keepMonth(now.year, now.month);
 });

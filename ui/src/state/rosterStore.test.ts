@@ -80,20 +80,20 @@ describe('the roster store', () => {
     }
   });
 
-  it("asks for the month's diagnosis beside its duties, and drops it for a month without any", async () => {
+  it("asks for neither the diagnosis nor the labour-law report of a month without duties", async () => {
     const finding: Finding = { kind: 'short_staff', severity: 'warning', date: day(4), roleId: 1, patternId: 1, count: 1 };
-    // The duties answer last: the diagnosis has already gone out by then.
     const { rows, fake } = rosterDatabase({ diagnose_current: [finding] }, (name) => (name === 'list_assignments' ? 30 : 0));
     const roster = useRosterStore.getState();
-    const loaded = roster.loadMonth(2027, 1);
-    await vi.waitFor(() => expect(fake.calls.map((c) => c.name)).toEqual(['list_assignments', 'diagnose_current']));
-    await loaded;
+    await roster.loadMonth(2027, 1);
+    expect(fake.calls.map((c) => c.name)).toEqual(['list_assignments']);
     expect(useRosterStore.getState().loadedMonth).not.toBeNull();
     expect(useRosterStore.getState().concerns).toEqual([]);
-    expect(fake.argsOf('legal_report')).toEqual([]);
+    expect(useRosterStore.getState().legal).toBeNull();
 
     rows.set(cellKey(1, day(5)), { staffId: 1, date: day(5), kind: 'rest', patternId: null, fromMin: null, toMin: null, breakMin: null });
+    fake.calls.length = 0;
     await roster.loadMonth(2027, 1);
+    expect(fake.calls.map((c) => c.name)).toEqual(['list_assignments', 'diagnose_current', 'legal_report']);
     expect(useRosterStore.getState().concerns).toEqual([finding]);
     expect(useRosterStore.getState().assignments.size).toBe(1);
 

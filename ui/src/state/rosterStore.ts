@@ -190,15 +190,10 @@ export const useRosterStore = create<RosterState>()((set, get) => {
   }
 
   async function loadNow(year: number, month: number) {
-    // The diagnosis goes out beside the month's duties, not after them: the grid shows both at
-    // once, and waiting for one answer before asking the other cost a round trip at every start.
-    // A month without duties has nothing to find fault with, and drops it.
-    const duties = listAssignments(year, month);
-    const diagnosis = diagnoseCurrent(year, month);
-    // Its failure matters only when it is awaited below; otherwise nobody is left to hear it.
-    diagnosis.catch(() => undefined);
-    const map = mapOf(await duties);
-    const concerns = map.size > 0 ? await diagnosis : [];
+    // The diagnosis waits for the duties: a month without any has nothing to find fault with,
+    // and asking the core to diagnose it anyway costs it a planning input built for nothing.
+    const map = mapOf(await listAssignments(year, month));
+    const concerns = await concernsOf(year, month, map);
     readsSettled();
     set({ assignments: map, loadedMonth: monthKey(year, month), loadFailure: null, concerns, dismissed: false, highlight: null, undoStack: [] });
     const token = reads.next();

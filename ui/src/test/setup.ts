@@ -6,4 +6,6 @@ import { useTransportForTests } from '../api/bridge';
 afterEach(() => {
   cleanup();
   useTransportForTests(null);
+  // The month the page keeps for a reload must not carry from one test into the next.
+  window.sessionStorage.clear();
 });

@@ -56,7 +56,7 @@ describe('ConcernsDialog', () => {
   it('shows only the quiet sentence when there is nothing, even with the monthly-flex note', () => {
     useRosterStore.setState({ concerns: [], legal: report({ flexSkipped: true }) });
     renderConcerns();
-    expect(screen.getByRole('dialog', { name: '気になるところ（0つ）' })).toHaveTextContent('気になるところはありません');
+    expect(screen.getByRole('dialog', { name: '気になるところ（0個）' })).toHaveTextContent('気になるところはありません');
     expect(screen.queryByText('ひと月の中で調整する決め方のため、1日・1週間の長さは確かめていません。')).toBeNull();
     expect(screen.queryByRole('button', { name: '全部そのままでいい' })).toBeNull();
   });
