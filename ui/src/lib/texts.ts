@@ -166,6 +166,7 @@ export const texts = {
     note: {
       free: 'この日は空いています',
       working: (pattern: string) => `この日は${pattern}に入っています`,
+      samePattern: (pattern: string) => `この日はすでに${pattern}に入っています`,
       rest: 'この日は休みになっています',
       notAvailable: 'この日は出られません',
       cannotRole: 'この仕事はできません',
