@@ -1,4 +1,4 @@
-import { useId, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 import type { Person, Snapshot } from '../../api/types';
 import { Button } from '../../components/Button';
 import { Modal } from '../../components/Modal';
@@ -51,6 +51,11 @@ export function PersonEditor({ person: start, snapshot, runOp, onClose }: Person
   const [person, setPerson] = useState<Person>(start);
   const [copyFrom, setCopyFrom] = useState('');
   const { working: saving, error, setError, send } = useDialogOp(runOp, onClose);
+  const errorLine = useRef<HTMLParagraphElement>(null);
+  useEffect(() => {
+    // The line stands below a long form: a refusal must come into view, or the save looks ignored.
+    if (error !== '') errorLine.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [error]);
   const staff = person.staff;
   const setStaff = (change: Partial<Person['staff']>) => setPerson((now) => ({ ...now, staff: { ...now.staff, ...change } }));
   const others = snapshot.people.filter((other) => other.staff.id !== start.staff.id);
@@ -309,7 +314,7 @@ export function PersonEditor({ person: start, snapshot, runOp, onClose }: Person
         </details>
 
         {error !== '' && (
-          <p className={styles.error} role="alert">
+          <p ref={errorLine} className={styles.error} role="alert">
             {error}
           </p>
         )}
