@@ -113,11 +113,11 @@ test('retiring a person with duties this month asks first, then the person leave
   await expect(staff.row('山田 花子')).toContainText('退職');
 });
 
-test('a 500-character name leaves the role tags and the employment whole', async ({ nemorika, page }) => {
+test('a name as long as a name may be leaves the role tags and the employment whole', async ({ nemorika, page }) => {
   const face = await nemorika.start();
   await finishSetup(face);
   const roles = (await face.invoke('list_roles')) as Role[];
-  await saveStaff(face, { name: 'あいう'.repeat(167).slice(0, 500), employment: 'part_time', roleIds: roles.map((r) => r.id) });
+  await saveStaff(face, { name: 'あいう'.repeat(27).slice(0, 80), employment: 'part_time', roleIds: roles.map((r) => r.id) });
   await new StaffPage(page, face).open();
   const row = page.getByRole('row').filter({ hasText: 'アルバイト' });
   await expect(row.getByText('キッチン', { exact: true })).toBeVisible();

@@ -115,9 +115,7 @@ PlanStaff make_staff(Staff member, const std::vector<PlanDay>& days,
   for (const PlanDay& day : days) {
     const auto found = wishes.find({member.id, std::string_view(day.date)});
     const DayWish* wish = found == wishes.end() ? nullptr : found->second;
-    // Date texts of one form compare like dates byte by byte; a start date of another form
-    // compares however its bytes fall, which is all such a text can ask for.
-    const bool started = !member.started_on || !(day.date < *member.started_on);
+    const bool started = started_by(member, day.date);
     const std::vector<TimeRange>* hours =
         member.weekly_hours ? weekday_entry(*member.weekly_hours, day.weekday) : nullptr;
     const bool weekday_ok = hours != nullptr ? !hours->empty() : bit_set(member.available_weekdays, day.weekday);

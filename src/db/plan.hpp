@@ -170,6 +170,13 @@ inline constexpr auto json_fields(std::type_identity<PlanInput>) {
   return day < days.size() && days[day];
 }
 
+// Whether the staff member has begun working by `date`: no start date, or one on or before it.
+// Date texts of one form compare like dates byte by byte; a start date of another form compares
+// however its bytes fall, which is all such a text can ask for.
+[[nodiscard]] inline bool started_by(const Staff& member, std::string_view date) {
+  return !member.started_on || !(date < *member.started_on);
+}
+
 // Saturday or Sunday.
 [[nodiscard]] inline bool weekend(const PlanDay& day) { return day.weekday == 0 || day.weekday == 6; }
 

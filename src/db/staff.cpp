@@ -67,8 +67,18 @@ Result<Staff> read_staff_row(const Statement& row) {
 
 }  // namespace
 
+bool name_length_ok(std::string_view name, std::optional<std::string_view> stored) {
+  if (util::code_points(name) <= name_max_chars) return true;
+  return stored && util::trim(name) == util::trim(*stored);
+}
+
+Result<std::string> staff_name(Connection& conn, std::int64_t staff_id) {
+  return conn.one<std::string>("SELECT name FROM staff WHERE id = ?1", staff_id);
+}
+
 Result<StaffInput> check_input(const StaffInput& input) {
   if (util::trim(input.name).empty()) return util::fail("名前を入れてください");
+  if (!input.id && !name_length_ok(input.name, std::nullopt)) return util::fail(std::string(name_length_refused));
   if (input.available_from && input.available_to && *input.available_from >= *input.available_to) {
     return util::fail("終わりの時間が、始まりの時間より前になっています");
   }

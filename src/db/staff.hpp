@@ -151,9 +151,22 @@ inline constexpr auto json_fields(std::type_identity<Role>) {
 
 namespace db::staff {
 
+// The longest staff name, in characters (code points) of the name as stored. The store's staff
+// save and company mode hold people to the same bound, so a person one of them accepted the
+// other can always save again.
+inline constexpr std::size_t name_max_chars = 80;
+inline constexpr std::string_view name_length_refused = "職員名は1〜80文字で入力してください";
+
+// Whether `name` keeps within `name_max_chars`, or is the name `stored` for the person already
+// (blanks at either end aside): a name kept from before the bound was set still saves as long
+// as it is left as it is. `stored` is none for a person not yet saved.
+[[nodiscard]] bool name_length_ok(std::string_view name, std::optional<std::string_view> stored);
+
 // The tests a staff member must pass before it is saved, in this order; the first failure is
 // returned as the sentence the user sees:
-//   1. the name, trimmed of white space, is not empty;
+//   1. the name, trimmed of white space, is not empty, and a new member's name keeps within
+//      `name_max_chars` (a changed member's name is weighed against his stored one by the
+//      caller, which alone can read it);
 //   2. with both hours given, availableFrom lies before availableTo;
 //   3. weeklyHours is absent, empty or seven days, each day's bands valid;
 //   4. desired days and hours, consecutive-day limit, wages, commuting fee and allowance are
@@ -162,6 +175,9 @@ namespace db::staff {
 // changed (the name is kept as typed). Reads nothing and writes nothing, so the save command
 // can call it before it takes any lock.
 [[nodiscard]] Result<StaffInput> check_input(const StaffInput& input);
+
+// The name stored for the staff member; fails with "Query returned no rows" for an unknown id.
+[[nodiscard]] Result<std::string> staff_name(Connection& conn, std::int64_t staff_id);
 
 // Every role, inactive ones included: active ones first, then by display order and id.
 [[nodiscard]] Result<std::vector<Role>> list_roles(Connection& conn);

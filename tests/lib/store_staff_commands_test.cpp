@@ -237,6 +237,30 @@ TEST(StaffCommands, SaveChangeAndList) {
             "includeRetired");
 }
 
+// Company mode holds people to the same bound, so a name saved here can always be saved there.
+TEST(StaffCommands, ANameKeepsToTheBoundCompanyModeHoldsTooButAnOldLongOneStillSaves) {
+  constexpr std::string_view too_long = "職員名は1〜80文字で入力してください";
+  AppFixture f;
+  // Characters, not bytes: 80 kanji are 240 bytes.
+  EXPECT_EQ(f.text("save_staff", staff_arg(repeat("山", 80))), "1");
+  EXPECT_EQ(f.text("save_staff", staff_arg(repeat("山", 81))), too_long);
+  EXPECT_EQ(f.text("save_staff", staff_arg(repeat("a", 344))), too_long);
+  EXPECT_EQ(f.text("save_staff", staff_arg(repeat("山", 81), R"("id":1)")), too_long);
+  EXPECT_EQ(one_text(f, "SELECT COUNT(*) FROM staff"), "1");
+
+  // A name stored before the bound existed reads back whole, and a save that leaves it (the form
+  // sends it trimmed) keeps it; only a new long name is refused.
+  const std::string old_name = repeat("佐", 200);
+  sql(f, "INSERT INTO staff (id, name) VALUES (2, ' " + old_name + " ')");
+  EXPECT_NE(f.text("list_staff", R"({"includeRetired":false})").find(old_name), std::string::npos);
+  EXPECT_EQ(f.text("save_staff", staff_arg(old_name, R"("id":2,"hourlyWage":1100)")), "2");
+  EXPECT_EQ(one_text(f, "SELECT hourly_wage FROM staff WHERE id = 2"), "1100");
+  EXPECT_EQ(f.text("save_staff", staff_arg(old_name + "子", R"("id":2)")), too_long);
+  EXPECT_EQ(f.text("save_staff", staff_arg(repeat("佐", 200), R"("id":1)")), too_long) << "another's long name";
+  EXPECT_EQ(f.text("save_staff", staff_arg("佐藤", R"("id":2)")), "2");
+  EXPECT_EQ(one_text(f, "SELECT name FROM staff WHERE id = 2"), "佐藤");
+}
+
 TEST(StaffCommands, ClearingSampleStaffRemovesOnlyThem) {
   AppFixture f;
   sql(f, "INSERT INTO staff (name, is_sample) VALUES ('見本A', 1), ('本物', 0), ('見本B', 1)");

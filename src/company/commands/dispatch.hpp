@@ -92,9 +92,12 @@ inline constexpr std::string_view date_refused = "日付を確認してくださ
 [[nodiscard]] Result<Json> dispatch(db::Connection& conn, std::string_view op, const Json& payload, std::int32_t year,
                                     std::uint32_t month, std::optional<std::int64_t> revision);
 
-// What a stored person must meet, the first failure as its sentence. Each membership's store
-// is rebuilt to list its roles; a database error comes back as SQLite's text.
-[[nodiscard]] Result<void> check_person(const Person& person, const std::vector<Branch>& stores);
+// What a stored person must meet, the first failure as its sentence. `stored` is the person as
+// the document holds it now (none for a new one), whose name, if left as it is, may keep a length
+// from before the name bound. Each membership's store is rebuilt to list its roles; a database
+// error comes back as SQLite's text.
+[[nodiscard]] Result<void> check_person(const Person& person, const std::vector<Branch>& stores,
+                                        const Person* stored);
 
 // Need cells of one store rebuilt in memory: counts 0 to 300, roles and patterns of the store.
 [[nodiscard]] Result<void> check_needs(db::Connection& store, const std::vector<db::conditions::NeedCell>& cells);

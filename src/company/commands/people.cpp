@@ -37,8 +37,15 @@ void unset_wages(db::Staff& staff) {
   staff.allowance.reset();
 }
 
-// A name the screens accept: something besides white space, and at most 80 characters as sent.
+// A store name the screens accept: something besides white space, and at most 80 characters as sent.
 bool name_fits(std::string_view name) { return !util::trim(name).empty() && util::code_points(name) <= 80; }
+
+// A person's name: something besides white space, within the staff name bound unless it is
+// the name the document already holds for him (`stored`, none for a new person).
+bool person_name_ok(std::string_view name, const Person* stored) {
+  const auto kept = stored != nullptr ? std::optional<std::string_view>(stored->staff.name) : std::nullopt;
+  return !util::trim(name).empty() && db::staff::name_length_ok(name, kept);
+}
 
 // The smaller of two limits where both are set, else the one that is.
 std::optional<std::int64_t> lower_limit(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
@@ -48,9 +55,9 @@ std::optional<std::int64_t> lower_limit(std::optional<std::int64_t> a, std::opti
 
 }  // namespace
 
-Result<void> check_person(const Person& person, const std::vector<Branch>& stores) {
+Result<void> check_person(const Person& person, const std::vector<Branch>& stores, const Person* stored) {
   const db::Staff& s = person.staff;
-  if (!name_fits(s.name)) return refuse("職員名は1〜80文字で入力してください");
+  if (!person_name_ok(s.name, stored)) return refuse(db::staff::name_length_refused);
   const bool status_known = s.status == "active" || s.status == "leave" || s.status == "retired";
   const bool employment_known =
       s.employment == "full_time" || s.employment == "part_time" || s.employment == "part" || s.employment == "other";
@@ -168,7 +175,8 @@ Result<void> save_person(Company& company, const Json& payload) {
   } else {
     unset_wages(person->staff);
   }
-  if (auto r = check_person(*person, company.stores); !r) return r;
+  const Person* stored = person->staff.id != 0 ? find_person(company, person->staff.id) : nullptr;
+  if (auto r = check_person(*person, company.stores, stored); !r) return r;
   if (person->staff.id == 0) {
     person->staff.id = company.next_id++;
     person->staff.sort_order = static_cast<std::int64_t>(company.people.size());
@@ -196,7 +204,12 @@ Result<void> bulk_people(Company& company, const Json& payload) {
     model = *found;
   }
 
-  for (const auto& name : *names) {
+  for (std::size_t line = 0; line < names->size(); ++line) {
+    const std::string& name = (*names)[line];
+    // A long list is refused for one of its names; the manager must be told which.
+    if (!person_name_ok(name, nullptr)) {
+      return refuse(std::to_string(line + 1) + "人目の" + std::string(db::staff::name_length_refused));
+    }
     Person person;
     if (model) {
       person = *model;
@@ -235,7 +248,7 @@ Result<void> bulk_people(Company& company, const Json& payload) {
     person.staff.birthday.reset();
     unset_wages(person.staff);
     person.staff.sort_order = static_cast<std::int64_t>(company.people.size());
-    if (auto r = check_person(person, company.stores); !r) return r;
+    if (auto r = check_person(person, company.stores, nullptr); !r) return r;
     const std::int64_t id = person.staff.id;
     company.people.push_back(std::move(person));
     if (auto r = storage::sync_person(company, id); !r) return r;

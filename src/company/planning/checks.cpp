@@ -59,6 +59,9 @@ Result<void> basic_with(const Look& look, const Duty& duty) {
   const db::plan::PlanStaff* member = look.member(duty.store_id, *plan, duty.person_id);
   if (member == nullptr) return refuse(not_member_refused);
   if (person->staff.status != "active") return refuse(inactive_refused);
+  // The day is closed to him by his start date alone: the weekday, hours and wishes sentence
+  // would send the manager looking where nothing is wrong.
+  if (!db::plan::started_by(member->staff, duty.date)) return refuse(not_started_refused);
   if (!db::plan::on_day(member->available_days, *day) ||
       !look.time_ok(duty.store_id, *plan, member->staff, *day, duty.from_min, duty.to_min)) {
     return refuse(unavailable_refused);

@@ -30,6 +30,7 @@ inline constexpr std::string_view person_refused = "職員を選んでくださ�
 inline constexpr std::string_view unconfirmed_refused = "職員の勤務できる曜日・時間を確認して保存してください";
 inline constexpr std::string_view not_member_refused = "この職員は、この店舗への勤務を許可されていません";
 inline constexpr std::string_view inactive_refused = "在籍中の職員だけを配置できます";
+inline constexpr std::string_view not_started_refused = "この日は、この職員の「働きはじめた日」より前です";
 inline constexpr std::string_view unavailable_refused = "勤務できる曜日・時間、希望休の条件に合いません";
 inline constexpr std::string_view overlap_refused = "同じ職員の勤務時間が重なっています";
 inline constexpr std::string_view rest_refused = "勤務後に休む期間と重なっています";

@@ -161,6 +161,13 @@ Result<std::int64_t> save_staff(Db& db, const db::StaffInput& input) {
   if (!checked) return util::fail(std::move(checked.error()));
   auto lock = db.lock();
   if (auto guard = company_guard(lock.conn()); !guard) return util::fail(std::move(guard.error()));
+  if (checked->id && !db::staff::name_length_ok(checked->name, std::nullopt)) {
+    auto stored = db::staff::staff_name(lock.conn(), *checked->id);
+    if (!stored) return util::fail(err(stored.error()));
+    if (!db::staff::name_length_ok(checked->name, *stored)) {
+      return util::fail(std::string(db::staff::name_length_refused));
+    }
+  }
   return mapped(db::staff::save_staff(lock.conn(), *checked));
 }
 

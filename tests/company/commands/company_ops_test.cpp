@@ -125,7 +125,7 @@ TEST(CompanyPeople, CheckPersonRefusesInItsOrder) {
     Json changes = c.person.is_null() ? Json::object() : c.person;
     if (!c.staff.is_null()) changes["staff"] = c.staff;
     const Person person = util::json::read<Person>(person_form(doc.people[0], changes)["person"]).value();
-    EXPECT_EQ(error_of(cmd::check_person(person, doc.stores)), c.error) << c.what;
+    EXPECT_EQ(error_of(cmd::check_person(person, doc.stores, nullptr)), c.error) << c.what;
   }
 }
 
@@ -245,6 +245,27 @@ TEST(CompanyPeople, SavePersonAddsReplacesAndWritesTheStores) {
             company::argument_error("person"));
 }
 
+// The store's staff form holds names to the same bound; a name from before it was set (brought
+// in when company mode began) must not make the person unsaveable.
+TEST(CompanyPeople, SavePersonKeepsAnOldLongNameButTakesNoNewOne) {
+  Company doc = two_stores();
+  std::string old_name;
+  for (int i = 0; i < 344; ++i) old_name += "長";
+  doc.people[0].staff.name = old_name;
+  ASSERT_EQ(error_of(cmd::save_person(doc, person_form(doc.people[0], {{"staff", {{"maxConsecutive", 4}}}}))),
+            "(passed)");
+  EXPECT_EQ(doc.people[0].staff.name, old_name);
+  EXPECT_EQ(doc.people[0].staff.max_consecutive, 4);
+  EXPECT_EQ(error_of(cmd::save_person(doc, person_form(doc.people[0], {{"staff", {{"name", old_name + "い"}}}}))),
+            "職員名は1〜80文字で入力してください");
+  EXPECT_EQ(error_of(cmd::save_person(doc, person_form(doc.people[1], {{"staff", {{"name", old_name}}}}))),
+            "職員名は1〜80文字で入力してください")
+      << "another person's long name is new to him";
+  Person fresh = doc.people[0];
+  fresh.staff.id = 0;
+  EXPECT_EQ(error_of(cmd::save_person(doc, person_form(fresh, {}))), "職員名は1〜80文字で入力してください");
+}
+
 TEST(CompanyPeople, SavePersonGivesANewStaffRowWhenTheLinkedRowIsGone) {
   Company doc = two_stores();
   // The link names staff row 7 of store 1, which the store no longer holds.
@@ -272,7 +293,9 @@ TEST(CompanyPeople, BulkPeopleAddsEveryNameOrNobody) {
   {
     Company tried = doc;
     EXPECT_EQ(error_of(cmd::bulk_people(tried, payload(R"({"names":["a"," "],"storeId":2})"))),
-              "職員名は1〜80文字で入力してください");
+              "2人目の職員名は1〜80文字で入力してください");
+    EXPECT_EQ(error_of(cmd::bulk_people(tried, Json{{"names", {"a", "b", std::string(200, 'c')}}, {"storeId", 2}})),
+              "3人目の職員名は1〜80文字で入力してください");
   }
 
   const auto first = doc.next_id;

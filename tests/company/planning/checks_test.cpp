@@ -77,6 +77,9 @@ TEST(DutyBasic, EachRuleRefusesWithItsSentence) {
   w.plans.at(1).staff[0].available_days[5] = false;  // person 1 on 2026-01-06
   w.plans.at(1).all_wishes.push_back({1, "2026-01-07", "must_rest", std::nullopt, std::nullopt});
   w.plans.at(1).all_wishes.push_back({1, "2026-01-08", "time", 600, 900});
+  // Person 4 starts on the 10th and has no other limit; the plan closes the days before to him.
+  w.plans.at(1).staff[3].staff.started_on = "2026-01-10";
+  for (std::size_t d = 0; d < 9; ++d) w.plans.at(1).staff[3].available_days[d] = false;
 
   struct Case {
     const char* what;
@@ -114,6 +117,8 @@ TEST(DutyBasic, EachRuleRefusesWithItsSentence) {
       {"a must-rest wish", duty(1, 1, "2026-01-07", 540, 1020), planning::unavailable_refused},
       {"outside a time wish", duty(1, 1, "2026-01-08", 540, 1020), planning::unavailable_refused},
       {"inside a time wish", duty(1, 1, "2026-01-08", 600, 900), ""},
+      {"the day before the start date", duty(4, 1, "2026-01-09", 540, 1020), planning::not_started_refused},
+      {"the start date itself", duty(4, 1, "2026-01-10", 540, 1020), ""},
   };
   const planning::Checker checker(w.doc, w.plans);
   for (const Case& c : cases) {

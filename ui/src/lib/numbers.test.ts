@@ -41,7 +41,7 @@ describe('a number typed with the input method', () => {
 describe('a number beyond what the core takes', () => {
   const noDate = { year: '', month: '', day: '' };
   const staffTexts = { birthday: noDate, startedOn: noDate, from: '', to: '' };
-  const staff = (patch: Partial<StaffInput>) => staffFormProblem({ ...blankStaffInput, name: '山田', ...patch }, staffTexts);
+  const staff = (patch: Partial<StaffInput>) => staffFormProblem({ ...blankStaffInput, name: '山田', ...patch }, staffTexts, null);
   const wages = { hourlyWage: '', monthlyWage: '', commuteFee: '', allowance: '' };
 
   it.each<[string, () => unknown, unknown]>([

@@ -3,6 +3,7 @@
 // (finding kinds, employment and status codes, labour-law severities) use that code as the key.
 
 import { findingTexts } from './findingTexts';
+import { STAFF_NAME_MAX } from './staffName';
 
 // Whole amounts, nearly every amount shown, are grouped here by threes: the page's first number
 // formatter costs tens of milliseconds (the engine loads its number data then), and the status
@@ -114,6 +115,7 @@ export const texts = {
   },
   check: {
     needName: '名前を入れてください',
+    nameTooLong: `職員名は1〜${STAFF_NAME_MAX}文字で入力してください`,
     endBeforeStart: '終わりの時間が、始まりの時間より前になっています',
     badBirthday: '生年月日に、ない日が入っています。年・月・日をご確認ください。',
     badStartedOn: '働きはじめた日に、ない日が入っています。年・月・日をご確認ください。',
@@ -167,6 +169,7 @@ export const texts = {
     note: {
       free: 'この日は空いています',
       working: (pattern: string) => `この日は${pattern}に入っています`,
+      samePattern: (pattern: string) => `この日はすでに${pattern}に入っています`,
       rest: 'この日は休みになっています',
       notAvailable: 'この日は出られません',
       cannotRole: 'この仕事はできません',
@@ -1065,6 +1068,7 @@ export const texts = {
     pasteLater: 'あとで設定する',
     pasteHintCopy: '勤務先・担当できる仕事・曜日と時間・上限をコピーします。所属店舗もコピー元と同じになります。',
     pasteHintLater: '登録後に、勤務できる曜日・時間・担当できる仕事を確認してください。条件を保存するまで自動配置の対象にはしません。',
+    pasteNameTooLong: (line: number) => `${line}行目の職員名は1〜${STAFF_NAME_MAX}文字で入力してください`,
     pasteCount: (count: number) => `${count}人を登録します。同じ名前も別の職員として登録します。`,
     pasteOk: 'まとめて登録',
     mergeLabel: '職員を統合',

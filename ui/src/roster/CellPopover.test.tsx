@@ -154,6 +154,19 @@ describe('CellPopover', () => {
     expect(onReplace).toHaveBeenCalledWith(10, 11, { kind: 'pattern', patternId: 1 });
   });
 
+  it('does not offer one who already works the same pattern that day, which would leave the day one short', async () => {
+    bridge.set('replacement_candidates', [candidate(12, { now: 'working', nowPatternId: 2 })]);
+    const { onReplace } = open({ kind: 'pattern', patternId: 2 });
+    await userEvent.click(screen.getByRole('button', { name: 'この人を別の人に替える' }));
+    const taken = await screen.findByRole('button', { name: /高橋さん/ });
+    expect(taken).toHaveTextContent('この日はすでに遅番に入っています');
+    expect(taken).toBeDisabled();
+    expect(screen.getByText('いま替われる方がいません。休みの希望を見直すか、必要な人数を減らしてください。')).toBeInTheDocument();
+    await userEvent.click(taken);
+    expect(screen.getByRole('button', { name: 'この人にする' })).toBeDisabled();
+    expect(onReplace).not.toHaveBeenCalled();
+  });
+
   it('says so when nobody can take over, and asks again on every entry', async () => {
     bridge.set('replacement_candidates', [candidate(10), candidate(11, { available: false })]);
     open({ kind: 'pattern', patternId: 1 });

@@ -255,13 +255,13 @@ export function CellPopover({ target, onPick, onReplace, onClose }: CellPopoverP
           <p className={styles.title}>{texts.replace.title(day, patternMap.get(duty.patternId)?.name ?? '')}</p>
           {candidateError && <p className={styles.warning}>{candidateError}</p>}
           {candidates?.length === 0 && <p className={styles.info}>{texts.replace.noneAtAll}</p>}
-          {candidates && candidates.length > 0 && !candidates.some(isSelectable) && (
+          {candidates && candidates.length > 0 && !candidates.some((c) => isSelectable(c, duty.patternId)) && (
             <p className={styles.warning}>{texts.replace.noneSelectable}</p>
           )}
           {candidates && candidates.length > 0 && (
             <div className={styles.candidates}>
               {candidates.map((c) => {
-                const note = candidateNote(c, patternMap);
+                const note = candidateNote(c, patternMap, duty.patternId);
                 const name = staff.find((s) => s.id === c.staffId)?.name ?? '';
                 const classes = [styles.candidate, chosen === c.staffId ? styles.chosen : undefined];
                 return (
@@ -269,7 +269,7 @@ export function CellPopover({ target, onPick, onReplace, onClose }: CellPopoverP
                     key={c.staffId}
                     type="button"
                     className={classes.filter(Boolean).join(' ')}
-                    disabled={!isSelectable(c)}
+                    disabled={!isSelectable(c, duty.patternId)}
                     aria-pressed={chosen === c.staffId}
                     onClick={() => setChosen(c.staffId)}
                   >

@@ -4,7 +4,8 @@ import { patternMapOf } from './gridModel';
 import { breakOf, candidateNote, currentDutyText, isSelectable, readOwnTimes, timeInputsFor } from './popoverModel';
 
 const early: Pattern = { id: 1, name: '早番', startMin: 540, endMin: 1080, breakMin: 45, sortOrder: 0 };
-const patterns = patternMapOf([early]);
+const late: Pattern = { id: 2, name: '遅番', startMin: 1020, endMin: 1320, breakMin: 0, sortOrder: 1 };
+const patterns = patternMapOf([early, late]);
 const store: Store = {
   name: '本店',
   openWeekdays: 127,
@@ -74,15 +75,18 @@ describe('candidates', () => {
     ['cannot do the role', { canRole: false, timeOk: false }, 'この仕事はできません', true, false],
     ['not at that time', { timeOk: false }, 'この時間には出られません', true, false],
     ['must rest', { wish: 'must_rest', now: 'working' }, '必ず休みの希望が出ています', true, false],
-    ['already working', { now: 'working', nowPatternId: 1, wish: 'prefer_rest' }, 'この日は早番に入っています', false, true],
+    ['already working another pattern', { now: 'working', nowPatternId: 1, wish: 'prefer_rest' }, 'この日は早番に入っています', false, true],
     ['working a gone pattern', { now: 'working', nowPatternId: 9 }, 'この日はに入っています', false, true],
+    // Taking over would only move him off his own duty of the same pattern: the day ends one short.
+    ['already working the replaced pattern', { now: 'working', nowPatternId: 2 }, 'この日はすでに遅番に入っています', true, false],
+    ['working custom hours', { now: 'working', nowPatternId: null }, 'この日はに入っています', false, true],
     ['prefers rest', { wish: 'prefer_rest', runIfPlaced: 9 }, '休みの希望が出ています', false, true],
     ['too long a run', { runIfPlaced: 6, now: 'rest' }, '6日続けて出勤になります', false, true],
     ['resting', { now: 'rest' }, 'この日は休みになっています', false, true],
     ['free', {}, 'この日は空いています', false, true],
   ])('%s', (_, change, text, bad, selectable) => {
     const c = { ...free, ...change } as Candidate;
-    expect(candidateNote(c, patterns)).toEqual({ text, bad });
-    expect(isSelectable(c)).toBe(selectable);
+    expect(candidateNote(c, patterns, late.id)).toEqual({ text, bad });
+    expect(isSelectable(c, late.id)).toBe(selectable);
   });
 });

@@ -1,6 +1,6 @@
 // What the cell popover says about a duty and about a replacement candidate.
 
-import type { Candidate, Pattern, Store } from '../api/types';
+import type { Candidate, Id, Pattern, Store } from '../api/types';
 import { formatMinutes, parseTime } from '../lib/dates';
 import { texts } from '../lib/texts';
 import type { CellDuty } from '../state/rosterStore';
@@ -39,9 +39,15 @@ export function readOwnTimes(fromText: string, toText: string, breakMin: number)
   return { duty: { kind: 'custom', from: formatMinutes(from), to: formatMinutes(to), breakMin } };
 }
 
-export const isSelectable = (c: Candidate) => c.available && c.canRole && c.timeOk && c.wish !== 'must_rest';
+// Someone who already works the replaced pattern that day would only take the person's place by
+// leaving his own: the day ends one short while the change looks done.
+const holdsPattern = (c: Candidate, patternId: Id) => c.now === 'working' && c.nowPatternId === patternId;
 
-export function candidateNote(c: Candidate, patterns: PatternMap): { text: string; bad: boolean } {
+// Whether the candidate may take over the duty of pattern `patternId`.
+export const isSelectable = (c: Candidate, patternId: Id) =>
+  c.available && c.canRole && c.timeOk && c.wish !== 'must_rest' && !holdsPattern(c, patternId);
+
+export function candidateNote(c: Candidate, patterns: PatternMap, patternId: Id): { text: string; bad: boolean } {
   const note = texts.replace.note;
   if (!c.available) return { text: note.notAvailable, bad: true };
   if (!c.canRole) return { text: note.cannotRole, bad: true };
@@ -49,6 +55,7 @@ export function candidateNote(c: Candidate, patterns: PatternMap): { text: strin
   if (c.wish === 'must_rest') return { text: note.mustRest, bad: true };
   if (c.now === 'working') {
     const name = c.nowPatternId == null ? '' : (patterns.get(c.nowPatternId)?.name ?? '');
+    if (holdsPattern(c, patternId)) return { text: note.samePattern(name), bad: true };
     return { text: note.working(name), bad: false };
   }
   if (c.wish === 'prefer_rest') return { text: note.preferRest, bad: false };

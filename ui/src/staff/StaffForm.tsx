@@ -88,7 +88,7 @@ export function StaffForm({ initial, roles, onSave, onClose, onAddRole, payVisib
   });
 
   const submit = () => {
-    const problem = staffFormProblem(record, formTexts);
+    const problem = staffFormProblem(record, formTexts, isNew ? null : initial.name);
     if (problem !== null) {
       setDetailsOpen(true);
       showError(problem);

@@ -141,6 +141,25 @@ describe('the staff form', () => {
     expect(fake.argsOf('save_staff')).toEqual([]);
   });
 
+  it('refuses a name past the bound before sending, but saves a long name the person already had', async () => {
+    const longName = '長'.repeat(344);
+    staff = [person(3, longName)];
+    useStaffStore.setState({ staff });
+    render(<StaffScreen />);
+    openPerson(longName);
+    fireEvent.click(screen.getByRole('radio', { name: 'パート' }));
+    press('保存する');
+    await waitFor(() => expect(fake.argsOf('save_staff')).toHaveLength(1));
+    expect(fake.argsOf('save_staff')[0]).toMatchObject({ input: { id: 3, name: longName, employment: 'part' } });
+    await waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+
+    press('＋ スタッフを追加する');
+    fireEvent.change(screen.getByLabelText('名前'), { target: { value: longName } });
+    press('追加する');
+    expect(screen.getByRole('alert')).toHaveTextContent(texts.check.nameTooLong);
+    expect(fake.argsOf('save_staff')).toHaveLength(1);
+  });
+
   it('keeps everything entered and shows the reason when the core refuses', async () => {
     fake.set('save_staff', fails('database is locked'));
     render(<StaffScreen />);

@@ -67,7 +67,25 @@ describe('staffFormProblem', () => {
     // The time boxes are looked at before the numbers.
     ['a bad time and a bad wage', { hourlyWage: 1.5 }, { to: 'x' }, texts.check.timeShape],
   ])('%s', (_, patch, textPatch, expected) => {
-    expect(staffFormProblem(record(patch), { ...noTexts, ...textPatch })).toBe(expected);
+    expect(staffFormProblem(record(patch), { ...noTexts, ...textPatch }, null)).toBe(expected);
+  });
+
+  // Company mode holds people to the same bound; the core refuses what passes here otherwise.
+  const old = '長'.repeat(344);
+  it.each<[string, string, string | null, string | null]>([
+    ['80 characters', '山'.repeat(80), null, null],
+    ['81 characters', '山'.repeat(81), null, texts.check.nameTooLong],
+    ['80 characters outside the basic plane', '𠮷'.repeat(80), null, null],
+    ['blanks around 80 characters, trimmed before it is sent', ` ${'山'.repeat(80)}\u3000`, null, null],
+    ['an old long name left as it is', old, old, null],
+    ['an old long name with its blanks trimmed', old, ` ${old} `, null],
+    ['an old long name made longer', `${old}子`, old, texts.check.nameTooLong],
+    ['a long name for a person saved with a short one', old, '山田', texts.check.nameTooLong],
+  ])('a name of %s', (_, name, stored, expected) => {
+    // Named before the dates: the name box is the first one of the form.
+    expect(staffFormProblem(record({ name }), { ...noTexts, birthday: date('1', '', '') }, stored)).toBe(
+      expected ?? texts.check.badBirthday,
+    );
   });
 });
 

@@ -4,6 +4,7 @@
 import type { Id, Staff, StaffInput, TimeRange } from '../api/types';
 import { daysInMonth, hasWeekday, parseTime } from '../lib/dates';
 import { isWholeWithin, plainNumberText } from '../lib/numbers';
+import { nameLengthOk } from '../lib/staffName';
 import { texts } from '../lib/texts';
 import type { AssignmentMap } from '../state/rosterStore';
 
@@ -69,8 +70,11 @@ const wholeNumberFields = [
 ] as const satisfies readonly (readonly [keyof StaffInput, string])[];
 
 // The first reason the record cannot be saved, in the order the manager reads the form; null
-// when it can. The status question comes after this and is the caller's.
-export function staffFormProblem(record: StaffInput, t: FormTexts): string | null {
+// when it can. `storedName` is the name the person was saved with (null for a new person). The
+// status question comes after this and is the caller's.
+export function staffFormProblem(record: StaffInput, t: FormTexts, storedName: string | null): string | null {
+  // Measured as it will be sent: trimmed.
+  if (!nameLengthOk(record.name.trim(), storedName)) return texts.check.nameTooLong;
   if (!dateTextsValid(t.birthday)) return texts.check.badBirthday;
   if (!dateTextsValid(t.startedOn)) return texts.check.badStartedOn;
   const from = t.from.trim() === '' ? null : parseTime(t.from);

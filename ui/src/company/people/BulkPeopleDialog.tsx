@@ -2,11 +2,12 @@ import { useId, useState } from 'react';
 import type { Id, Snapshot } from '../../api/types';
 import { Button } from '../../components/Button';
 import { Modal } from '../../components/Modal';
+import { nameLengthOk } from '../../lib/staffName';
 import { texts } from '../../lib/texts';
 import type { RunOp } from '../runOp';
 import { useDialogOp } from '../useDialogOp';
 import styles from './People.module.css';
-import { pastedNames } from './peopleModel';
+import { pastedLines } from './peopleModel';
 
 const p = texts.companyPeople;
 
@@ -22,8 +23,16 @@ export function BulkPeopleDialog({ snapshot, runOp, onClose }: BulkPeopleDialogP
   const [text, setText] = useState('');
   const [storeId, setStoreId] = useState<Id>(snapshot.stores[0]?.id ?? 0);
   const [templateId, setTemplateId] = useState<Id | null>(null);
-  const { working, error, send } = useDialogOp(runOp, onClose);
-  const names = pastedNames(text);
+  const { working, error, setError, send } = useDialogOp(runOp, onClose);
+  const lines = pastedLines(text);
+  const names = lines.map(({ name }) => name);
+
+  // The core would refuse the whole list for one long name; only here is its line known.
+  const register = () => {
+    const long = lines.find(({ name }) => !nameLengthOk(name, null));
+    if (long) setError(p.pasteNameTooLong(long.line));
+    else void send('bulk_people', { names, storeId, templateId });
+  };
 
   return (
     <Modal
@@ -37,7 +46,7 @@ export function BulkPeopleDialog({ snapshot, runOp, onClose }: BulkPeopleDialogP
           <Button disabled={working} onClick={onClose}>
             {p.back}
           </Button>
-          <Button look="primary" disabled={working || names.length === 0} onClick={() => void send('bulk_people', { names, storeId, templateId })}>
+          <Button look="primary" disabled={working || names.length === 0} onClick={register}>
             {p.pasteOk}
           </Button>
         </>

@@ -1,9 +1,10 @@
-import { useId, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 import type { Person, Snapshot } from '../../api/types';
 import { Button } from '../../components/Button';
 import { Modal } from '../../components/Modal';
 import { WeekHoursEditor } from '../../conditions/WeekHoursEditor';
 import { hasWeekday, toggleWeekday } from '../../lib/dates';
+import { nameLengthOk } from '../../lib/staffName';
 import { texts } from '../../lib/texts';
 import type { RunOp } from '../runOp';
 import { TimeInput } from '../TimeInput';
@@ -49,7 +50,12 @@ export function PersonEditor({ person: start, snapshot, runOp, onClose }: Person
   };
   const [person, setPerson] = useState<Person>(start);
   const [copyFrom, setCopyFrom] = useState('');
-  const { working: saving, error, send } = useDialogOp(runOp, onClose);
+  const { working: saving, error, setError, send } = useDialogOp(runOp, onClose);
+  const errorLine = useRef<HTMLParagraphElement>(null);
+  useEffect(() => {
+    // The line stands below a long form: a refusal must come into view, or the save looks ignored.
+    if (error !== '') errorLine.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [error]);
   const staff = person.staff;
   const setStaff = (change: Partial<Person['staff']>) => setPerson((now) => ({ ...now, staff: { ...now.staff, ...change } }));
   const others = snapshot.people.filter((other) => other.staff.id !== start.staff.id);
@@ -77,6 +83,12 @@ export function PersonEditor({ person: start, snapshot, runOp, onClose }: Person
         className={styles.form}
         onSubmit={(event) => {
           event.preventDefault();
+          // Said here, in the dialog's own line, rather than by the browser: a name saved before
+          // the bound existed may stay as long as it is.
+          if (!nameLengthOk(staff.name, start.staff.id === 0 ? null : start.staff.name)) {
+            setError(texts.check.nameTooLong);
+            return;
+          }
           void send('save_person', { person: { ...person, conditionsConfirmed: true } });
         }}
       >
@@ -85,7 +97,6 @@ export function PersonEditor({ person: start, snapshot, runOp, onClose }: Person
           <input
             id={ids.name}
             required
-            maxLength={80}
             value={staff.name}
             onChange={(event) => setStaff({ name: event.target.value })}
           />
@@ -303,7 +314,7 @@ export function PersonEditor({ person: start, snapshot, runOp, onClose }: Person
         </details>
 
         {error !== '' && (
-          <p className={styles.error} role="alert">
+          <p ref={errorLine} className={styles.error} role="alert">
             {error}
           </p>
         )}

@@ -7,7 +7,7 @@ import { person, snapshotOf, storeView } from '../testSnapshot';
 import { BulkPeopleDialog } from './BulkPeopleDialog';
 import { MergePeopleDialog } from './MergePeopleDialog';
 import { PeopleList } from './PeopleList';
-import { pastedNames } from './peopleModel';
+import { pastedLines } from './peopleModel';
 import { PersonEditor } from './PersonEditor';
 
 const p = texts.companyPeople;
@@ -177,6 +177,25 @@ describe('the person editor', () => {
     expect(name).toHaveValue('   ');
     expect(onClose).not.toHaveBeenCalled();
   });
+
+  it('refuses a name past the bound, in characters, but saves an old long name left as it is', async () => {
+    const longName = '長'.repeat(344);
+    const { runOp, sent, save } = edit(person(11, longName, 1, [1]));
+    const name = screen.getByLabelText(p.name);
+    expect(name).toHaveValue(longName);
+    await userEvent.click(screen.getByRole('checkbox', { name: '日' }));
+    await save();
+    expect(sent().staff).toMatchObject({ name: longName, availableWeekdays: 126 });
+
+    fireEvent.change(name, { target: { value: `${longName}子` } });
+    await save();
+    expect(await screen.findByRole('alert')).toHaveTextContent(texts.check.nameTooLong);
+    expect(runOp).toHaveBeenCalledTimes(1);
+    // 80 characters outside the basic plane are 160 UTF-16 units, and still within the bound.
+    fireEvent.change(name, { target: { value: '𠮷'.repeat(80) } });
+    await save();
+    expect(sent().staff.name).toBe('𠮷'.repeat(80));
+  });
 });
 
 describe('pasting names', () => {
@@ -186,7 +205,28 @@ describe('pasting names', () => {
     ['blank lines and blank first cells are skipped', '\n佐藤\n  \n\t鈴木\n\r\n', ['佐藤']],
     ['names are trimmed, full-width blanks too, and repeats stay', ' 佐藤 \n\u3000佐藤\u3000\n', ['佐藤', '佐藤']],
   ])('%s', (_, text, expected) => {
-    expect(pastedNames(text)).toEqual(expected);
+    expect(pastedLines(text).map(({ name }) => name)).toEqual(expected);
+  });
+
+  it('counts the lines as the manager sees them, blank ones too', () => {
+    expect(pastedLines('\n佐藤\r\n\n\t\n鈴木\t1')).toEqual([
+      { line: 2, name: '佐藤' },
+      { line: 5, name: '鈴木' },
+    ]);
+  });
+
+  it('names the line of a name too long and sends nothing', async () => {
+    const runOp = vi.fn(async () => undefined);
+    render(<BulkPeopleDialog snapshot={company()} runOp={runOp} onClose={vi.fn()} />);
+    const long = 'あ'.repeat(200);
+    fireEvent.change(screen.getByLabelText(p.pasteArea), { target: { value: `佐藤\n\n${long}\t1\n鈴木` } });
+    await userEvent.click(screen.getByRole('button', { name: p.pasteOk }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('3行目の職員名は1〜80文字で入力してください');
+    expect(runOp).not.toHaveBeenCalled();
+    // Within the bound, counted in characters, the list goes.
+    fireEvent.change(screen.getByLabelText(p.pasteArea), { target: { value: `佐藤\n${'𠮷'.repeat(80)}` } });
+    await userEvent.click(screen.getByRole('button', { name: p.pasteOk }));
+    expect(runOp).toHaveBeenCalledWith('bulk_people', { names: ['佐藤', '𠮷'.repeat(80)], storeId: 1, templateId: null });
   });
 
   it('registers the names at the chosen store, or copies a person, and says how many', async () => {

@@ -87,13 +87,14 @@ export function boxValue(text: string, scale = 1): number | null {
   return value === null ? null : Math.round(value * scale);
 }
 
-// The names of a pasted column: one a line, a spreadsheet row giving its first cell, blank lines
-// dropped and repeats kept (two people may share a name).
-export function pastedNames(text: string): string[] {
+// The names of a pasted column with the line each came from (counted from 1, blank lines too,
+// as the manager sees them): a spreadsheet row gives its first cell, blank lines are dropped and
+// repeats kept (two people may share a name).
+export function pastedLines(text: string): { line: number; name: string }[] {
   return text
     .split(/\r?\n/)
-    .map((line) => line.split('\t', 1)[0]!.trim())
-    .filter((name) => name !== '');
+    .map((row, index) => ({ line: index + 1, name: row.split('\t', 1)[0]!.trim() }))
+    .filter(({ name }) => name !== '');
 }
 
 // What "use the common setting" means on each weekday of the hours editor: the person's common
