@@ -85,12 +85,17 @@ test('a popover opened near the bottom keeps its buttons clear of the change toa
   await expect(toast).toHaveText(/変えました|気になるところが/);
   const toastBox = await box(toast);
 
-  // The lowest person whose row is still in sight, on a day whose popover spans the centre.
+  // The lowest person whose row is still in sight, on a day whose popover spans the centre. The
+  // count rows stay at the grid's foot over the last rows, and grow once the staffing report's
+  // rows are in: a cell behind them would be scrolled to by the click, and a scroll of the grid
+  // closes the popover.
+  await expect(page.getByRole('row', { name: /^キッチン/ })).toBeVisible();
+  const foot = (await box(page.getByRole('row', { name: /^出る人数/ }))).y;
   const rows = [...shop.staffIds].reverse();
   let low: number | undefined;
   for (const id of rows) {
     const cell = await roster.cell(id, day).boundingBox();
-    if (cell && cell.y + cell.height < 800 - 28) {
+    if (cell && cell.y + cell.height <= foot) {
       low = id;
       break;
     }
