@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "company/model/storage.hpp"
 #include "db/backup.hpp"
 #include "db/open.hpp"
@@ -11,6 +13,7 @@
 #include "db/store.hpp"
 #include "lib/error_mapper.hpp"
 #include "util/os_error.hpp"
+#include "util/text.hpp"
 
 namespace lib {
 
@@ -50,10 +53,9 @@ std::optional<std::string> journal_notice(bool first_kept, bool other_in_use, bo
   }
   std::string name;
   if (auto store = db::conditions::get_store(first)) name = store->name;
-  if (name.find_first_not_of(" \t") == std::string::npos) name = UNNAMED_STORE;
-  const std::string_view text = other_kept ? JOURNAL_FOLDED_IN_BOTH : JOURNAL_FOLDED_IN_FIRST;
-  const auto at = text.find("{}");
-  return std::string(text.substr(0, at)) + name + std::string(text.substr(at + 2));
+  // Blank by the same measure as the store list's, which shows such a store as unnamed.
+  if (util::trim(name).empty()) name = UNNAMED_STORE;
+  return fmt::format(fmt::runtime(other_kept ? JOURNAL_FOLDED_IN_BOTH : JOURNAL_FOLDED_IN_FIRST), name);
 }
 
 }  // namespace
