@@ -57,11 +57,13 @@ export function breakLines(
   staff: readonly Staff[],
 ): BreakLine[] {
   const people = onRoster(staff);
+  const orderOf = new Map(people.map((s, i) => [s.id, i]));
   const lines: (BreakLine & { order: number })[] = [];
   for (const a of assignments) {
-    const order = people.findIndex((s) => s.id === a.staffId);
-    const member = people[order];
-    if (a.date !== date || a.kind === 'rest' || member === undefined) continue;
+    if (a.date !== date || a.kind === 'rest') continue;
+    const order = orderOf.get(a.staffId);
+    if (order === undefined) continue;
+    const member = people[order]!;
     const pattern = a.patternId == null ? undefined : patterns.find((p) => p.id === a.patternId);
     const length = pattern?.breakMin ?? a.breakMin ?? 0;
     if (length === 0) continue;
