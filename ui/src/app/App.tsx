@@ -16,7 +16,7 @@ import { StaffScreen } from '../staff/StaffScreen';
 import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
 import { concernCountOf, loadFailureOf, monthKey, useRosterStore, type Notice } from '../state/rosterStore';
-import { useStaffStore } from '../state/staffStore';
+import { onRoster, useStaffStore } from '../state/staffStore';
 import { UpdateBanner } from '../update/UpdateBanner';
 import { UpdateOverlay } from '../update/UpdateOverlay';
 import { useStartupUpdate, type StartupUpdate } from '../update/useStartupUpdate';
@@ -222,7 +222,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellP
   const concernCount = rosterUnread ? 0 : concernCountOf(concerns, legal);
   const shownConcernCount = dismissed ? 0 : concernCount;
   const costLocked = (store?.costLocked ?? false) && !(unlockedUntil > Date.now());
-  const activeStaff = staff.filter((s) => s.status === 'active');
+  const activeStaff = onRoster(staff);
   const error = staffError ?? monthError;
   const plannedCost = usePlannedCost({
     year,

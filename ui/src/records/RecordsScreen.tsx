@@ -7,7 +7,7 @@ import { groupFindings } from '../lib/findings';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
-import { useStaffStore } from '../state/staffStore';
+import { onRoster, useStaffStore } from '../state/staffStore';
 import { ActualEditor, type ActualTarget } from './ActualEditor';
 import { CostDialog } from './CostDialog';
 import { LegalReportDialog } from './LegalReportDialog';
@@ -59,7 +59,7 @@ export function RecordsScreen() {
   const monthStore = useMonthStore.getState();
   const days = monthStore.days();
   const dayIndices = Array.from({ length: days }, (_, d) => d);
-  const listed = staff.filter((s) => s.status === 'active');
+  const listed = onRoster(staff);
   const legalCount = groupFindings(legal?.findings ?? []).length;
   const amountsShut = costLocked && !(unlockedUntil > Date.now());
 

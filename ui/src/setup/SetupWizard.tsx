@@ -9,7 +9,7 @@ import { errorMessage } from '../lib/errorMessage';
 import { isWholeWithin } from '../lib/numbers';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
-import { blankStaffInput, useStaffStore } from '../state/staffStore';
+import { blankStaffInput, onRoster, useStaffStore } from '../state/staffStore';
 import { StaffForm } from '../staff/StaffForm';
 import { usePayVisible } from '../staff/StaffScreen';
 import { WeekdayPicker } from '../staff/WeekdayPicker';
@@ -176,7 +176,7 @@ export function SetupWizard({ onDone, onOpenSettings }: SetupWizardProps) {
   };
 
   const s = texts.setup;
-  const activeStaff = staff.filter((p) => p.status === 'active');
+  const activeStaff = onRoster(staff);
   const activeRoles = roles.filter((r) => r.active);
   const roleName = new Map(roles.map((r) => [r.id, r.name]));
 

@@ -8,7 +8,7 @@ import { findingText, groupFindings, orderFindings, type FindingEntry } from '..
 import { texts } from '../../lib/texts';
 import { useMonthStore, type MonthState } from '../../state/monthStore';
 import { useRosterStore } from '../../state/rosterStore';
-import { useStaffStore } from '../../state/staffStore';
+import { onRoster, useStaffStore } from '../../state/staffStore';
 import { useNamingContext } from './concerns';
 import { FailureBox, MadeBody, MadeFooter } from './Made';
 import styles from './MakeDialog.module.css';
@@ -135,7 +135,7 @@ export function MakeDialog({ onClose, onSeeConcerns }: { onClose: () => void; on
 
   const grouped = orderFindings(groupFindings(before));
   const wishDays = wishes.filter((w) => w.kind !== 'time').length;
-  const activeStaff = staff.filter((s) => s.status === 'active').length;
+  const activeStaff = onRoster(staff).length;
   return (
     <Modal
       title={texts.make.title}

@@ -5,7 +5,7 @@ import { Modal } from '../../components/Modal';
 import { dayLabel, formatMinutes, weekdayOf, weekdayName } from '../../lib/dates';
 import { texts } from '../../lib/texts';
 import { useMonthStore } from '../../state/monthStore';
-import { useStaffStore } from '../../state/staffStore';
+import { onRoster, useStaffStore } from '../../state/staffStore';
 import { TimeWishPopover, type TimeTarget } from './TimeWishPopover';
 import styles from './WishesDialog.module.css';
 
@@ -58,7 +58,7 @@ export function WishesDialog({ onClose }: { onClose: () => void }) {
   const [mode, setMode] = useState<Mode>('rest');
   const [target, setTarget] = useState<TimeTarget | null>(null);
 
-  const active = staff.filter((s) => s.status === 'active');
+  const active = onRoster(staff);
   const monthStore = useMonthStore.getState();
   const dayIndices = Array.from({ length: days }, (_, d) => d);
 
