@@ -6,16 +6,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -31,9 +33,11 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,7 +60,6 @@ constexpr const char* json_type = "application/json; charset=utf-8";
 // however long the command runs. Generous all the same, so that a large answer written to a
 // busy browser right after a long search is never cut off.
 constexpr time_t io_timeout_seconds = 120;
-
 
 // The library compresses a body it holds afresh on every request whose caller accepts it: on
 // the loopback that gains nothing and costs time (the page's script took over a second in
@@ -117,12 +120,15 @@ std::optional<std::string> single_header(const httplib::Request& req, const char
 
 // ---- connections ----
 //
-// A connection carries one request. Until its request line and headers are in, it waits on
-// one thread that watches every such connection; only then does it get a thread of its own.
-// The request must arrive whole (head and body) within a few seconds of the connection's
-// acceptance, however slowly its bytes trickle in: a local process that opens connections and
-// stalls them half way holds no thread and nothing for long, and never keeps the page's own
-// requests waiting. The command's own time is not bounded here; only the arrival is.
+// One thread watches every connection until a whole request has arrived on it, head and body,
+// within a few seconds of its acceptance however slowly the bytes trickle in. The head alone
+// decides a refusal (a foreign Host or Origin, a missing token, a body larger than any argument):
+// such a request is refused as soon as its head is in, and its body is never waited for. Only a
+// whole request, or a refusal, gets a thread; that thread reads nothing more from the socket, so
+// no sender, however slow, ever keeps a thread or the page's requests waiting. After its answer
+// the connection is watched again for the next request, which may already have come (requests
+// sent one after another on one connection are answered in order). The command's own time is
+// not bounded here; only the arrival is.
 
 using Clock = std::chrono::steady_clock;
 
@@ -131,86 +137,229 @@ constexpr auto arrival_limit = std::chrono::seconds(5);
 constexpr std::size_t max_head_bytes = 64 * 1024;
 // Above any real argument (the largest are a document or a file's text given whole).
 constexpr std::size_t max_body_bytes = 16 * 1024 * 1024;
-// Connections whose heads are in, served at once; more wait for a thread, each within its own
-// arrival time.
+// Whole requests served at once; more wait for a thread, and each is served in microseconds
+// unless its command runs long.
 constexpr std::size_t max_connection_threads = 256;
-// After the answer, the rest of a refused body is read and dropped for at most this long, so
-// that the client reads the refusal instead of a reset connection.
+// A connection is closed after this many answers, and after an answer the next request must
+// come within the arrival limit: what a browser keeps idle is not kept for ever.
+constexpr std::size_t max_requests_per_connection = 100;
+// After a refusal, what the client still sends is read and dropped for at most this long, so
+// that it reads the refusal instead of a reset connection.
 constexpr auto drain_limit = std::chrono::seconds(1);
+// Open files kept for the rest of the program (stores, backups, exports, the update) however
+// many connections come; past what is left, the oldest connection still waiting for its request
+// is closed to make room for the newest, which is what the page's next request comes on.
+constexpr rlim_t reserved_files = 128;
+// Also a bound on memory: every waiting connection may hold a head's worth of bytes.
+constexpr std::size_t max_connections = 4096;
 
 constexpr std::string_view too_large = "refused: the request is too large";
+constexpr std::string_view malformed = "refused: malformed request";
 
-// An accepted connection, with what has arrived of its request so far.
-struct Arrival {
-  socket_t sock = INVALID_SOCKET;
-  Clock::time_point deadline;
-  std::string head;  // the request line and headers, and whatever came right after them
+// Why a request is refused, and with which status.
+struct Refusal {
+  int status = 0;
+  std::string_view why;
 };
 
-// A connection's socket as the library reads and writes it. Reading ends at the arrival
-// deadline and after a byte budget: the head's until the headers are in, then the body's.
-// Writing waits at most the transfer time-out for room, like the library's own stream.
-class ArrivalStream final : public httplib::Stream {
- public:
-  ArrivalStream(Arrival arrival, std::function<bool()> stopping)
-      : sock_(arrival.sock),
-        deadline_(arrival.deadline),
-        stopping_(std::move(stopping)),
-        arrived_(std::move(arrival.head)),
-        budget_(max_head_bytes - std::min(max_head_bytes, arrived_.size())) {}
+// The declared length of a request's body; none when it has no body or says nothing.
+std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  const std::string value = req.get_header_value("Content-Length");
+  std::uint64_t length = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+  if (error != std::errc() || end != value.data() + value.size()) return std::numeric_limits<std::uint64_t>::max();
+  return length;
+}
 
-  // The headers are in: from here on the body may come, up to its limit.
-  void allow_body() {
-    budget_ = max_body_bytes;
-    body_allowed_ = true;
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The request line and headers, read the way the library reads them (lines that do not end in
+// CR LF are skipped, a header without a value is dropped, values are percent-decoded), so that
+// the checks made here see what the handlers will see. None when the request line is not one.
+std::optional<httplib::Request> parse_head(std::string_view head) {
+  httplib::Request req;
+  bool first = true;
+  for (std::size_t at = 0; at < head.size();) {
+    const std::size_t eol = head.find('\n', at);
+    if (eol == std::string_view::npos) break;
+    std::string_view line = head.substr(at, eol + 1 - at);
+    at = eol + 1;
+    if (!line.ends_with("\r\n")) {
+      if (first) return std::nullopt;
+      continue;
+    }
+    line.remove_suffix(2);
+    if (first) {
+      std::vector<std::string> parts;
+      for (std::size_t from = 0; from <= line.size();) {
+        const std::size_t space = std::min(line.find(' ', from), line.size());
+        if (space > from) parts.emplace_back(line.substr(from, space - from));
+        from = space + 1;
+      }
+      if (parts.size() != 3 || (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0")) return std::nullopt;
+      req.method = parts[0];
+      req.target = parts[1];
+      req.version = parts[2];
+      first = false;
+      continue;
+    }
+    if (line.empty()) break;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view value = trim_blanks(line.substr(colon + 1));
+    if (value.empty()) continue;
+    req.headers.emplace(std::string(line.substr(0, colon)), httplib::detail::decode_url(std::string(value), false));
   }
+  if (first) return std::nullopt;
+  return req;
+}
 
-  // Whether the body went on past its limit (a chunked one, whose length nobody declared).
-  bool body_overran() const { return overran_; }
+// Where a chunked body ends, found as its bytes come in; the library decodes it later.
+class ChunkedEnd {
+ public:
+  enum class Found { more, end, too_large, malformed };
 
-  bool is_readable() const override {
-    if (taken_ < arrived_.size() || buffered_ < filled_) return true;
-    // In short waits, so that a stopping server does not wait out a silent client.
+  // Looks at the body received so far, from where the last look stopped.
+  Found scan(std::string_view body) {
     for (;;) {
-      if (stopping_()) return false;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-      if (left <= 0) return false;
-      const int ready = wait_for(POLLIN, static_cast<int>(std::min<long long>(left, 100)));
-      if (ready != 0) return ready > 0;
+      if (state_ == State::data) {
+        const std::size_t there = body.size() - at_;
+        if (there < left_) {
+          left_ -= there;
+          at_ = body.size();
+          return Found::more;
+        }
+        at_ += left_;
+        left_ = 0;
+        state_ = State::size;
+        continue;
+      }
+      const std::size_t eol = body.find('\n', at_);
+      if (eol == std::string_view::npos) return body.size() - at_ > max_line ? Found::malformed : Found::more;
+      const std::string_view line = body.substr(at_, eol + 1 - at_);
+      at_ = eol + 1;
+      if (state_ == State::trailer) {
+        if (line == "\r\n") return Found::end;
+        continue;
+      }
+      std::uint64_t size = 0;
+      const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), size, 16);
+      if (error == std::errc::result_out_of_range) return Found::too_large;
+      if (error != std::errc() || end == line.data()) return Found::malformed;
+      if (size > max_body_bytes) return Found::too_large;
+      if (size == 0) {
+        state_ = State::trailer;
+      } else {
+        left_ = static_cast<std::size_t>(size) + 2;  // and its CR LF
+        state_ = State::data;
+      }
     }
   }
 
-  bool is_writable() const override { return wait_for(POLLOUT, static_cast<int>(io_timeout_seconds * 1000)) > 0; }
+  // Where the body ends, once scan() has found it.
+  std::size_t end() const { return at_; }
+
+ private:
+  enum class State { size, data, trailer };
+  static constexpr std::size_t max_line = 1024;
+  State state_ = State::size;
+  std::size_t at_ = 0;
+  std::size_t left_ = 0;
+};
+
+// A connection, with what has arrived on it and is not yet answered.
+struct Connection {
+  socket_t sock = INVALID_SOCKET;
+  Clock::time_point deadline;
+  std::string bytes;         // the request being gathered, and whatever the client sent after it
+  std::size_t scanned = 0;   // of `bytes`, searched for the head's end
+  std::size_t head_end = 0;  // 0 while the head is on its way
+  bool chunked = false;
+  std::uint64_t length = 0;  // of the body, when not chunked
+  ChunkedEnd chunks;
+  std::size_t served = 0;    // requests answered on this connection
+  bool draining = false;     // answered for the last time: what comes is dropped
+  std::uint64_t serial = 0;  // the order in which connections were last given to the intake
+
+  // Ready for the next request, with what has come of it already.
+  void next_request(std::size_t answered) {
+    bytes.erase(0, answered);
+    scanned = head_end = 0;
+    chunked = false;
+    length = 0;
+    chunks = ChunkedEnd();
+    deadline = Clock::now() + arrival_limit;
+  }
+};
+
+// A request whose bytes are all in, or whose head was enough to refuse it.
+struct Arrived {
+  Connection connection;
+  std::size_t size = 0;            // of the request at the start of `connection.bytes`
+  std::optional<Refusal> refusal;  // decided by its head
+};
+
+// The body's framing, from the head: refused when it could be read two ways.
+std::optional<Refusal> frame(const httplib::Request& req, Connection& c) {
+  const auto encodings = req.get_header_value_count("Transfer-Encoding");
+  if (encodings > 0) {
+    if (encodings > 1 || req.has_header("Content-Length") ||
+        lowercase(req.get_header_value("Transfer-Encoding")) != "chunked") {
+      return Refusal{400, malformed};
+    }
+    c.chunked = true;
+    return std::nullopt;
+  }
+  if (req.get_header_value_count("Content-Length") > 1) return Refusal{400, malformed};
+  c.length = declared_length(req).value_or(0);
+  return std::nullopt;
+}
+
+// A whole request as the library reads it: from memory, never from the socket, so that reading
+// cannot wait. Writing waits for room at most `write_wait`: on a connection thread the transfer
+// time-out, like the library's own stream; on the intake's thread not at all.
+class RequestStream final : public httplib::Stream {
+ public:
+  RequestStream(socket_t sock, std::string_view request, std::chrono::milliseconds write_wait)
+      : sock_(sock), request_(request), write_wait_(write_wait) {}
+
+  // Whether the library read the request exactly to its end: only then is the next byte the
+  // start of the next request.
+  bool read_whole() const { return taken_ == request_.size() && !ran_dry_; }
+
+  bool is_readable() const override { return taken_ < request_.size(); }
+  bool is_writable() const override {
+    pollfd fd{sock_, POLLOUT, 0};
+    for (;;) {
+      const int n = ::poll(&fd, 1, static_cast<int>(write_wait_.count()));
+      if (n < 0 && errno == EINTR) continue;
+      return n > 0;
+    }
+  }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (taken_ < arrived_.size()) {
-      const std::size_t n = std::min(size, arrived_.size() - taken_);
-      std::memcpy(ptr, arrived_.data() + taken_, n);
-      taken_ += n;
-      return static_cast<ssize_t>(n);
+    if (taken_ == request_.size()) {
+      ran_dry_ = true;
+      return 0;
     }
-    if (buffered_ == filled_) {
-      const std::size_t want = std::min(buffer_.size(), budget_);
-      if (want == 0) {
-        overran_ = body_allowed_;
-        return -1;
-      }
-      if (!is_readable()) return -1;
-      const ssize_t n = retry([&] { return ::recv(sock_, buffer_.data(), want, 0); });
-      if (n <= 0) return n;
-      budget_ -= static_cast<std::size_t>(n);
-      buffered_ = 0;
-      filled_ = static_cast<std::size_t>(n);
-    }
-    const std::size_t n = std::min(size, filled_ - buffered_);
-    std::memcpy(ptr, buffer_.data() + buffered_, n);
-    buffered_ += n;
+    const std::size_t n = std::min(size, request_.size() - taken_);
+    std::memcpy(ptr, request_.data() + taken_, n);
+    taken_ += n;
     return static_cast<ssize_t>(n);
   }
 
   ssize_t write(const char* ptr, size_t size) override {
     if (!is_writable()) return -1;
-    return retry([&] { return ::send(sock_, ptr, size, MSG_NOSIGNAL); });
+    for (;;) {
+      const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override { name_of(::getpeername, ip, port); }
@@ -218,24 +367,6 @@ class ArrivalStream final : public httplib::Stream {
   socket_t socket() const override { return sock_; }
 
  private:
-  int wait_for(short events, int timeout_ms) const {
-    pollfd fd{sock_, events, 0};
-    for (;;) {
-      const int n = ::poll(&fd, 1, timeout_ms);
-      if (n < 0 && errno == EINTR) continue;
-      return n;
-    }
-  }
-
-  template <class Call>
-  static ssize_t retry(Call call) {
-    for (;;) {
-      const ssize_t n = call();
-      if (n < 0 && errno == EINTR) continue;
-      return n;
-    }
-  }
-
   template <class Query>
   void name_of(Query query, std::string& ip, int& port) const {
     sockaddr_in address{};
@@ -250,16 +381,10 @@ class ArrivalStream final : public httplib::Stream {
   }
 
   socket_t sock_;
-  Clock::time_point deadline_;
-  std::function<bool()> stopping_;
-  std::string arrived_;    // read before this connection had a thread
-  std::size_t taken_ = 0;  // handed out so far of `arrived_`
-  std::size_t budget_;
-  bool body_allowed_ = false;
-  bool overran_ = false;
-  std::array<char, 4096> buffer_{};
-  std::size_t buffered_ = 0;  // handed out so far of what is in the buffer
-  std::size_t filled_ = 0;
+  std::string_view request_;
+  std::chrono::milliseconds write_wait_;
+  std::size_t taken_ = 0;
+  mutable bool ran_dry_ = false;
 };
 
 // A thread per connection, up to a limit; the library's fixed pool would let a handful of
@@ -334,15 +459,44 @@ class ConnectionThreads final : public httplib::TaskQueue {
   std::size_t running_ = 0;
 };
 
-// Watches every accepted connection whose head is still on its way, on one thread, and hands
-// it to a connection thread once the head is in (or its budget is spent: the library then
-// refuses it as it would). A connection whose arrival time passes first is closed unread.
-// The library calls enqueue() on its listening thread right after accepting; the task it
-// gives runs at once and only registers the socket here.
+// Raises this process's limit of open files as far as it may go (a session's default is often
+// 1,024), and says how many connections the server may hold within it.
+std::size_t connection_capacity() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 256;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  const rlim_t open_files = limit.rlim_cur;
+  if (open_files == RLIM_INFINITY || open_files > max_connections + reserved_files) return max_connections;
+  return open_files > 2 * reserved_files ? static_cast<std::size_t>(open_files - reserved_files)
+                                         : static_cast<std::size_t>(std::max<rlim_t>(open_files / 2, 1));
+}
+
+// Watches every connection that is not being answered, on one thread: it gathers each request
+// and hands it to a connection thread once it is whole or refused by its head. A connection
+// whose request does not arrive in time is closed. The library calls enqueue() on its listening
+// thread right after accepting; the task it gives runs at once and only registers the socket.
 class Intake final : public httplib::TaskQueue {
  public:
-  explicit Intake(std::function<void(Arrival)> serve)
-      : serve_(std::move(serve)), wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), watcher_([this] { watch(); }) {}
+  using Screen = std::function<std::optional<Refusal>(const httplib::Request&)>;
+  using Serve = std::function<void(Arrived)>;
+
+  Intake(Screen screen, Serve serve, std::size_t capacity)
+      : screen_(std::move(screen)),
+        serve_(std::move(serve)),
+        capacity_(capacity),
+        wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+        epoll_(::epoll_create1(EPOLL_CLOEXEC)),
+        watcher_([this] {
+          epoll_event event{};
+          event.events = EPOLLIN;
+          event.data.fd = wake_;
+          (void)::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
+          watch();
+        }) {}
   Intake(const Intake&) = delete;
   Intake& operator=(const Intake&) = delete;
   ~Intake() override { shutdown(); }
@@ -351,15 +505,28 @@ class Intake final : public httplib::TaskQueue {
 
   // Takes a connection the library has just accepted; its arrival time starts now.
   void arrive(socket_t sock) {
-    {
-      std::lock_guard lock(mutex_);
-      incoming_.push_back(Arrival{sock, Clock::now() + arrival_limit, {}});
-    }
-    wake();
+    ++open_;
+    Connection c;
+    c.sock = sock;
+    c.deadline = Clock::now() + arrival_limit;
+    take(std::move(c));
   }
 
-  // Closes the connections still waiting for their heads, then waits for every connection
-  // that has a thread to be served.
+  // Takes back an answered connection, to watch for its next request.
+  void resume(Connection c) { take(std::move(c)); }
+
+  // Takes back a connection answered for the last time: it is closed once the client has sent
+  // what it still had to send, or after a short while.
+  void finish(Connection c) {
+    ::shutdown(c.sock, SHUT_WR);
+    c.draining = true;
+    c.bytes.clear();
+    c.deadline = Clock::now() + drain_limit;
+    take(std::move(c));
+  }
+
+  // Closes the connections being watched, then waits for every connection that has a thread
+  // to be answered.
   void shutdown() override {
     if (watcher_.joinable()) {
       {
@@ -369,111 +536,219 @@ class Intake final : public httplib::TaskQueue {
       wake();
       watcher_.join();
       if (wake_ >= 0) ::close(wake_);
-      wake_ = -1;
+      if (epoll_ >= 0) ::close(epoll_);
+      wake_ = epoll_ = -1;
     }
     threads_.shutdown();
   }
 
  private:
-  enum class Progress { waiting, head_in, gone };
+  void take(Connection c) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!stopping_) {
+        incoming_.push_back(std::move(c));
+        c.sock = INVALID_SOCKET;
+      }
+    }
+    if (c.sock != INVALID_SOCKET) close(c);
+    wake();
+  }
+
+  void close(Connection& c) {
+    ::close(c.sock);
+    c.sock = INVALID_SOCKET;
+    --open_;
+  }
 
   void wake() const {
     const std::uint64_t one = 1;
     if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
   }
 
+  // Waits on every watched connection at once through epoll, so that a burst of thousands costs
+  // each wake-up only what is ready; the deadlines are swept a few times a second.
   void watch() {
-    std::vector<Arrival> waiting;
-    std::vector<pollfd> fds;
+    std::unordered_map<socket_t, Connection> watched;
+    std::deque<std::pair<socket_t, std::uint64_t>> by_age;  // oldest first; gone ones are skipped
+    std::uint64_t serial = 0;
+    std::vector<Connection> incoming;
+    std::array<epoll_event, 256> events{};
+    auto next_sweep = Clock::now();
+    const auto forget = [&](auto it) {
+      close(it->second);
+      watched.erase(it);
+    };
     for (;;) {
       {
         std::lock_guard lock(mutex_);
         if (stopping_) break;
-        std::move(incoming_.begin(), incoming_.end(), std::back_inserter(waiting));
-        incoming_.clear();
+        incoming.swap(incoming_);
       }
-      fds.assign(1, pollfd{wake_, POLLIN, 0});
-      auto soonest = Clock::now() + std::chrono::seconds(1);
-      for (const Arrival& a : waiting) {
-        fds.push_back(pollfd{a.sock, POLLIN, 0});
-        soonest = std::min(soonest, a.deadline);
+      // What came back from a thread may hold the next request whole already.
+      for (Connection& c : incoming) {
+        if (!c.draining && !c.bytes.empty() && progress(c)) continue;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = c.sock;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.sock, &event) != 0) {
+          close(c);
+          continue;
+        }
+        const socket_t sock = c.sock;
+        c.serial = ++serial;
+        by_age.emplace_back(sock, c.serial);
+        watched.insert_or_assign(sock, std::move(c));
       }
-      const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now()).count();
-      const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait_ms, 0)));
+      incoming.clear();
+      // Room for the newest connection: the oldest waiting one goes.
+      while (open_ > capacity_ && !by_age.empty()) {
+        const auto [sock, age] = by_age.front();
+        by_age.pop_front();
+        if (const auto it = watched.find(sock); it != watched.end() && it->second.serial == age) forget(it);
+      }
+      if (by_age.size() > 2 * watched.size() + 64) {
+        by_age.clear();
+        for (const auto& [sock, c] : watched) by_age.emplace_back(sock, c.serial);
+        std::sort(by_age.begin(), by_age.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+      }
+
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_sweep - Clock::now()).count();
+      const int ready = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()),
+                                     static_cast<int>(std::clamp<long long>(wait, 0, 100)));
       // Nothing is ready after a failed wait; the deadlines below still hold.
       if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (fds[0].revents != 0) {
-        std::uint64_t count = 0;
-        (void)!::read(wake_, &count, sizeof count);
-      }
-      const auto now = Clock::now();
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < waiting.size(); ++i) {
-        Arrival& a = waiting[i];
-        const Progress progress = fds[i + 1].revents != 0 ? read_more(a) : Progress::waiting;
-        if (progress == Progress::head_in) {
-          threads_.enqueue([this, a = std::move(a)]() mutable { serve_(std::move(a)); });
-        } else if (progress == Progress::gone || now >= a.deadline) {
-          ::close(a.sock);
-        } else {
-          if (kept != i) waiting[kept] = std::move(a);
-          ++kept;
+      for (int i = 0; i < ready; ++i) {
+        const socket_t sock = events[static_cast<std::size_t>(i)].data.fd;
+        if (sock == wake_) {
+          std::uint64_t count = 0;
+          (void)!::read(wake_, &count, sizeof count);
+          continue;
+        }
+        const auto it = watched.find(sock);
+        if (it == watched.end()) continue;
+        Connection& c = it->second;
+        if (!read_more(c)) {
+          forget(it);
+        } else if (!c.draining && progress(c)) {
+          watched.erase(it);
         }
       }
-      waiting.resize(kept);
+      if (const auto now = Clock::now(); now >= next_sweep) {
+        for (auto it = watched.begin(); it != watched.end();) {
+          if (now >= it->second.deadline) {
+            close(it->second);
+            it = watched.erase(it);
+          } else {
+            ++it;
+          }
+        }
+        next_sweep = now + std::chrono::milliseconds(50);
+      }
     }
     std::lock_guard lock(mutex_);
-    for (const Arrival& a : waiting) ::close(a.sock);
-    for (const Arrival& a : incoming_) ::close(a.sock);
+    for (auto& [sock, c] : watched) close(c);
+    for (Connection& c : incoming_) close(c);
     incoming_.clear();
   }
 
-  // Reads what the connection has sent so far, without waiting.
-  static Progress read_more(Arrival& a) {
-    std::array<char, 4096> chunk{};
-    const std::size_t want = std::min(chunk.size(), max_head_bytes - a.head.size());
+  // Reads what the connection has sent so far, without waiting; false once it is closed (or,
+  // when draining, has sent all it will).
+  bool read_more(Connection& c) {
+    const std::size_t limit = c.head_end == 0 ? max_head_bytes : c.head_end + max_body_bytes + max_head_bytes;
+    const std::size_t want =
+        c.draining ? scratch_.size() : std::min(scratch_.size(), limit - std::min(limit, c.bytes.size()));
+    // A connection with all it may send in hand is waiting for its thread's verdict.
+    if (want == 0) return true;
     ssize_t n = 0;
     do {
-      n = ::recv(a.sock, chunk.data(), want, MSG_DONTWAIT);
+      n = ::recv(c.sock, scratch_.data(), want, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Progress::waiting : Progress::gone;
-    if (n == 0) return Progress::gone;
-    const std::size_t from = a.head.size() < 3 ? 0 : a.head.size() - 3;
-    a.head.append(chunk.data(), static_cast<std::size_t>(n));
-    if (a.head.find("\r\n\r\n", from) != std::string::npos || a.head.size() >= max_head_bytes) {
-      return Progress::head_in;
-    }
-    return Progress::waiting;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n == 0) return false;
+    if (!c.draining) c.bytes.append(scratch_.data(), static_cast<std::size_t>(n));
+    return true;
   }
 
-  std::function<void(Arrival)> serve_;
+  // Hands the connection to a thread once its request is whole, or its head enough to refuse
+  // it; true when it has gone.
+  bool progress(Connection& c) {
+    if (c.head_end == 0) {
+      const std::size_t blank = c.bytes.find("\n\r\n", c.scanned < 2 ? 0 : c.scanned - 2);
+      if (blank == std::string::npos) {
+        c.scanned = c.bytes.size();
+        if (c.bytes.size() < max_head_bytes) return false;
+        return hand(c, c.bytes.size(), Refusal{431, too_large});
+      }
+      c.head_end = blank + 3;
+      const auto req = parse_head(std::string_view(c.bytes).substr(0, c.head_end));
+      std::optional<Refusal> refusal = req ? screen_(*req) : Refusal{400, malformed};
+      if (!refusal) refusal = frame(*req, c);
+      if (refusal) return hand(c, c.head_end, refusal);
+      // A client that waits to be asked for its body is asked at once; the library says it
+      // again before the answer, which clients take as one more interim reply.
+      if (req->version == "HTTP/1.1" && lowercase(req->get_header_value("Expect")) == "100-continue") {
+        constexpr std::string_view go_on = "HTTP/1.1 100 Continue\r\n\r\n";
+        (void)!::send(c.sock, go_on.data(), go_on.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      }
+    }
+    const std::string_view body = std::string_view(c.bytes).substr(c.head_end);
+    if (!c.chunked) return body.size() >= c.length && hand(c, c.head_end + c.length, std::nullopt);
+    switch (c.chunks.scan(body)) {
+      case ChunkedEnd::Found::end:
+        return hand(c, c.head_end + c.chunks.end(), std::nullopt);
+      case ChunkedEnd::Found::too_large:
+        return hand(c, c.head_end, Refusal{413, too_large});
+      case ChunkedEnd::Found::malformed:
+        return hand(c, c.head_end, Refusal{400, malformed});
+      case ChunkedEnd::Found::more:
+        break;
+    }
+    return body.size() > max_body_bytes && hand(c, c.head_end, Refusal{413, too_large});
+  }
+
+  // A refusal is a few hundred bytes into a socket that has room for them: it is written here,
+  // at once, so that a flood of refused requests costs no thread at all.
+  bool hand(Connection& c, std::size_t size, std::optional<Refusal> refusal) {
+    // Not watched while it is answered (a connection never watched yet is no error here).
+    (void)::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.sock, nullptr);
+    if (refusal) {
+      serve_(Arrived{std::move(c), size, refusal});
+    } else {
+      threads_.enqueue(
+          [this, arrived = Arrived{std::move(c), size, refusal}]() mutable { serve_(std::move(arrived)); });
+    }
+    return true;
+  }
+
+  Screen screen_;
+  Serve serve_;
+  std::size_t capacity_;
+  std::atomic<std::size_t> open_{0};
   int wake_;
+  int epoll_;
+  std::array<char, 64 * 1024> scratch_{};
   std::mutex mutex_;
-  std::vector<Arrival> incoming_;
+  std::vector<Connection> incoming_;
   bool stopping_ = false;
   ConnectionThreads threads_;
   std::thread watcher_;  // last, so that it starts on a fully built intake
 };
 
-// The library's server with our own handling of a connection: its head taken in by the
-// intake, then one request read through an ArrivalStream and answered with
-// "Connection: close".
+// The library's server with our own handling of a connection: each request gathered by the
+// intake, then read from memory by the library and answered on a connection thread.
 class GuardedServer final : public httplib::Server {
  public:
-  GuardedServer() {
-    new_task_queue = [this] {
-      intake_ = new Intake([this](Arrival arrival) { serve(std::move(arrival)); });
+  // `screen` judges a request by its head; it runs on the intake's thread and again, on the
+  // library's own reading of the head, before routing.
+  explicit GuardedServer(Intake::Screen screen) {
+    new_task_queue = [this, screen = std::move(screen)] {
+      intake_ = new Intake(
+          screen, [this](Arrived arrived) { serve(std::move(arrived)); }, connection_capacity());
       return intake_;
     };
-    // A chunked body has no declared length to refuse before it is read: the one that runs
-    // past the limit gets the same answer as one that declares too much.
-    set_error_handler(HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-      if (res.status == 400 && serving_ != nullptr && serving_->body_overran()) {
-        refuse(res, 413, too_large);
-        return HandlerResponse::Handled;
-      }
-      return HandlerResponse::Unhandled;
-    }));
+    set_keep_alive_max_count(max_requests_per_connection);
+    set_keep_alive_timeout(arrival_limit.count());
   }
 
   // The library listens with a backlog of 5: a burst of connections beyond that has the
@@ -481,57 +756,40 @@ class GuardedServer final : public httplib::Server {
   // on the bound socket as a new backlog.
   bool widen_backlog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
 
+  // The refusal the intake decided on the head of the request this thread is answering: some
+  // (a chunked body past the limit) the library's reading of the head cannot see.
+  static std::optional<Refusal> refused_at_head() { return refused_; }
+
  private:
   bool process_and_close_socket(socket_t sock) override {
     intake_->arrive(sock);
     return true;
   }
 
-  // On a connection thread of its own, once the head is in.
-  void serve(Arrival arrival) {
-    const socket_t sock = arrival.sock;
-    ArrivalStream stream(std::move(arrival), [this] { return svr_sock_ == INVALID_SOCKET; });
-    serving_ = &stream;
-    bool connection_closed = false;
-    (void)process_request(stream, true, connection_closed, [&](httplib::Request&) { stream.allow_body(); });
-    serving_ = nullptr;
-    drain_and_close(sock);
-  }
-
-  static void drain_and_close(socket_t sock) {
-    ::shutdown(sock, SHUT_WR);
-    const auto until = Clock::now() + drain_limit;
-    std::array<char, 4096> sink{};
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-      if (left <= 0) break;
-      pollfd fd{sock, POLLIN, 0};
-      const int ready = ::poll(&fd, 1, static_cast<int>(left));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) break;
-      const ssize_t n = ::recv(sock, sink.data(), sink.size(), 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+  // On a connection thread once the request is whole; on the intake's thread for a refusal.
+  void serve(Arrived arrived) {
+    Connection& c = arrived.connection;
+    const auto write_wait = arrived.refusal ? std::chrono::milliseconds(0) : std::chrono::seconds(io_timeout_seconds);
+    RequestStream stream(c.sock, std::string_view(c.bytes).substr(0, arrived.size), write_wait);
+    ++c.served;
+    const bool last = arrived.refusal || c.served >= max_requests_per_connection || svr_sock_ == INVALID_SOCKET;
+    refused_ = arrived.refusal;
+    bool closed_by_client = false;
+    const bool answered = process_request(stream, last, closed_by_client, nullptr);
+    refused_.reset();
+    if (answered && !last && !closed_by_client && stream.read_whole()) {
+      c.next_request(arrived.size);
+      intake_->resume(std::move(c));
+    } else {
+      intake_->finish(std::move(c));
     }
-    ::close(sock);
   }
 
-  // The connection this thread is serving, for the error handler.
-  static thread_local const ArrivalStream* serving_;
+  static thread_local std::optional<Refusal> refused_;
   Intake* intake_ = nullptr;
 };
 
-thread_local const ArrivalStream* GuardedServer::serving_ = nullptr;
-
-// The declared length of a request's body; none when it has no body or says nothing.
-std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
-  if (!req.has_header("Content-Length")) return std::nullopt;
-  const std::string value = req.get_header_value("Content-Length");
-  std::uint64_t length = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
-  if (error != std::errc() || end != value.data() + value.size()) return std::numeric_limits<std::uint64_t>::max();
-  return length;
-}
+thread_local std::optional<Refusal> GuardedServer::refused_;
 
 // Commands run here, one at a time, in the order they arrive.
 class CommandQueue {
@@ -599,7 +857,7 @@ struct BrowserServer::Impl {
   // Installing an update and the interface's check talk to the network for long: they run
   // beside the queue, so that other commands keep their answers coming.
   std::optional<lib::update::Background> background;
-  GuardedServer server;
+  GuardedServer server{[this](const httplib::Request& req) { return screen(req); }};
   std::thread listener;
   std::atomic<bool> listen_ended{false};
   bool started = false;
@@ -666,9 +924,9 @@ struct BrowserServer::Impl {
   void serve_manual_file(const httplib::Request& req, httplib::Response& res) const {
     // One plain name of that folder: no other folder and no hidden file is reachable.
     const std::string name = req.matches[1].str();
-    const bool plain = !name.empty() && name.front() != '.' && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-      return std::isalnum(c) || c == '.' || c == '-' || c == '_';
-    });
+    const bool plain = !name.empty() && name.front() != '.' &&
+                       std::all_of(name.begin(), name.end(),
+                                   [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-' || c == '_'; });
     const auto resources = app.services.resource_dir();
     std::string bytes;
     if (plain && resources) {
@@ -697,14 +955,27 @@ struct BrowserServer::Impl {
     return given && same_secret(*given, token);
   }
 
+  // Whether a request may go on, judged by its head alone: a foreign page, a caller without the
+  // token, or one announcing more than any real argument, costs us nothing but the headers.
+  std::optional<Refusal> screen(const httplib::Request& req) const {
+    if (!trusted_host(req)) return Refusal{403, "refused: foreign Host"};
+    if (!trusted_origin(req)) return Refusal{403, "refused: foreign Origin"};
+    if (req.method != "GET" && req.method != "HEAD" && !trusted_caller(req)) {
+      return Refusal{403, "refused: missing or wrong token"};
+    }
+    if (const auto length = declared_length(req); length && *length > max_body_bytes) return Refusal{413, too_large};
+    return std::nullopt;
+  }
+
   void invoke(const httplib::Request& req, httplib::Response& res) {
     auto args = util::json::parse(req.body);
     if (!args) return refuse(res, 400, "the request body is not JSON: " + args.error());
     if (!args->is_object()) return refuse(res, 400, "the request body must be a JSON object");
     const std::string name = req.matches[1].str();
     const lib::Answer answer =
-        name == "apply_update" ? off_queue([&](auto reply) { lib::update::start_apply_update(*background, app, reply); })
-                               : queue->submit(name, std::move(*args)).get();
+        name == "apply_update"
+            ? off_queue([&](auto reply) { lib::update::start_apply_update(*background, app, reply); })
+            : queue->submit(name, std::move(*args)).get();
     res.status = 200;
     res.set_header("Cache-Control", "no-store");
     send_as_is(res, lib::wire_text(answer), json_type);
@@ -738,32 +1009,20 @@ struct BrowserServer::Impl {
         {"Cross-Origin-Resource-Policy", "same-origin"},
     });
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (!trusted_host(req)) {
-        refuse(res, 403, "refused: foreign Host");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      if (!trusted_origin(req)) {
-        refuse(res, 403, "refused: foreign Origin");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      // Before a byte of the body is read: a caller without the token, or with more than any
-      // real argument, costs us nothing but the headers.
-      if (req.method != "GET" && req.method != "HEAD" && !trusted_caller(req)) {
-        refuse(res, 403, "refused: missing or wrong token");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      if (const auto length = declared_length(req); length && *length > max_body_bytes) {
-        refuse(res, 413, too_large);
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      return httplib::Server::HandlerResponse::Unhandled;
+      std::optional<Refusal> refusal = GuardedServer::refused_at_head();
+      if (!refusal) refusal = screen(req);
+      if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
+      refuse(res, refusal->status, refusal->why);
+      return httplib::Server::HandlerResponse::Handled;
     });
-    server.Get("/manual/?", [this](const httplib::Request& req, httplib::Response& res) { serve_manual_for_mode(req, res); });
-    server.Get("/manual/([^/]+)", [this](const httplib::Request& req, httplib::Response& res) { serve_manual_file(req, res); });
+    server.Get("/manual/?",
+               [this](const httplib::Request& req, httplib::Response& res) { serve_manual_for_mode(req, res); });
+    server.Get("/manual/([^/]+)",
+               [this](const httplib::Request& req, httplib::Response& res) { serve_manual_file(req, res); });
     server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { serve_file(req, res); });
-    server.Post("/invoke/([^/]+)",
-                [this](const httplib::Request& req, httplib::Response& res) { invoke(req, res); });
-    server.Post("/updater/check", [this](const httplib::Request& req, httplib::Response& res) { check_update(req, res); });
+    server.Post("/invoke/([^/]+)", [this](const httplib::Request& req, httplib::Response& res) { invoke(req, res); });
+    server.Post("/updater/check",
+                [this](const httplib::Request& req, httplib::Response& res) { check_update(req, res); });
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
       refuse(res, 500, "internal error");
     });

@@ -10,17 +10,21 @@
 // this server is refused before it reaches a command: a foreign web page cannot learn the token,
 // and a rebound host name cannot pass for ours. Those checks, and the refusal of a body larger
 // than any real argument (413, for a chunked body as soon as it runs past the limit), come
-// before a byte of the body is read. Each connection carries one request and must deliver it
-// whole within a few seconds of its acceptance; it gets a thread of its own only once its head
-// is in, so that no local process can hold the page's requests up by stalling connections.
+// before a byte of the body is read, as soon as the head is in. A request must arrive whole
+// within a few seconds (of the connection's acceptance, or of the answer before it on the same
+// connection); it gets a thread only once it has, so that no local process can hold the page's
+// requests up by stalling connections or sending slowly. Requests sent one after another on one
+// connection are answered in order. The process's open-file limit is raised as far as it goes
+// when the server starts, and a share of it is kept for the rest of the program: past that,
+// the oldest connection still waiting for its request makes room for the newest.
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "lib/startup.hpp"
 #include "lib/services.hpp"
+#include "lib/startup.hpp"
 #include "util/result.hpp"
 
 namespace platform {

@@ -195,7 +195,8 @@ TEST_F(BrowserServerTest, ServesTheManualFromTheResourceFolder) {
   app.services.resources = resources;
 
   // The same page for a mode as the window opens, without the token: the tab is the browser's.
-  for (const auto& [path, page] : {std::pair{"/manual", "/manual/index.html"}, {"/manual/", "/manual/index.html"},
+  for (const auto& [path, page] : {std::pair{"/manual", "/manual/index.html"},
+                                   {"/manual/", "/manual/index.html"},
                                    {"/manual?mode=company", "/manual/upgrade-1.3.html"}}) {
     const Reply to = get(path);
     EXPECT_EQ(to.status, 303) << path;
@@ -208,8 +209,8 @@ TEST_F(BrowserServerTest, ServesTheManualFromTheResourceFolder) {
   EXPECT_EQ(get("/manual/manual.css").header("Content-Type"), "text/css; charset=utf-8");
 
   // Nothing but a plain file of that folder, and a foreign page gets none of it.
-  for (const char* path : {"/manual/missing.html", "/manual/..%2Fupdate.json", "/manual/../update.json", "/manual/.hidden",
-                           "/manual?mode=nope"}) {
+  for (const char* path : {"/manual/missing.html", "/manual/..%2Fupdate.json", "/manual/../update.json",
+                           "/manual/.hidden", "/manual?mode=nope"}) {
     const Reply refused = get(path);
     EXPECT_EQ(refused.status, 404) << path;
     EXPECT_EQ(refused.body.find("{}"), std::string::npos) << path;
@@ -224,9 +225,8 @@ TEST_F(BrowserServerTest, ErrorsComeBackInTheAnswer) {
 
   const Reply malformed = invoke("switch_store_profile", R"({"id":"two"})");
   EXPECT_EQ(malformed.status, 200);
-  EXPECT_EQ(malformed.body,
-            R"({"ok":false,"error":"invalid args `id` for command `switch_store_profile`: )"
-            R"(invalid type: string, expected i64"})");
+  EXPECT_EQ(malformed.body, R"({"ok":false,"error":"invalid args `id` for command `switch_store_profile`: )"
+                            R"(invalid type: string, expected i64"})");
 }
 
 TEST_F(BrowserServerTest, RefusesForeignOrUnauthenticatedRequestsBeforeAnyCommandRuns) {
@@ -324,8 +324,7 @@ TEST_F(BrowserServerTest, ConcurrentRequestsAreAllAnswered) {
   for (auto& t : threads) t.join();
   for (int i = 0; i < count; ++i) {
     EXPECT_EQ(replies[i].status, 200);
-    EXPECT_EQ(replies[i].body,
-              i % 2 == 0 ? R"({"ok":true,"value":"v14 / staff 0"})" : R"({"ok":true,"value":null})");
+    EXPECT_EQ(replies[i].body, i % 2 == 0 ? R"({"ok":true,"value":"v14 / staff 0"})" : R"({"ok":true,"value":null})");
   }
 }
 
@@ -378,6 +377,80 @@ TEST_F(BrowserServerTest, HalfSentRequestsBeyondAnyThreadCountNeverHoldThePagesC
   }
 }
 
+TEST_F(BrowserServerTest, HalfSentBodiesNeverHoldThePagesCommand) {
+  // Each announces a body and sends only its start: more of them, with the token, than the
+  // server has threads for connections, and as many without it.
+  const auto half_sent = [&](bool token) {
+    return "POST /invoke/create_store_profile HTTP/1.1\r\nHost: " + here("127.0.0.1") +
+           (token ? "\r\nX-Nemorika-Token: " + server.token() : std::string()) +
+           "\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"name\":\"";
+  };
+  constexpr std::size_t count = 300;
+  std::vector<std::unique_ptr<RawConnection>> with_token;
+  std::vector<std::unique_ptr<RawConnection>> without_token;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (auto* group : {&with_token, &without_token}) {
+      group->push_back(std::make_unique<RawConnection>(server.port()));
+      ASSERT_TRUE(group->back()->connected());
+      ASSERT_TRUE(group->back()->send(half_sent(group == &with_token)));
+    }
+  }
+
+  EXPECT_EQ(invoke("storage_info").body, R"({"ok":true,"value":"v14 / staff 0"})");
+  // One more without the token is refused on its head, its body never waited for.
+  RawConnection late(server.port());
+  ASSERT_TRUE(late.send(half_sent(false)));
+  const std::string refusal = late.receive(std::chrono::seconds(3));
+  EXPECT_TRUE(refusal.starts_with("HTTP/1.1 403")) << refusal.substr(0, 200);
+  EXPECT_TRUE(refusal.ends_with(R"({"ok":false,"error":"refused: missing or wrong token"})")) << refusal;
+
+  // All that while every body with the token was still awaited: neither the command nor the
+  // refusal waited for one of them to be given up.
+  EXPECT_EQ(std::count_if(with_token.begin(), with_token.end(), [](const auto& c) { return c->still_open(); }),
+            static_cast<std::ptrdiff_t>(count));
+  for (const auto& c : without_token) {
+    const std::string reply = c->receive(std::chrono::seconds(3));
+    ASSERT_TRUE(reply.starts_with("HTTP/1.1 403")) << reply.substr(0, 200);
+  }
+}
+
+TEST_F(BrowserServerTest, RequestsSentTogetherOnOneConnectionAreAnsweredInOrder) {
+  const std::string host = "Host: " + here("127.0.0.1") + "\r\n";
+  const std::string command = "POST /invoke/storage_info HTTP/1.1\r\n" + host + "X-Nemorika-Token: " + server.token() +
+                              "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+  const std::string missing = "GET /missing.js HTTP/1.1\r\n" + host + "\r\n";
+  const std::string last = "POST /invoke/startup_trouble HTTP/1.1\r\n" + host + "X-Nemorika-Token: " + server.token() +
+                           "\r\nConnection: close\r\nContent-Length: 2\r\n\r\n{}";
+  // The answers, in order, of what was sent on one connection (it ends with the last answer).
+  const auto answers_to = [&](const std::vector<std::string>& requests) {
+    RawConnection connection(server.port());
+    EXPECT_TRUE(connection.connected());
+    std::string all;
+    for (const std::string& r : requests) all += r;
+    EXPECT_TRUE(connection.send(all));
+    const std::string replies = connection.receive(std::chrono::seconds(10));
+    std::vector<std::string> statuses;
+    for (std::size_t at = replies.find("HTTP/1.1 "); at != std::string::npos; at = replies.find("HTTP/1.1 ", at + 1)) {
+      statuses.push_back(replies.substr(at + 9, 3));
+    }
+    return std::pair{statuses, replies};
+  };
+
+  const auto [statuses, replies] = answers_to({command, missing, command, last});
+  EXPECT_EQ(statuses, (std::vector<std::string>{"200", "404", "200", "200"})) << replies;
+  const std::size_t first = replies.find(R"({"ok":true,"value":"v14 / staff 0"})");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(replies.find(R"({"ok":true,"value":"v14 / staff 0"})", first + 1), std::string::npos);
+  EXPECT_TRUE(replies.ends_with(R"({"ok":true,"value":null})")) << replies;
+
+  // A refusal ends the connection, saying so: what was sent after it is never taken as a request.
+  const std::string tokenless = "POST /invoke/create_store_profile HTTP/1.1\r\n" + host +
+                                "Content-Type: application/json\r\nContent-Length: 17\r\n\r\n{\"name\":\"侵入\"}";
+  const auto [refused, refusal] = answers_to({tokenless, command});
+  EXPECT_EQ(refused, (std::vector<std::string>{"403"})) << refusal;
+  EXPECT_TRUE(refusal.contains("Connection: close")) << refusal;
+}
+
 TEST_F(BrowserServerTest, AChunkedBodyPastTheLimitIsRefusedLikeADeclaredOne) {
   RawConnection connection(server.port());
   ASSERT_TRUE(connection.connected());
@@ -397,7 +470,8 @@ TEST_F(BrowserServerTest, AChunkedBodyPastTheLimitIsRefusedLikeADeclaredOne) {
   RawConnection small(server.port());
   ASSERT_TRUE(small.send("POST /invoke/storage_info HTTP/1.1\r\nHost: " + here("127.0.0.1") +
                          "\r\nX-Nemorika-Token: " + server.token() +
-                         "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"));
+                         "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                         "2\r\n{}\r\n0\r\n\r\n"));
   const std::string answer = small.receive(std::chrono::seconds(10));
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 200);
   EXPECT_TRUE(answer.ends_with(R"({"ok":true,"value":"v14 / staff 0"})")) << answer;
