@@ -526,7 +526,7 @@ class Intake final : public httplib::TaskQueue {
   }
 
   // Closes the connections being watched, then waits for every connection that has a thread
-  // to be answered.
+  // to be answered (each is closed as it comes back).
   void shutdown() override {
     if (watcher_.joinable()) {
       {
@@ -535,24 +535,28 @@ class Intake final : public httplib::TaskQueue {
       }
       wake();
       watcher_.join();
-      if (wake_ >= 0) ::close(wake_);
-      if (epoll_ >= 0) ::close(epoll_);
-      wake_ = epoll_ = -1;
     }
     threads_.shutdown();
+    if (wake_ >= 0) ::close(wake_);
+    if (epoll_ >= 0) ::close(epoll_);
+    wake_ = epoll_ = -1;
   }
 
  private:
   void take(Connection c) {
+    bool taken = false;
     {
       std::lock_guard lock(mutex_);
       if (!stopping_) {
         incoming_.push_back(std::move(c));
-        c.sock = INVALID_SOCKET;
+        taken = true;
       }
     }
-    if (c.sock != INVALID_SOCKET) close(c);
-    wake();
+    if (taken) {
+      wake();
+    } else {
+      close(c);
+    }
   }
 
   void close(Connection& c) {
@@ -658,8 +662,8 @@ class Intake final : public httplib::TaskQueue {
     const std::size_t limit = c.head_end == 0 ? max_head_bytes : c.head_end + max_body_bytes + max_head_bytes;
     const std::size_t want =
         c.draining ? scratch_.size() : std::min(scratch_.size(), limit - std::min(limit, c.bytes.size()));
-    // A connection with all it may send in hand is waiting for its thread's verdict.
-    if (want == 0) return true;
+    // Never so: progress() hands a connection over once it holds all it may send.
+    if (want == 0) return false;
     ssize_t n = 0;
     do {
       n = ::recv(c.sock, scratch_.data(), want, MSG_DONTWAIT);
