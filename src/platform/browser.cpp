@@ -354,9 +354,10 @@ class RequestStream final : public httplib::Stream {
   }
 
   ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
+    const bool wait = write_wait_.count() > 0;
+    if (wait && !is_writable()) return -1;
     for (;;) {
-      const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+      const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL | (wait ? 0 : MSG_DONTWAIT));
       if (n < 0 && errno == EINTR) continue;
       return n;
     }
@@ -553,7 +554,8 @@ class Intake final : public httplib::TaskQueue {
       }
     }
     if (taken) {
-      wake();
+      // The intake's own thread looks at what it took before it waits again.
+      if (std::this_thread::get_id() != watcher_.get_id()) wake();
     } else {
       close(c);
     }
