@@ -155,7 +155,7 @@ Result<void> start(db::Connection& first, const std::filesystem::path& base) {
     if (profile.id != 1) {
       auto opened = db::profiles::open_existing(base, profile.id);
       if (!opened) return util::fail(std::move(opened.error()));
-      own.emplace(std::move(*opened));
+      own.emplace(std::move(opened->conn));
     }
     if (auto r = import_store(doc, own ? *own : first, base, profile.id); !r) return r;
   }

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view auto_prefix = "auto-";
+
 // Appended to a name it gives the name of one of SQLite's journal files. A journal left beside
 // a database is replayed into whatever file bears the database's name next time it is opened.
 constexpr std::array<std::string_view, 3> journal_suffixes = {"-wal", "-shm", "-journal"};
@@ -241,10 +243,68 @@ Result<void> copy_file(const fs::path& source, const fs::path& target) {
 }
 
 fs::path auto_path(const fs::path& store_folder, std::string_view stem) {
-  return store_folder / "backup" / ("auto-" + std::string(stem) + "." + std::string(extension));
+  return store_folder / "backup" / (std::string(auto_prefix) + std::string(stem) + "." + std::string(extension));
 }
 
-void trim_auto(const fs::path& store_folder, unsigned keep) {
+namespace {
+
+// A stem split into what orders it by time and its copy number within that minute.
+struct StemOrder {
+  std::string_view base;
+  std::uint32_t number = 1;
+};
+
+// A trailing "-{digits}" is a copy number only after the text of a mark: after a digit it is the
+// day of a date ("2025-06-01").
+StemOrder stem_order(std::string_view stem) {
+  const auto dash = stem.rfind('-');
+  if (dash == std::string_view::npos || dash == 0) return {stem};
+  const std::string_view digits = stem.substr(dash + 1);
+  const char before = stem[dash - 1];
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos ||
+      (before >= '0' && before <= '9')) {
+    return {stem};
+  }
+  return {stem.substr(0, dash), static_cast<std::uint32_t>(std::stoul(std::string(digits)))};
+}
+
+// The stem of an automatic copy's file name; none for any other name.
+std::optional<std::string_view> auto_stem(std::string_view name) {
+  const std::string tail = "." + std::string(extension);
+  if (!name.starts_with(auto_prefix) || !name.ends_with(tail) || name.size() <= auto_prefix.size() + tail.size()) {
+    return std::nullopt;
+  }
+  return name.substr(auto_prefix.size(), name.size() - auto_prefix.size() - tail.size());
+}
+
+}  // namespace
+
+bool made_before(std::string_view a, std::string_view b) {
+  const StemOrder x = stem_order(a);
+  const StemOrder y = stem_order(b);
+  if (x.base != y.base) return x.base < y.base;
+  return x.number < y.number;
+}
+
+fs::path next_auto_path(const fs::path& store_folder, std::string_view stem) {
+  std::uint32_t highest = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(store_folder / "backup", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().native();
+    const auto other = auto_stem(name);
+    if (!other) continue;
+    const StemOrder order = stem_order(*other);
+    if (*other == stem) {
+      highest = std::max<std::uint32_t>(highest, 1);
+    } else if (order.base == stem) {
+      highest = std::max(highest, order.number);
+    }
+  }
+  if (highest == 0) return auto_path(store_folder, stem);
+  return auto_path(store_folder, std::string(stem) + "-" + std::to_string(highest + 1));
+}
+
+void trim_auto(const fs::path& store_folder, unsigned keep, const fs::path& just_made) {
   std::error_code ec;
   fs::directory_iterator it(store_folder / "backup", ec);
   if (ec) return;
@@ -258,7 +318,7 @@ void trim_auto(const fs::path& store_folder, unsigned keep) {
     if (!it->is_regular_file(type_ec) || type_ec) continue;
     const std::string name = it->path().filename().native();
     // A name that is not UTF-8 was never made by us.
-    if (!name.starts_with("auto-") || !name.ends_with(extension) || !is_utf8(name)) continue;
+    if (!auto_stem(name) || !is_utf8(name)) continue;
     if (name.find("-before-update") != std::string::npos) {
       before_update.push_back(it->path());
     } else if (name.find("-before-restore") != std::string::npos) {
@@ -269,9 +329,12 @@ void trim_auto(const fs::path& store_folder, unsigned keep) {
       ordinary.push_back(it->path());
     }
   }
-  const auto trim = [](std::vector<fs::path>& group, std::size_t limit) {
-    std::sort(group.begin(), group.end());
+  const auto trim = [&](std::vector<fs::path>& group, std::size_t limit) {
+    std::sort(group.begin(), group.end(), [](const fs::path& a, const fs::path& b) {
+      return made_before(*auto_stem(a.filename().native()), *auto_stem(b.filename().native()));
+    });
     for (std::size_t i = 0; i + limit < group.size(); ++i) {
+      if (!just_made.empty() && group[i].filename() == just_made.filename()) continue;
       std::error_code ignored;
       fs::remove(group[i], ignored);
     }

@@ -58,13 +58,26 @@ inline constexpr std::string_view unknown_stamp = "unknown";
 // store_folder/"backup"/"auto-{stem}.nmrbk".
 [[nodiscard]] std::filesystem::path auto_path(const std::filesystem::path& store_folder, std::string_view stem);
 
-// Deletes the oldest automatic backups (regular files "auto-…nmrbk", ordered by name) until
+// The path for one more automatic copy under `stem` (a stamp and a mark such as
+// "-before-restore"): `auto_path` of the stem when no copy of it is in the folder yet, else the
+// stem with "-{N}" added, N one above the highest number there (the unnumbered first copy counts
+// as 1). Copies of one minute are then numbered in the order they were made, and a copy trimmed
+// away never frees a name for the next one to take out of turn.
+[[nodiscard]] std::filesystem::path next_auto_path(const std::filesystem::path& store_folder, std::string_view stem);
+
+// Whether the automatic copy named by stem `a` (the name without "auto-" and the extension) was
+// made before the one named by `b`: by the stem without its copy number, whose stamp orders it by
+// time, then by that number ("-2", "-3", … after the text of a mark; none counts as 1).
+[[nodiscard]] bool made_before(std::string_view a, std::string_view b);
+
+// Deletes the oldest automatic backups (regular files "auto-…nmrbk", ordered by `made_before`) until
 // store_folder/"backup" holds at most `keep` ordinary ones (daily, before-company, …), 5 whose
 // name contains "-before-update", 3 whose name contains "-before-restore" and 5 whose name
-// contains "-before-journal" (so that a run of restarts never pushes the daily ones out). Other files,
-// temporary files and folders are left alone. Never fails: a missing folder, unreadable entries
-// and failed deletions are passed over.
-void trim_auto(const std::filesystem::path& store_folder, unsigned keep);
+// contains "-before-journal" (so that a run of restarts never pushes the daily ones out). The copy
+// at `just_made`, when given, is never deleted, whatever its name says of its age (a clock set
+// back). Other files, temporary files and folders are left alone. Never fails: a missing folder,
+// unreadable entries and failed deletions are passed over.
+void trim_auto(const std::filesystem::path& store_folder, unsigned keep, const std::filesystem::path& just_made = {});
 
 // Puts the backup file in place of the store database at `db_path`. Every connection to the
 // database must be closed. The backup is first copied to a temporary file in the database's

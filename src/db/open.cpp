@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <algorithm>
 #include <system_error>
 #include <vector>
 
 #include "db/backup.hpp"
+#include "db/profiles.hpp"
 #include "db/schema.hpp"
 #include "util/os_error.hpp"
 
@@ -61,7 +64,13 @@ class KeptCompanions {
       const fs::path live = with_suffix(db_path_, suffix);
       if (!fs::exists(fs::symlink_status(live, ec))) continue;
       const fs::path copy = kept_name(suffix);
-      if (fs::copy_file(live, copy, fs::copy_options::overwrite_existing, ec)) copies_.push_back(suffix);
+      if (fs::copy_file(live, copy, fs::copy_options::overwrite_existing, ec)) {
+        copies_.push_back(suffix);
+      } else {
+        // A copy cut short (a full disk) is no copy; the journal itself is still in its place.
+        std::error_code ignored;
+        fs::remove(copy, ignored);
+      }
     }
   }
   KeptCompanions(const KeptCompanions&) = delete;
@@ -123,9 +132,62 @@ class KeptCompanions {
   std::vector<std::string_view> copies_;
 };
 
-// A write-ahead journal holds a 32-byte header before its first change; one no longer than that
-// has nothing to fold in.
-constexpr std::uintmax_t wal_header_bytes = 32;
+// A write-ahead journal as SQLite writes it: a 32-byte header (magic, format, page size,
+// checkpoint count, two salts, a checksum of the first 24 bytes), then frames of a 24-byte header
+// (page number, the database's size in pages on a commit frame and 0 otherwise, the two salts,
+// a running checksum) and one page each. SQLite folds in only the frames up to the last commit
+// frame of an unbroken run whose salts match the header and whose checksums hold.
+constexpr std::size_t wal_header_bytes = 32;
+constexpr std::size_t wal_frame_header_bytes = 24;
+constexpr std::uint32_t wal_magic = 0x377f0682;  // the low bit tells the checksums' byte order
+constexpr std::uint32_t wal_format = 3007000;
+
+std::uint32_t big_endian(const unsigned char* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
+}
+
+struct WalChecksum {
+  bool big_endian_words = true;
+  std::uint32_t s1 = 0;
+  std::uint32_t s2 = 0;
+
+  void add(const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      s1 += word(p + i) + s2;
+      s2 += word(p + i + 4) + s1;
+    }
+  }
+  bool matches(const unsigned char* p) const { return s1 == big_endian(p) && s2 == big_endian(p + 4); }
+
+ private:
+  std::uint32_t word(const unsigned char* p) const {
+    if (big_endian_words) return big_endian(p);
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  }
+};
+
+// Whether the journal at `wal` holds a committed change that opening the store would fold in.
+bool journal_holds_commit(const fs::path& wal) {
+  std::ifstream in(wal, std::ios::binary);
+  unsigned char header[wal_header_bytes];
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  const std::uint32_t magic = big_endian(header);
+  if ((magic & ~1u) != wal_magic || big_endian(header + 4) != wal_format) return false;
+  const std::uint32_t page_size = big_endian(header + 8);
+  if (page_size < 512 || page_size > 65536 || (page_size & (page_size - 1)) != 0) return false;
+  WalChecksum sum{(magic & 1u) != 0};
+  sum.add(header, 24);
+  if (!sum.matches(header + 24)) return false;
+  std::vector<unsigned char> frame(wal_frame_header_bytes + page_size);
+  while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
+    if (big_endian(frame.data()) == 0 || !std::equal(frame.begin() + 8, frame.begin() + 16, header + 16)) return false;
+    sum.add(frame.data(), 8);
+    sum.add(frame.data() + wal_frame_header_bytes, page_size);
+    if (!sum.matches(frame.data() + 16)) return false;
+    if (big_endian(frame.data() + 4) != 0) return true;
+  }
+  return false;
+}
 
 // SQLite (unix) holds a shared lock on this byte of a database's "-shm" file for as long as a
 // connection of any program has the database open; the first connection to come finds it free
@@ -134,8 +196,8 @@ constexpr off_t shm_open_mark = 128;
 
 // Whether another program has the database open: its journal is then live, not left behind, and
 // its main file may be written at any moment. Our own locks never show here, and the probe opens
-// the "-shm" only for a moment, so this is never asked about a database this program has open
-// (closing any descriptor of a file drops the process's locks on it).
+// the "-shm" only for a moment, so it is asked only once `open_here` has found that this program
+// does not have the database open (closing any descriptor of a file drops the process's locks on it).
 bool open_elsewhere(const fs::path& db_path) {
   const fs::path shm = with_suffix(db_path, shm_suffix);
   const int fd = ::open(shm.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -148,6 +210,20 @@ bool open_elsewhere(const fs::path& db_path) {
   const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
   ::close(fd);
   return held;
+}
+
+// Whether this process has the database open itself (a store opened again while it is the
+// current one): its journal is then its own and live, and the probe of `open_elsewhere` would
+// drop the locks SQLite holds on the "-shm" for it.
+bool open_here(const fs::path& db_path) {
+  std::error_code ec;
+  const fs::path target = fs::canonical(db_path, ec);
+  if (ec) return false;
+  for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code link_ec;
+    if (fs::read_symlink(it->path(), link_ec) == target) return true;
+  }
+  return false;
 }
 
 // Sets the damaged file at `path` aside under `aside` with its companions. False when the
@@ -263,10 +339,16 @@ StoreLook look_at(const fs::path& path) {
   StoreLook look;
   std::error_code ec;
   if (!fs::exists(fs::status(path, ec)) || ec) return look;
-  auto conn = Connection::open(path, Access::read_only);
-  if (!conn) return look;
-  look.version = version_of(*conn);
-  look.damaged = fs::is_regular_file(path, ec) && is_damaged(*conn);
+  if (auto conn = Connection::open(path, Access::read_only)) {
+    look.version = version_of(*conn);
+    look.damaged = fs::is_regular_file(path, ec) && is_damaged(*conn);
+  }
+  if (look.version || look.damaged) return look;
+  // A connection to the file needs room beside it for the journal's index; without that (a full
+  // disk, a folder that takes no writes) the file's bytes alone still tell what it is.
+  if (auto image = Connection::open_image(path, backup::largest_store_bytes); image && !is_damaged(*image)) {
+    look.version = version_of(*image);
+  }
   return look;
 }
 
@@ -282,8 +364,7 @@ bool keep_before_journal(const fs::path& store_folder) {
   if (!fs::is_regular_file(fs::symlink_status(path, ec)) || !fs::is_regular_file(fs::symlink_status(wal, ec))) {
     return false;
   }
-  const auto wal_bytes = fs::file_size(wal, ec);
-  if (ec || wal_bytes <= wal_header_bytes || open_elsewhere(path)) return false;
+  if (!journal_holds_commit(wal) || open_here(path) || open_elsewhere(path)) return false;
   // The file's bytes alone, looked at in memory: a connection to the file itself would find the
   // journal and read through it.
   {
@@ -295,17 +376,14 @@ bool keep_before_journal(const fs::path& store_folder) {
     if (!version || *version < 1 || *version > current_version || is_damaged(*image)) return false;
   }
   const std::string stem = backup::file_stamp() + std::string(before_journal_mark);
-  fs::path target = backup::auto_path(store_folder, stem);
-  for (int n = 2; n <= 50 && fs::exists(fs::symlink_status(target, ec)); ++n) {
-    target = backup::auto_path(store_folder, stem + "-" + std::to_string(n));
-  }
+  const fs::path target = backup::next_auto_path(store_folder, stem);
   // Nobody has the store open, so its file stays as it was looked at while it is copied.
   if (auto made = backup::copy_file(path, target); !made) {
     std::fprintf(stderr, "before-journal backup skipped: %s\n", made.error().c_str());
     return false;
   }
   std::fprintf(stderr, "journal folded in; the store as it was before: %s\n", target.c_str());
-  backup::trim_auto(store_folder, 10);
+  backup::trim_auto(store_folder, 10, target);
   return true;
 }
 
@@ -332,6 +410,77 @@ bool set_aside_lone_journal(const fs::path& path, std::string_view stamp) {
   return true;
 }
 
+namespace {
+
+// The store file's own bytes, judged without anything beside it: SQLite's verdict on them alone
+// and on the schema steps run over them, and, when they are sound, a private copy of them to
+// show (the steps and any change stay in memory).
+struct FileBytes {
+  std::optional<Connection> image;
+  bool damaged = false;
+};
+
+FileBytes judge_bytes(const fs::path& path) {
+  // A file that cannot be read says nothing of its bytes.
+  if (!std::ifstream(path, std::ios::binary)) return {};
+  auto image = Connection::open_image(path, backup::largest_store_bytes, Access::read_write);
+  if (!image || is_damaged(*image) || !migrate(*image)) return {std::nullopt, true};
+  return {std::move(*image), false};
+}
+
+struct FolderTrouble {
+  OpenOutcome outcome;
+  std::string reason;  // the system's error text
+};
+
+// Why nothing can be kept in the store's folder (a full disk, a folder that takes no writes),
+// found by writing a nameless file there, which leaves nothing behind whatever happens; none when
+// the folder takes it.
+std::optional<FolderTrouble> folder_trouble(const fs::path& folder) {
+  // More than the journal index and a first change take.
+  constexpr int probe_blocks = 64;
+  static const char zeros[4096] = {};
+  int error = 0;
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = errno;
+  } else {
+    for (int i = 0; i < probe_blocks && error == 0; ++i) {
+      if (::write(fd, zeros, sizeof zeros) < 0) error = errno;
+    }
+    ::close(fd);
+  }
+  if (error == ENOSPC || error == EDQUOT) return FolderTrouble{OpenOutcome::DiskFull, util::os_error_text(error)};
+  // A file system without nameless files says nothing of the folder.
+  if (error != 0 && error != EOPNOTSUPP && error != EISDIR) {
+    return FolderTrouble{OpenOutcome::ReadOnly, util::os_error_text(error)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string unwritable_reason(const fs::path& folder, std::string failure) {
+  if (auto trouble = folder_trouble(folder)) return std::move(trouble->reason);
+  return failure;
+}
+
+namespace {
+
+// What start-up gets when nothing can be kept: `shown` (or an empty store), refusing every change.
+Opened refusing(FolderTrouble trouble, std::optional<Connection> shown = std::nullopt) {
+  Connection conn = shown ? std::move(*shown) : memory_or_die();
+  conn.refuse_writes(std::move(trouble.reason));
+  return {std::move(conn), trouble.outcome};
+}
+
+// The same with the folder's trouble, or `failure` when the folder has none to tell.
+Opened unwritable(const fs::path& folder, std::string failure) {
+  return refusing(folder_trouble(folder).value_or(FolderTrouble{OpenOutcome::ReadOnly, std::move(failure)}));
+}
+
+}  // namespace
+
 Opened open_or_recover(const fs::path& store_folder) {
   const fs::path path = store_folder / store_file_name;
   // A journal with no store file of its own (left behind when an earlier start could set the
@@ -339,15 +488,20 @@ Opened open_or_recover(const fs::path& store_folder) {
   // even a read-only look at an empty file. It goes aside first, under a name of its own; while
   // it cannot, nothing is made beside it and the trouble stays reported.
   if (has_lone_journal(path)) {
-    if (!set_aside_lone_journal(path, backup::file_stamp())) return {memory_or_die(), OpenOutcome::ReadOnly};
-    if (auto fresh = open(path)) return {std::move(*fresh), OpenOutcome::Broken};
-    return {memory_or_die(), OpenOutcome::ReadOnly};
+    if (!set_aside_lone_journal(path, backup::file_stamp())) return unwritable(store_folder, "journal kept in place");
+    auto fresh = open(path);
+    if (fresh) return {std::move(*fresh), OpenOutcome::Broken};
+    return unwritable(store_folder, std::move(fresh.error()));
   }
   // Looked at before anything opens the file for writing: a journal of another database
   // replays into this one as pages out of place, and a writable connection would make that
   // permanent. Such a file is damaged even though it opens.
   const auto [version, damaged] = look_at(path);
-  if (version && *version > current_version) return {memory_or_die(), OpenOutcome::TooNew};
+  if (version && *version > current_version) {
+    Connection empty = memory_or_die();
+    empty.refuse_writes(std::string(profiles::too_new));
+    return {std::move(empty), OpenOutcome::TooNew};
+  }
 
   KeptCompanions kept(path);
   if (!damaged) {
@@ -355,18 +509,33 @@ Opened open_or_recover(const fs::path& store_folder) {
     const bool before_journal = keep_before_journal(store_folder);
     if (version && *version >= 1 && *version < current_version) backup_before_update(store_folder, path, *version);
     std::error_code ec;
+    const bool exists = fs::exists(fs::symlink_status(path, ec));
     // A readable file's journal is folded into it by the before-update copy or the opening; only
     // an unreadable one needs this.
-    if (!version && fs::exists(fs::symlink_status(path, ec))) kept.take_copies();
-    if (auto conn = open(path)) return {std::move(*conn), OpenOutcome::Ok, before_journal};
+    if (!version && exists) kept.take_copies();
+    auto conn = open(path);
+    if (conn) return {std::move(*conn), OpenOutcome::Ok, before_journal};
+    if (!exists) return unwritable(store_folder, std::move(conn.error()));
+    // A store whose own bytes are sound (or cannot even be read) in a folder that cannot be
+    // written failed for what lies around it: it stays where it is, shown as it is, for as long as
+    // the trouble lasts. Only where the folder takes writes and the opening still fails is the
+    // file itself at fault (its journal, say, belongs to another database).
+    auto bytes = judge_bytes(path);
+    if (!bytes.damaged) {
+      if (auto trouble = folder_trouble(store_folder)) {
+        kept.restore();
+        return refusing(std::move(*trouble), std::move(bytes.image));
+      }
+    }
   }
 
   // A fresh database is made only where nothing of the old one is left to be replayed into it.
   if (!set_aside(path, set_aside_path(store_folder, backup::file_stamp()), kept)) {
-    return {memory_or_die(), OpenOutcome::ReadOnly};
+    return unwritable(store_folder, "damaged store kept in place");
   }
-  if (auto fresh = open(path)) return {std::move(*fresh), OpenOutcome::Broken};
-  return {memory_or_die(), OpenOutcome::ReadOnly};
+  auto fresh = open(path);
+  if (fresh) return {std::move(*fresh), OpenOutcome::Broken};
+  return unwritable(store_folder, std::move(fresh.error()));
 }
 
 }  // namespace db

@@ -28,11 +28,16 @@ std::optional<std::int64_t> peek_version(const std::filesystem::path& path);
 void backup_before_update(const std::filesystem::path& store_folder, const std::filesystem::path& db_path,
                           std::int64_t version);
 
+// Every outcome but Ok and Broken gives a connection that refuses every change with the reason
+// the error mapper turns into the user's sentence: a change is never answered as done and then
+// lost with the program's memory.
 enum class OpenOutcome {
   Ok,        // opened (or made) and at the current version
-  Broken,    // the file could not be opened; it was set aside and a fresh store begun
-  ReadOnly,  // not even a fresh file opened; work goes on in memory and nothing is saved
-  TooNew,    // written by a newer version; left untouched, work goes on in memory
+  Broken,    // the file's own bytes are damaged; it was set aside and a fresh store begun
+  ReadOnly,  // nothing can be written in the folder: the store, left in place, is shown as it is
+             // (an empty one when there is no sound file to show)
+  DiskFull,  // the same for a disk without room for the store's journals
+  TooNew,    // written by a newer version; left untouched, an empty store is shown
 };
 
 struct Opened {
@@ -47,7 +52,9 @@ struct Opened {
 inline constexpr std::string_view before_journal_mark = "-before-journal";
 
 // Called before anything opens the store in `store_folder`: when "shift.db" has a write-ahead
-// journal with changes in it, and no other program has the store open, copies the file as it is
+// journal holding a change that SQLite would fold in (frames that match the journal's header and
+// checksums, up to a commit; a torn or foreign-salted tail holds none), and no other program has
+// the store open (nor this one), copies the file as it is
 // without that journal into the automatic backups ("auto-{file stamp}-before-journal.nmrbk",
 // "-2", "-3", … within one minute). SQLite folds any journal it finds into the file, also one
 // that came from another copy of the same store and replaces this copy's own rows: the copy
@@ -98,10 +105,17 @@ struct StoreLook {
 // stream: then nothing may be made or opened under the file's name.
 [[nodiscard]] bool set_aside_lone_journal(const std::filesystem::path& path, std::string_view stamp);
 
+// The reason a sound store in `folder` could not be opened for work, `failure` being the opening's
+// error: the folder's own trouble when it has one (a system error text for a full disk or a folder
+// that takes no writes, found by writing a nameless file there), else `failure` itself.
+[[nodiscard]] std::string unwritable_reason(const std::filesystem::path& folder, std::string failure);
+
 // Opens the first store's database whatever state it is in. Always gives a usable
-// connection; when not even an in-memory database can be made the process ends. A file that
-// opens but is found damaged counts as unreadable. A journal is kept from before it is folded
-// in (`keep_before_journal`).
+// connection; when not even an in-memory database can be made the process ends. A store file is
+// set aside only when its own bytes are damaged (a file that opens but is found damaged counts):
+// a failure to write beside it (no room for its journals, a folder that takes no writes, a file
+// that cannot be read) leaves it where it is, and no fresh store is made over it. A journal is
+// kept from before it is folded in (`keep_before_journal`).
 Opened open_or_recover(const std::filesystem::path& store_folder);
 
 }  // namespace db

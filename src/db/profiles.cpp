@@ -164,7 +164,7 @@ Result<void> rename_current(const fs::path& base, std::string_view name) {
   return reg->run("UPDATE profiles SET name=?1 WHERE id=(SELECT profile_id FROM selection WHERE id=1)", name);
 }
 
-Result<Connection> open_existing(const fs::path& base, std::int64_t id) {
+Result<OpenedStore> open_existing(const fs::path& base, std::int64_t id) {
   {
     auto reg = registry(base);
     if (!reg) return util::fail(std::move(reg.error()));
@@ -177,12 +177,17 @@ Result<Connection> open_existing(const fs::path& base, std::int64_t id) {
   // A store whose adding was cut short after the registry took it is finished here, the first
   // time anybody opens it; a move that fails leaves it missing, which is refused below.
   (void)finish_building(base, id);
+  // Before anything opens the file for writing, which folds its journal in for good.
+  const bool kept = keep_before_journal(folder);
   const auto [version, damaged] = look_at(path);
   // A damaged store never replaces the current one; it is left as it is, journals included.
   if (!version || damaged) return util::fail(std::string(unreadable));
   if (*version > current_version) return util::fail(std::string(too_new));
   if (*version < current_version) backup_before_update(folder, path, *version);
-  return db::open(path);
+  auto conn = db::open(path);
+  // A sound store that cannot be opened for work is refused for the folder's own trouble.
+  if (!conn) return util::fail(unwritable_reason(folder, std::move(conn.error())));
+  return OpenedStore{std::move(*conn), kept};
 }
 
 Result<std::int64_t> create(const fs::path& base, Connection& first_store, std::string_view name) {

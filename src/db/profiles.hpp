@@ -68,11 +68,20 @@ std::filesystem::path active_dir(const Connection& conn, const std::filesystem::
 // Keeps the selected profile's label equal to its store's name.
 [[nodiscard]] Result<void> rename_current(const std::filesystem::path& base, std::string_view name);
 
+// A store opened by `open_existing`, and whether a journal was folded into it, the store as it was
+// before kept among its automatic backups (`keep_before_journal`).
+struct OpenedStore {
+  Connection conn;
+  bool kept_before_journal = false;
+};
+
 // Opens a profile's store database for work, refusing a missing, unreadable or newer one so
 // that it never takes the current store's place; first finishes the move of a store whose
-// adding was cut short after its registry row was committed. Changes neither the selection
-// nor `Db`.
-[[nodiscard]] Result<Connection> open_existing(const std::filesystem::path& base, std::int64_t id);
+// adding was cut short after its registry row was committed. Like the first store at start-up,
+// a store whose journal is about to be folded in is first copied as it was
+// (`keep_before_journal`): whenever a store is opened, a journal brought from another copy may lie
+// beside it. The caller must not have that store open. Changes neither the selection nor `Db`.
+[[nodiscard]] Result<OpenedStore> open_existing(const std::filesystem::path& base, std::int64_t id);
 
 // Makes a new store with its folder and database. The store is built in base/stores/"N.adding"
 // while the registry row waits in its transaction, and moved to its folder once the row is

@@ -49,8 +49,10 @@ Result<Connection> Connection::open(const std::filesystem::path& path, Access ac
 
 Result<Connection> Connection::open_memory() {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY,
-                                 nullptr);
+  // The name alone makes it a memory database. SQLITE_OPEN_MEMORY would make every database
+  // attached to it one as well, and so a copy written with VACUUM INTO would vanish unwritten
+  // while the statement answered success.
+  const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = message_of(raw, rc);
     sqlite3_close_v2(raw);
@@ -59,7 +61,7 @@ Result<Connection> Connection::open_memory() {
   return configured(Connection(raw));
 }
 
-Result<Connection> Connection::open_image(const std::filesystem::path& path, std::uint64_t max_bytes) {
+Result<Connection> Connection::open_image(const std::filesystem::path& path, std::uint64_t max_bytes, Access access) {
   // The first 100 bytes of a database file are its header; bytes 18 and 19 (write and read
   // format) are 2 for a file in write-ahead-log mode.
   constexpr std::uint64_t header_size = 100;
@@ -81,20 +83,73 @@ Result<Connection> Connection::open_image(const std::filesystem::path& path, std
   if (bytes[19] == 2) bytes[19] = 1;
   const auto length = static_cast<sqlite3_int64>(size);
   // SQLite owns the buffer from here on, also when it refuses it.
-  const int rc = sqlite3_deserialize(conn->handle(), "main", bytes, length, length,
-                                     SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  const unsigned flags = SQLITE_DESERIALIZE_FREEONCLOSE |
+                         (access == Access::read_only ? SQLITE_DESERIALIZE_READONLY : SQLITE_DESERIALIZE_RESIZEABLE);
+  const int rc = sqlite3_deserialize(conn->handle(), "main", bytes, length, length, flags);
   if (rc != SQLITE_OK) return util::fail(conn->errmsg());
   return conn;
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), refusal_(std::move(other.refusal_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     if (db_ != nullptr) sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
+    refusal_ = std::move(other.refusal_);
   }
   return *this;
+}
+
+namespace {
+
+// Denies what would change the main database; what is written into an attached copy (VACUUM
+// INTO) is the copy's business.
+int refuse_changes(void*, int action, const char*, const char*, const char* database, const char*) {
+  switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+      return database == nullptr || std::string_view(database) == "main" || std::string_view(database) == "temp"
+                 ? SQLITE_DENY
+                 : SQLITE_OK;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+}  // namespace
+
+void Connection::refuse_writes(std::string reason) {
+  refusal_ = std::make_unique<std::string>(std::move(reason));
+  sqlite3_set_authorizer(db_, refuse_changes, nullptr);
+}
+
+std::string Connection::failure(int rc) const {
+  if (refusal_ && (rc & 0xff) == SQLITE_AUTH) return *refusal_;
+  return message_of(db_, rc);
 }
 
 Connection::~Connection() {
@@ -107,7 +162,8 @@ Result<void> Connection::exec(std::string_view sql) {
   char* message = nullptr;
   const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    std::string out = message != nullptr ? std::string(message) : message_of(db_, rc);
+    const bool refused = refusal_ && (rc & 0xff) == SQLITE_AUTH;
+    std::string out = message != nullptr && !refused ? std::string(message) : failure(rc);
     sqlite3_free(message);
     return util::fail(std::move(out));
   }
@@ -147,7 +203,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
-    return util::fail(message_of(db_, rc));
+    return util::fail(failure(rc));
   }
   if (stmt == nullptr) return util::fail("empty statement");
   return Statement(db_, stmt);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,11 +42,19 @@ class Connection {
                                                Access access = Access::read_write_create);
   // A private in-memory database, with foreign keys on like every file connection.
   [[nodiscard]] static Result<Connection> open_memory();
-  // The file's bytes as a private, read-only in-memory database: SQLite never opens the file
-  // itself, so nothing beside it is created, replayed or deleted. A write-ahead-log header is
-  // turned into a rollback one, which an in-memory database needs and which changes nothing
-  // of the content. A file larger than `max_bytes` is refused before anything is read.
-  [[nodiscard]] static Result<Connection> open_image(const std::filesystem::path& path, std::uint64_t max_bytes);
+  // The file's bytes as a private in-memory database: SQLite never opens the file itself, so
+  // nothing beside it is created, replayed or deleted. A write-ahead-log header is turned into a
+  // rollback one, which an in-memory database needs and which changes nothing of the content.
+  // A file larger than `max_bytes` is refused before anything is read. Read-only unless `access`
+  // says otherwise; then changes stay in memory and never reach the file.
+  [[nodiscard]] static Result<Connection> open_image(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                                     Access access = Access::read_only);
+
+  // From here on every statement that would change the main database is refused before it runs,
+  // its error being `reason` (a text the error mapper turns into the sentence the user sees):
+  // for a store that can be shown but not saved to, so that no change is ever answered as done
+  // and then lost. Reading goes on, and so does copying out (VACUUM INTO).
+  void refuse_writes(std::string reason);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
@@ -90,7 +99,12 @@ class Connection {
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
+  // SQLite's message for a failure of this connection, or the refusal of a write.
+  std::string failure(int rc) const;
+
   sqlite3* db_ = nullptr;
+  // Where it lies does not move with the connection: SQLite's authorizer is not told of a move.
+  std::unique_ptr<std::string> refusal_;
 };
 
 // A prepared statement. Binding errors are remembered and reported by the next step, so a

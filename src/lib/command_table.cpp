@@ -28,7 +28,7 @@ const std::vector<Command>& command_table() {
     };
     // Start-up, manual and storage.
     add("startup_trouble", commands::startup_trouble, UseStartup{});
-    add("startup_notice", commands::startup_notice, UseStartup{});
+    add("startup_notice", commands::startup_notice, UseDb{});
     add("open_manual", commands::open_manual, UseApp{}, opt<std::string>("mode"));
     add("storage_info", commands::storage_info, UseDb{});
     // Backups and store profiles.

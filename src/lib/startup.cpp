@@ -27,6 +27,7 @@ const char* trouble_code(db::OpenOutcome outcome) {
   switch (outcome) {
     case db::OpenOutcome::Broken: return "broken";
     case db::OpenOutcome::ReadOnly: return "readonly";
+    case db::OpenOutcome::DiskFull: return "disk_full";
     case db::OpenOutcome::TooNew: return "too_new";
     case db::OpenOutcome::Ok: break;
   }
@@ -101,11 +102,10 @@ Result<Shared> setup_app(const fs::path& requested) {
   } else if (auto company = company::storage::enabled(first); !(company && *company)) {
     const auto chosen = db::profiles::selected(base).value_or(1);
     if (chosen > 1) {
-      // Nothing of this program has that store open yet, as `keep_before_journal` needs.
-      const bool kept = db::keep_before_journal(db::profiles::dir(base, chosen));
+      // Nothing of this program has that store open yet, as its journal guard needs.
       if (auto opened = db::profiles::open_existing(base, chosen)) {
-        other.emplace(std::move(*opened));
-        other_kept = kept;
+        other.emplace(std::move(opened->conn));
+        other_kept = opened->kept_before_journal;
       } else {
         std::fprintf(stderr, "selected store unavailable: %s\n", opened.error().c_str());
         if (auto reset = db::profiles::select(base, 1); !reset) return util::fail(std::move(reset.error()));
@@ -122,8 +122,8 @@ Result<Shared> setup_app(const fs::path& requested) {
   if (auto store = db::conditions::get_store(in_use)) (void)db::profiles::rename_current(base, store->name);
 
   std::optional<std::string> notice = journal_notice(first_kept, other.has_value(), other_kept, first);
-  Shared shared{std::make_unique<Db>(base, std::move(in_use)), DataRoot{base},
-                Startup{std::move(trouble), std::move(notice)}};
+  Shared shared{std::make_unique<Db>(base, std::move(in_use), std::move(notice)), DataRoot{base},
+                Startup{std::move(trouble)}};
   return shared;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "db/backup.hpp"
+#include "db/profiles.hpp"
 #include "db/schema.hpp"
 #include "test_support/rename_seam.hpp"
 #include "test_support/store_fixture.hpp"
@@ -258,7 +259,7 @@ std::string staff_name_in(const fs::path& file) {
 std::vector<fs::path> before_journal_copies(const fs::path& folder) {
   std::vector<fs::path> out;
   for (const auto& p : files_starting(folder / "backup", "auto-")) {
-    if (p.filename().string().ends_with("-before-journal.nmrbk")) out.push_back(p);
+    if (p.filename().string().find("-before-journal") != std::string::npos) out.push_back(p);
   }
   return out;
 }
@@ -328,9 +329,36 @@ TEST(OpenOrRecover, NoCopyIsTakenWhenNoJournalIsFoldedIn) {
     const char* name;
     std::string journal;  // beside the store file; none when empty
   };
+  // A real journal of one change to the store, and one of a change that spans several pages.
+  std::string one_change;
+  std::string many_pages;
+  {
+    test_support::TempDir dir;
+    make_store_with(dir.path(), "自店の山田");
+    one_change = journal_of_change(dir.path(), "UPDATE staff SET name = '写しの佐藤';");
+  }
+  {
+    test_support::TempDir dir;
+    make_store_with(dir.path(), "自店の山田");
+    many_pages = journal_of_change(
+        dir.path(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                    "INSERT INTO staff (name) SELECT printf('人%04d', i) FROM n;");
+  }
+  ASSERT_GE(one_change.size(), 32u + 4120u);
+  ASSERT_GE(many_pages.size(), 32u + 3 * 4120u);
+  std::string bad_checksum = one_change;
+  bad_checksum[32 + 24 + 100] ^= 0x01;
+  std::string other_salt = one_change;
+  other_salt[32 + 8] ^= 0x01;
   const Case cases[] = {
       {"no journal", ""},
       {"a journal with only its header", std::string(32, '\0')},
+      {"a header and one byte", one_change.substr(0, 33)},
+      {"a header and a torn frame", one_change.substr(0, 32 + 4119)},
+      {"zeros the size of two frames", std::string(8216, '\0')},
+      {"a frame whose page does not match its checksum", bad_checksum},
+      {"a frame with another journal's salt", other_salt},
+      {"a whole frame of a change not yet committed", many_pages.substr(0, 32 + 4120)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,6 +370,35 @@ TEST(OpenOrRecover, NoCopyIsTakenWhenNoJournalIsFoldedIn) {
     EXPECT_FALSE(opened.kept_before_journal);
     EXPECT_TRUE(before_journal_copies(dir.path()).empty());
   }
+}
+
+TEST(OpenOrRecover, RestartsInARowKeepTheNewestBeforeJournalCopies) {
+  // Ten journals folded in within about a minute: the five newest copies stay, each the store as
+  // it was just before its journal, and the copy just made is never the one trimmed.
+  test_support::TempDir dir;
+  const fs::path mine = dir.path() / "mine";
+  const fs::path copy = dir.path() / "copy";
+  make_store_with(mine, "名0");
+  fs::create_directories(copy);
+  for (int i = 1; i <= 10; ++i) {
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(copy / ("shift.db" + std::string(suffix)));
+    fs::copy_file(mine / "shift.db", copy / "shift.db");
+    const std::string journal = journal_of_change(copy, "UPDATE staff SET name = '名" + std::to_string(i) + "';");
+    write_bytes(mine / "shift.db-wal", journal);
+    fs::remove(mine / "shift.db-shm");
+    testing::internal::CaptureStderr();
+    {
+      auto opened = db::open_or_recover(mine);
+      ASSERT_TRUE(opened.kept_before_journal) << i;
+    }
+    (void)testing::internal::GetCapturedStderr();
+    std::set<std::string> held;
+    for (const auto& p : before_journal_copies(mine)) held.insert(staff_name_in(p));
+    EXPECT_TRUE(held.count("名" + std::to_string(i - 1))) << "restart " << i << " lost its own copy";
+  }
+  std::set<std::string> held;
+  for (const auto& p : before_journal_copies(mine)) held.insert(staff_name_in(p));
+  EXPECT_EQ(held, (std::set<std::string>{"名5", "名6", "名7", "名8", "名9"}));
 }
 
 TEST(OpenOrRecover, TheLiveJournalOfAnotherProgramIsNotCopied) {
@@ -450,11 +507,12 @@ TEST(OpenOrRecover, ANewerFileIsLeftExactlyAsItWas) {
   auto opened = db::open_or_recover(dir.path());
   EXPECT_EQ(opened.outcome, OpenOutcome::TooNew);
   EXPECT_EQ(snapshot(dir.path()), before);
-  // Work goes on in a store-shaped memory database, cascades and all.
+  // A store-shaped memory database is shown, and no change to it is taken as if it were kept.
   EXPECT_TRUE(opened.conn.filename().empty());
   EXPECT_EQ(test_support::version_of(opened.conn), db::current_version);
   EXPECT_EQ(roles_in(opened.conn), 4);
   EXPECT_EQ(opened.conn.one<std::int64_t>("PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(opened.conn.run("INSERT INTO role (name) VALUES ('x')").error(), db::profiles::too_new);
 }
 
 TEST(OpenOrRecover, AFolderWhereNothingCanBeMadeWorksInMemory) {
@@ -466,6 +524,10 @@ TEST(OpenOrRecover, AFolderWhereNothingCanBeMadeWorksInMemory) {
   EXPECT_TRUE(opened.conn.filename().empty());
   EXPECT_EQ(roles_in(opened.conn), 4);
   EXPECT_EQ(opened.conn.one<std::int64_t>("PRAGMA foreign_keys"), 1);
+  // Nothing it is given could be kept: every change is refused, with the folder's reason.
+  EXPECT_EQ(opened.conn.run("INSERT INTO role (name) VALUES ('x')").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(opened.conn.exec("UPDATE role SET name = 'y'").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(roles_in(opened.conn), 4);
 }
 
 TEST(OpenOrRecover, ACopyThatCannotBeWrittenIsReportedAndTheOpeningGoesOn) {

@@ -144,7 +144,7 @@ TEST(Profiles, AnAddCutShortNeverBlocksTheNextOne) {
     EXPECT_FALSE(fs::exists(building));
     auto store = profiles::open_existing(base.path(), 2);
     ASSERT_TRUE(store.has_value()) << store.error();
-    EXPECT_EQ(store->one<std::string>("SELECT name FROM store WHERE id = 1"), "二号店");
+    EXPECT_EQ(store->conn.one<std::string>("SELECT name FROM store WHERE id = 1"), "二号店");
   }
 }
 
@@ -160,8 +160,8 @@ TEST(Profiles, AStoreWhoseMoveWasCutShortIsFinishedWhenFirstOpened) {
 
   auto opened = profiles::open_existing(base.path(), 2);
   ASSERT_TRUE(opened.has_value()) << opened.error();
-  EXPECT_EQ(opened->one<std::string>("SELECT name FROM store WHERE id = 1"), "二号店");
-  EXPECT_EQ(profiles::active_dir(*opened, "/fallback"), base.path() / "stores" / "2");
+  EXPECT_EQ(opened->conn.one<std::string>("SELECT name FROM store WHERE id = 1"), "二号店");
+  EXPECT_EQ(profiles::active_dir(opened->conn, "/fallback"), base.path() / "stores" / "2");
   EXPECT_FALSE(fs::exists(base.path() / "stores" / "2.adding"));
 }
 
@@ -235,7 +235,7 @@ TEST(Profiles, OpenExistingRefusesWhatWouldReplaceTheStoreBadly) {
 
   auto first = profiles::open_existing(base.path(), 1);
   ASSERT_TRUE(first.has_value()) << first.error();
-  EXPECT_EQ(profiles::active_dir(*first, "/fallback"), base.path());
+  EXPECT_EQ(profiles::active_dir(first->conn, "/fallback"), base.path());
 
   EXPECT_EQ(profiles::open_existing(base.path(), 7).error(), profiles::not_found);
 
@@ -254,8 +254,8 @@ TEST(Profiles, OpenExistingRefusesWhatWouldReplaceTheStoreBadly) {
   test_support::make_store_file_at_version(four / "shift.db", 12);
   auto opened = profiles::open_existing(base.path(), 4);
   ASSERT_TRUE(opened.has_value()) << opened.error();
-  EXPECT_EQ(test_support::version_of(*opened), db::current_version);
-  EXPECT_EQ(profiles::active_dir(*opened, "/fallback"), four);
+  EXPECT_EQ(test_support::version_of(opened->conn), db::current_version);
+  EXPECT_EQ(profiles::active_dir(opened->conn, "/fallback"), four);
   int copies = 0;
   for (const auto& e : fs::directory_iterator(four / "backup")) {
     copies += e.path().filename().string().ends_with("-before-update-v12.nmrbk");

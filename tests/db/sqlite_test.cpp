@@ -160,3 +160,47 @@ TEST(Sqlite, EachWalksEveryRowAndStopsAtTheFirstError) {
 }
 
 }  // namespace db_sqlite_test
+
+namespace db_sqlite_test {
+
+TEST(Sqlite, AMemoryDatabaseAndAFilesImageCopyOutToRealFiles) {
+  // A copy answered as written must be on the disk, whatever the source lives in.
+  test_support::TempDir dir;
+  const std::filesystem::path file = dir.path() / "a.db";
+  {
+    auto conn = db::Connection::open(file).value();
+    ASSERT_TRUE(conn.exec("CREATE TABLE t (x); INSERT INTO t VALUES ('kept');").has_value());
+  }
+  auto memory = db::Connection::open_memory().value();
+  ASSERT_TRUE(memory.exec("CREATE TABLE t (x); INSERT INTO t VALUES ('kept');").has_value());
+  auto image = db::Connection::open_image(file, 1 << 20, db::Access::read_write).value();
+  int n = 0;
+  for (db::Connection* source : {&memory, &image}) {
+    const std::filesystem::path out = dir.path() / ("out" + std::to_string(++n) + ".db");
+    ASSERT_TRUE(source->run("VACUUM INTO ?1", out.string()).has_value());
+    ASSERT_TRUE(std::filesystem::exists(out)) << out;
+    EXPECT_EQ(db::Connection::open(out, db::Access::read_only)->one<std::string>("SELECT x FROM t"), "kept");
+  }
+}
+
+TEST(Sqlite, AConnectionRefusingWritesAnswersEveryChangeWithItsReason) {
+  test_support::TempDir dir;
+  auto conn = db::Connection::open(dir.path() / "a.db").value();
+  ASSERT_TRUE(conn.exec("CREATE TABLE t (x); INSERT INTO t VALUES (1);").has_value());
+  conn.refuse_writes("No space left on device (os error 28)");
+  for (const char* sql : {"INSERT INTO t VALUES (2)", "UPDATE t SET x = 3", "DELETE FROM t", "CREATE TABLE u (y)",
+                          "DROP TABLE t", "ALTER TABLE t ADD COLUMN z"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(conn.exec(sql).error(), "No space left on device (os error 28)");
+    EXPECT_EQ(conn.run(sql).error(), "No space left on device (os error 28)");
+  }
+  // Reading and transactions go on; a copy out is the copy's business.
+  auto tx = db::Transaction::begin_immediate(conn);
+  ASSERT_TRUE(tx.has_value());
+  EXPECT_EQ(conn.one<std::int64_t>("SELECT x FROM t"), 1);
+  ASSERT_TRUE(tx->commit().has_value());
+  ASSERT_TRUE(conn.run("VACUUM INTO ?1", (dir.path() / "copy.db").string()).has_value());
+  EXPECT_EQ(db::Connection::open(dir.path() / "copy.db")->one<std::int64_t>("SELECT COUNT(*) FROM t"), 1);
+}
+
+}  // namespace db_sqlite_test

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "db/backup.hpp"
@@ -9,6 +10,7 @@
 #include "lib/error_mapper.hpp"
 #include "test_support/app_fixture.hpp"
 #include "test_support/store_fixture.hpp"
+#include "test_support/temp_dir.hpp"
 
 namespace lib_backup_commands_test {
 
@@ -125,6 +127,61 @@ TEST(BackupCommands, RestoreBringsBackTheCopyAfterABeforeRestoreCopy) {
   EXPECT_EQ(db::backup::check(f.base() / "backup" / copies[1]).staff, 1) << copies[1];
 }
 
+// The store's name in a copy, read without touching anything beside it.
+std::string store_name_in(const fs::path& file) {
+  auto image = db::Connection::open_image(file, db::backup::largest_store_bytes);
+  if (!image) return "<" + image.error() + ">";
+  return image->one<std::string>("SELECT name FROM store WHERE id = 1").value_or("<none>");
+}
+
+TEST(BackupCommands, RestoresInARowKeepTheNewestBeforeRestoreCopies) {
+  // Ten restores, as a manager trying copy after copy does, mostly within one minute: the copies
+  // of the last moments before them stay, and the one just made is never the one trimmed.
+  AppFixture f;
+  const fs::path copy = f.base() / "copy.nmrbk";
+  ASSERT_EQ(f.text("make_backup", path_arg(copy)), "null");
+  for (int i = 1; i <= 10; ++i) {
+    {
+      auto lock = f.shared.db->lock();
+      ASSERT_TRUE(lock.conn().run("UPDATE store SET name = ?1", "店" + std::to_string(i)).has_value());
+    }
+    ASSERT_EQ(f.text("restore_backup", path_arg(copy)), "null") << i;
+    std::set<std::string> held;
+    for (const auto& name : before_restore_copies(f.base())) held.insert(store_name_in(f.base() / "backup" / name));
+    EXPECT_TRUE(held.count("店" + std::to_string(i))) << "restore " << i << " lost its own copy";
+  }
+  std::set<std::string> held;
+  for (const auto& name : before_restore_copies(f.base())) held.insert(store_name_in(f.base() / "backup" / name));
+  EXPECT_EQ(held, (std::set<std::string>{"店8", "店9", "店10"}));
+  // The list shows them newest first.
+  const auto list = f.call("list_auto_backups");
+  ASSERT_TRUE(list.ok);
+  std::vector<std::string> shown;
+  for (const auto& file : list.value) {
+    if (file["madeAt"].get<std::string>().find("before-restore") != std::string::npos) {
+      shown.push_back(store_name_in(file["path"].get<std::string>()));
+    }
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"店10", "店9", "店8"}));
+}
+
+TEST(BackupTrimOrder, CopiesOfOneMinuteAreOrderedByTheirNumber) {
+  EXPECT_TRUE(db::backup::made_before("2026-12-18_0930-before-restore", "2026-12-18_0930-before-restore-2"));
+  EXPECT_TRUE(db::backup::made_before("2026-12-18_0930-before-restore-9", "2026-12-18_0930-before-restore-10"));
+  EXPECT_TRUE(db::backup::made_before("2026-12-18_0930-before-restore-10", "2026-12-18_0931-before-restore"));
+  // A date's last part is no copy number.
+  EXPECT_TRUE(db::backup::made_before("2025-06-01", "2025-06-02_0000"));
+  EXPECT_TRUE(db::backup::made_before("2025-06-01_0930-before-update-v9", "2025-06-01_0930-before-update-v13") ==
+              (std::string("2025-06-01_0930-before-update-v9") < "2025-06-01_0930-before-update-v13"));
+  // The next copy of a minute follows the highest number taken, also when earlier ones were trimmed.
+  test_support::TempDir dir;
+  EXPECT_EQ(db::backup::next_auto_path(dir.path(), "s-before-journal").filename(), "auto-s-before-journal.nmrbk");
+  fs::create_directories(dir.path() / "backup");
+  test_support::write_bytes(dir.path() / "backup" / "auto-s-before-journal-4.nmrbk", "x");
+  test_support::write_bytes(dir.path() / "backup" / "auto-s-before-journal-x.nmrbk", "x");
+  EXPECT_EQ(db::backup::next_auto_path(dir.path(), "s-before-journal").filename(), "auto-s-before-journal-5.nmrbk");
+}
+
 TEST(BackupCommands, RestoringAnOlderCopyMigratesIt) {
   AppFixture f;
   const fs::path old = f.base() / "old.nmrbk";
@@ -176,7 +233,7 @@ TEST(ProfileCommands, CompanyStatusReadsTheFirstStoreWhicheverIsCurrent) {
     // must not be what answers.
     auto first = db::profiles::open_existing(f.base(), 1);
     ASSERT_TRUE(first.has_value());
-    ASSERT_TRUE(first->run("INSERT INTO company_state (id, revision, body) VALUES (1, 1, '{}')").has_value());
+    ASSERT_TRUE(first->conn.run("INSERT INTO company_state (id, revision, body) VALUES (1, 1, '{}')").has_value());
   }
   EXPECT_EQ(f.text("company_status"), R"({"enabled":true})");
 }

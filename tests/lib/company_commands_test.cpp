@@ -48,7 +48,7 @@ void seed_two_stores(AppFixture& f) {
   ASSERT_TRUE(db::conditions::set_cost_lock(one, true, std::string("4826")).has_value());
   auto two = db::profiles::open_existing(f.base(), 2);
   ASSERT_TRUE(two.has_value()) << two.error();
-  ASSERT_TRUE(two->exec("INSERT INTO staff (id, name) VALUES (1, '丁'), (2, '戊');"
+  ASSERT_TRUE(two->conn.exec("INSERT INTO staff (id, name) VALUES (1, '丁'), (2, '戊');"
                         "INSERT INTO shift_assignment (staff_id, date, kind, pattern_id) VALUES (1, '2026-01-06', "
                         "'pattern', 2);")
                   .has_value());
@@ -126,7 +126,7 @@ TEST(CompanyEnable, FromAnotherStoreMakesTheFirstCurrentAndAFailureStoresNothing
   ASSERT_EQ(f.text("switch_store_profile", R"({"id":2})"), "null");
   {
     auto two = db::profiles::open_existing(f.base(), 2);
-    ASSERT_TRUE(two->exec("INSERT INTO shift_assignment (staff_id, date, kind, to_min) VALUES (2, '2026-01-07', "
+    ASSERT_TRUE(two->conn.exec("INSERT INTO shift_assignment (staff_id, date, kind, to_min) VALUES (2, '2026-01-07', "
                           "'custom', 600)")
                     .has_value());
   }
@@ -142,7 +142,7 @@ TEST(CompanyEnable, FromAnotherStoreMakesTheFirstCurrentAndAFailureStoresNothing
 
   {
     auto two = db::profiles::open_existing(f.base(), 2);
-    ASSERT_TRUE(two->exec("UPDATE shift_assignment SET from_min = 540 WHERE date = '2026-01-07'").has_value());
+    ASSERT_TRUE(two->conn.exec("UPDATE shift_assignment SET from_min = 540 WHERE date = '2026-01-07'").has_value());
   }
   ASSERT_EQ(f.text("company_enable"), "null");
   EXPECT_EQ(f.text("list_store_profiles").rfind(R"({"activeId":1,)", 0), 0u);

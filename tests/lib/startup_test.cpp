@@ -107,25 +107,31 @@ TEST(Startup, AJournalFromAnotherCopyIsReportedAndItsReplacedRowsCanBeRestored) 
   struct Case {
     std::int64_t store;     // whose journal came from another copy
     std::int64_t selected;  // the store in use
-    std::string notice;
+    std::string notice;     // at start, as the command answers it
+    std::string after_switch = "";  // once the store with the journal is switched to
   };
+  const std::string folded = "\"" + std::string(lib::JOURNAL_FOLDED) + "\"";
   const std::string folded_in_first =
-      "前回の終了時に書き込みの途中だった変更を取り込み、取り込む前のデータを、店舗「本店」に切り替えたときの「設定」の「自動で保存したデータ」に残しました。";
+      "\"前回の終了時に書き込みの途中だった変更を取り込み、取り込む前のデータを、店舗「本店」に切り替えたときの「設定」の「自動で保存したデータ」に残しました。\"";
   const Case cases[] = {
-      {1, 1, std::string(lib::JOURNAL_FOLDED)},
-      {2, 2, std::string(lib::JOURNAL_FOLDED)},
+      {1, 1, folded},
+      {2, 2, folded},
       // The settings show the second store's backups: the sentence sends the manager to the first.
-      {1, 2, folded_in_first},
+      {1, 2, folded_in_first, "null"},
+      // A store first opened by a switch goes through the same guard, and the switch tells of it.
+      {2, 1, "null", folded},
   };
-  for (const auto& [store, selected, notice] : cases) {
+  for (const auto& [store, selected, notice, after_switch] : cases) {
     SCOPED_TRACE(std::to_string(store) + " in use " + std::to_string(selected));
     test_support::TempDir dir;
     const fs::path base = dir.path();
     {
       AppFixture first_run_in(base);
       ASSERT_EQ(first_run_in.text("save_store", R"({"store":{"name":"本店","openWeekdays":127,"openFrom":null,"openTo":null}})"), "null");
-      if (selected > 1) {
+      if (store > 1 || selected > 1) {
         ASSERT_EQ(first_run_in.text("create_store_profile", R"({"name":"二号店"})"), "2");
+      }
+      if (selected > 1) {
         ASSERT_EQ(first_run_in.text("switch_store_profile", R"({"id":2})"), "null");
       }
     }
@@ -150,9 +156,10 @@ TEST(Startup, AJournalFromAnotherCopyIsReportedAndItsReplacedRowsCanBeRestored) 
     AppFixture f(base);
     (void)testing::internal::GetCapturedStderr();
     EXPECT_EQ(f.text("startup_trouble"), "null");
-    EXPECT_EQ(f.text("startup_notice"), "\"" + notice + "\"");
+    EXPECT_EQ(f.text("startup_notice"), notice);
     if (store != selected) {
       ASSERT_EQ(f.text("switch_store_profile", util::json::dump(util::json::Json{{"id", store}})), "null");
+      EXPECT_EQ(f.text("startup_notice"), after_switch);
     }
     ASSERT_NE(f.text("list_staff", R"({"includeRetired":true})").find("写しの佐藤"), std::string::npos);
 

@@ -18,19 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned keep_daily = 10;
-constexpr int last_restore_number = 50;
 
 fs::path store_folder(db::Connection& conn, const fs::path& fallback) { return db::profiles::active_dir(conn, fallback); }
-
-// The first free before-restore name of this minute; the last number is reused when all are taken.
-fs::path before_restore_path(const fs::path& folder, const std::string& stamp) {
-  std::error_code ec;
-  fs::path path = db::backup::auto_path(folder, stamp + "-before-restore");
-  for (int n = 2; n <= last_restore_number && fs::exists(fs::symlink_status(path, ec)); ++n) {
-    path = db::backup::auto_path(folder, stamp + "-before-restore-" + std::to_string(n));
-  }
-  return path;
-}
 
 std::string strip_stem(std::string name) {
   while (name.starts_with("auto-")) name.erase(0, 5);
@@ -65,7 +54,8 @@ Result<std::vector<db::backup::BackupFile>> list_auto_backups(Db& db, const Data
     const auto size = fs::file_size(it->path(), size_ec);
     out.push_back({it->path().string(), strip_stem(name), size_ec ? 0 : static_cast<std::uint64_t>(size), true});
   }
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.made_at > b.made_at; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const auto& a, const auto& b) { return db::backup::made_before(b.made_at, a.made_at); });
   return out;
 }
 
@@ -78,7 +68,7 @@ Result<void> restore_backup(Db& db, const DataRoot& root, const std::string& pat
   auto lock = db.lock();
   const fs::path folder = store_folder(lock.conn(), root.base);
   const fs::path db_path = folder / db::store_file_name;
-  const fs::path before = before_restore_path(folder, db::backup::stamp(lock.conn()));
+  const fs::path before = db::backup::next_auto_path(folder, db::backup::stamp(lock.conn()) + "-before-restore");
   if (auto made = db::backup::make(lock.conn(), before); !made) return util::fail(err(made.error()));
 
   auto placeholder = db::Connection::open_memory();
@@ -103,7 +93,7 @@ Result<void> restore_backup(Db& db, const DataRoot& root, const std::string& pat
       return util::fail(err(renamed.error()));
     }
   }
-  db::backup::trim_auto(folder, keep_daily);
+  db::backup::trim_auto(folder, keep_daily, before);
   return {};
 }
 
@@ -133,12 +123,16 @@ Result<void> switch_store_profile(Db& db, std::int64_t id) {
   if (!target) return util::fail(err(target.error()));
 
   const fs::path folder = db::profiles::dir(lock.base(), id);
-  if (const auto daily = db::backup::daily_path(folder, db::backup::stamp(*target))) {
-    if (auto made = db::backup::make(*target, *daily); !made) return util::fail(err(made.error()));
-    db::backup::trim_auto(folder, keep_daily);
+  if (const auto daily = db::backup::daily_path(folder, db::backup::stamp(target->conn))) {
+    if (auto made = db::backup::make(target->conn, *daily); !made) return util::fail(err(made.error()));
+    db::backup::trim_auto(folder, keep_daily, *daily);
   }
   if (auto selected = db::profiles::select(lock.base(), id); !selected) return util::fail(err(selected.error()));
-  lock.replace(std::move(*target));
+  lock.replace(std::move(target->conn));
+  // What the page shows when it starts again on this store: start-up's notice spoke of the
+  // stores it opened, and the copy taken here lies with this store, among the backups its
+  // settings list.
+  lock.set_notice(target->kept_before_journal ? std::optional<std::string>(JOURNAL_FOLDED) : std::nullopt);
   return {};
 }
 

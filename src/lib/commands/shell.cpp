@@ -8,7 +8,10 @@ namespace lib::commands {
 
 Result<std::optional<std::string>> startup_trouble(const Startup& startup) { return startup.trouble; }
 
-Result<std::optional<std::string>> startup_notice(const Startup& startup) { return startup.notice; }
+Result<std::optional<std::string>> startup_notice(Db& db) {
+  auto lock = db.lock();
+  return lock.notice();
+}
 
 Result<std::string_view> manual_page(const std::optional<std::string>& mode) {
   if (!mode) return std::string_view("index.html");

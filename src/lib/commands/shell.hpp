@@ -18,9 +18,9 @@ inline constexpr std::string_view manual_unopened = "使い方の紙を開けま
 // The start-up trouble code, or none. Takes no lock and never fails.
 [[nodiscard]] Result<std::optional<std::string>> startup_trouble(const Startup& startup);
 
-// The sentence start-up has for the manager whatever page comes first, or none. Takes no lock
-// and never fails.
-[[nodiscard]] Result<std::optional<std::string>> startup_notice(const Startup& startup);
+// The sentence for the manager whatever page comes first, or none: start-up's, or the last
+// store switch's. Never fails.
+[[nodiscard]] Result<std::optional<std::string>> startup_notice(Db& db);
 
 // The manual page for a mode, a file of the resource folder's manual/: the store manual, or with
 // "company" the manual of company mode.

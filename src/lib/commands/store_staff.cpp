@@ -75,8 +75,11 @@ Result<void> save_store(Db& db, const db::conditions::Store& store) {
   auto lock = db.lock();
   if (auto guard = company_guard(lock.conn()); !guard) return guard;
   if (auto saved = db::conditions::save_store(lock.conn(), store); !saved) return util::fail(err(saved.error()));
-  // The store switcher shows the profile's label; keep it equal to the store's name.
-  return mapped(db::profiles::rename_current(lock.base(), store.name));
+  // The store switcher shows the profile's label; keep it equal to the store's name. The name is
+  // saved by now, and every start sets the label from it again: a label that cannot be written
+  // (a full disk) must not make the saved name look refused.
+  (void)db::profiles::rename_current(lock.base(), store.name);
+  return {};
 }
 
 Result<void> set_setup_step(Db& db, std::int64_t step) {

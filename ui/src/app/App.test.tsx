@@ -98,6 +98,7 @@ describe('the application root', () => {
   it.each([
     ['a failed company status', { company_status: fails('database disk image is malformed') }, (): string => '複数店舗の状態を確認できません。設定から控えを確認してください。'],
     ['data of a newer version', { startup_trouble: 'too_new' as const }, (): string => texts.trouble.tooNewTitle],
+    ['a disk without room', { startup_trouble: 'disk_full' as const }, (): string => texts.trouble.diskFullTitle],
     // The month shown when the test runs, not when the table was made.
     ['a failed trouble check', { startup_trouble: fails('disk I/O error') }, (): string => texts.banner.notMadeYet(useMonthStore.getState().month)],
     ['a notice from start-up', { startup_notice: '前回の終了時に書き込みの途中だった変更を取り込みました。' }, (): string => '前回の終了時に書き込みの途中だった変更を取り込みました。'],

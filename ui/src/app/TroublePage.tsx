@@ -24,6 +24,8 @@ function shownFor(code: string): Shown {
       return { title: texts.trouble.storeTitle, body: texts.trouble.storeBody, what: texts.trouble.storeWhat };
     case 'too_new':
       return { title: texts.trouble.tooNewTitle, body: texts.trouble.tooNew, what: texts.trouble.tooNewWhat };
+    case 'disk_full':
+      return { title: texts.trouble.diskFullTitle, body: texts.trouble.diskFull, what: texts.trouble.diskFullWhat };
     case 'readonly':
       return {
         title: texts.trouble.title,
@@ -55,6 +57,12 @@ export function TroublePage({ code, onContinue, onSettings }: TroublePageProps) 
               {texts.trouble.storeContinue}
             </Button>
           )}
+          {/* Nothing is wrong with the data: it can be looked at while space is made. */}
+          {code === 'disk_full' && (
+            <Button look="primary" onClick={onContinue}>
+              {texts.trouble.startFresh}
+            </Button>
+          )}
           {code === 'too_new' && (
             <Button look="primary"
               onClick={() => {
@@ -64,7 +72,7 @@ export function TroublePage({ code, onContinue, onSettings }: TroublePageProps) 
               {texts.trouble.tooNewManual}
             </Button>
           )}
-          {code !== 'store_unavailable' && code !== 'too_new' && (
+          {code !== 'store_unavailable' && code !== 'too_new' && code !== 'disk_full' && (
             <>
               <Button look="primary" onClick={onSettings}>
                 {texts.trouble.goSettings}
