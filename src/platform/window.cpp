@@ -20,6 +20,7 @@
 #include "lib/startup.hpp"
 #include "lib/update/apply.hpp"
 #include "platform/desktop_services.hpp"
+#include "platform/dialog_fit.hpp"
 #include "platform/embedded_files.hpp"
 #include "util/json.hpp"
 
@@ -296,6 +297,38 @@ std::string either_case_pattern(const std::string& extension) {
   return pattern;
 }
 
+// GTK draws the chooser itself when no desktop portal takes it, sized from the font and from the
+// size it last had: on a small screen it comes out taller than the screen, centred on the window
+// with its top and its buttons cut. Once it is shown, it is fitted to the work area of the
+// window's monitor and centred on the window. A chooser a portal draws is no window of ours and
+// keeps its own size.
+void fit_chooser_to_screen(GtkWidget* window) {
+  GdkWindow* own = gtk_widget_get_window(window);
+  if (own == nullptr) return;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(own), own);
+  if (monitor == nullptr) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  Box parent;
+  gtk_window_get_position(GTK_WINDOW(window), &parent.x, &parent.y);
+  gtk_window_get_size(GTK_WINDOW(window), &parent.width, &parent.height);
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    GtkWindow* chooser = GTK_WINDOW(item->data);
+    if (!GTK_IS_FILE_CHOOSER_DIALOG(chooser) || gtk_window_get_transient_for(chooser) != GTK_WINDOW(window) ||
+        !gtk_widget_get_visible(GTK_WIDGET(chooser))) {
+      continue;
+    }
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(chooser, &width, &height);
+    const Box fit = fit_dialog({area.x, area.y, area.width, area.height}, parent, width, height);
+    gtk_window_resize(chooser, fit.width, fit.height);
+    gtk_window_move(chooser, fit.x, fit.y);
+  }
+  g_list_free(toplevels);
+}
+
 gboolean on_dialog(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   Face& face = *static_cast<Face*>(data);
   JSCContext* context = jsc_value_get_context(value);
@@ -328,6 +361,7 @@ gboolean on_dialog(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
   auto* open = new OpenDialog{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))};
   g_signal_connect(chooser, "response", G_CALLBACK(on_dialog_response), open);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  fit_chooser_to_screen(face.window);
   return TRUE;
 }
 

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 
 #include "output/render.hpp"
@@ -45,6 +48,20 @@ TEST(Install, TheInstalledProgramFindsItsModules) {
   for (const char* file : {"nemorika", ".nemorika-install", "resources/update.json", "resources/modules/window.so",
                            "resources/modules/render.so", "resources/fonts/NotoSansJP_400Regular.ttf"}) {
     EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+  }
+
+  // The manual pages travel with every picture they show, beside them.
+  const fs::path manual = folder / "resources" / "manual";
+  for (const char* name : {"index.html", "upgrade-1.3.html"}) {
+    std::ifstream in(manual / name);
+    ASSERT_TRUE(in) << name;
+    const std::string html{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::regex image(R"re(<img src="([^"]+)")re");
+    int pictures = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), image); it != std::sregex_iterator(); ++it, ++pictures) {
+      EXPECT_TRUE(fs::is_regular_file(manual / (*it)[1].str())) << name << " shows " << (*it)[1].str();
+    }
+    EXPECT_GT(pictures, 0) << name;
   }
 
   // The renderer as the installed program loads it: from the resource folder beside it.

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useId, useState } from 'react';
 import type { ActualWork, Id, WorkRecord } from '../api/types';
 import { Button } from '../components/Button';
 import { Modal } from '../components/Modal';
@@ -30,6 +30,7 @@ export function ActualEditor({ target, onSave, onReset, onClose }: ActualEditorP
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
   const edit = (change: Partial<ActualForm>) => setForm((f) => ({ ...f, ...change }));
+  const choiceLabel = useId();
 
   const run = async (action: () => Promise<void>) => {
     setBusy(true);
@@ -88,8 +89,12 @@ export function ActualEditor({ target, onSave, onReset, onClose }: ActualEditorP
             ? `${texts.format.time(formatMinutes(plan.startMin), formatMinutes(plan.endMin))}（${texts.actual.breakMin} ${plan.breakMin ?? 0}${texts.actual.minutes}）`
             : texts.actual.noPlan}
         </p>
-        <fieldset className={styles.choice}>
-          <legend className={styles.label}>{texts.actual.actualLabel}</legend>
+        {/* A labelled group rather than a fieldset: WebKit puts a fieldset's legend on a line of its
+            own, whatever the layout asks. */}
+        <div className={styles.choice} role="radiogroup" aria-labelledby={choiceLabel}>
+          <span id={choiceLabel} className={styles.label}>
+            {texts.actual.actualLabel}
+          </span>
           <label>
             <input type="radio" name="worked" checked={form.worked} onChange={() => edit({ worked: true })} />
             {texts.actual.worked}
@@ -98,7 +103,7 @@ export function ActualEditor({ target, onSave, onReset, onClose }: ActualEditorP
             <input type="radio" name="worked" checked={!form.worked} onChange={() => edit({ worked: false })} />
             {texts.actual.absent}
           </label>
-        </fieldset>
+        </div>
         {form.worked && (
           <>
             <div className={styles.row}>
