@@ -22,8 +22,8 @@ export interface Probe {
   pending: number;
   edit(selector: string, readFirst?: boolean): Promise<EditTiming>;
   // The anchors the grid's figures are set beside, in the same page: the grid's table as it
-  // stands, taken out and put back as static markup by script, from the insertion to its painted
-  // frame; and one cell's text changed by script (and changed back), to its painted frame.
+  // stands, taken out and a static copy of it put back by script, from the insertion to its
+  // painted frame; and one cell's text changed by script (and changed back), to its painted frame.
   insertTable(): Promise<number>;
   changeCell(selector: string): Promise<number>;
 }
@@ -82,12 +82,13 @@ export function installProbe(targets: string[]) {
   const insertTable = async (): Promise<number> => {
     const grid = document.querySelector<HTMLElement>('[data-testid="roster-grid"]');
     if (!grid) throw new Error('no grid');
-    const markup = grid.outerHTML;
+    // A copy made by the engine itself: the page's policy refuses style attributes in parsed
+    // markup, and the copy keeps them as they are.
     const marker = document.createComment('grid');
     grid.replaceWith(marker);
     await nextPaint();
     const inserted = performance.now();
-    marker.replaceWith(document.createRange().createContextualFragment(markup));
+    marker.replaceWith(grid.cloneNode(true));
     return (await nextPaint()) - inserted;
   };
   const changeCell = async (selector: string): Promise<number> => {

@@ -14,7 +14,7 @@
 //  - restore, switch: from the click that confirms a restore, or the choice of another store, to
 //    the grid painted again on the page that loads afterwards.
 
-import { spawn } from 'node:child_process';
+import { spawn, type ChildProcess } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -93,16 +93,35 @@ async function staticCopy(context: BrowserContext, address: string, target: stri
   await page.addInitScript(installProbe, [target]);
   await paintAfter(page, () => page.goto(address));
   await settled(page);
-  const markup = await page.evaluate(() => {
+  const name = `bench-static-${process.pid}`;
+  const { markup, sheet } = await page.evaluate((name) => {
     const copy = document.documentElement.cloneNode(true) as HTMLElement;
     for (const element of copy.querySelectorAll('script, link[rel="modulepreload"]')) element.remove();
-    return `<!doctype html>\n${copy.outerHTML}`;
-  });
+    // The page's policy refuses style attributes in markup: what the page set through them (the
+    // table's count of days) goes into a style sheet of the copy's own.
+    const rules: string[] = [];
+    copy.querySelectorAll<HTMLElement>('[style]').forEach((element, i) => {
+      element.dataset.staticStyle = String(i);
+      rules.push(`[data-static-style="${i}"] { ${element.getAttribute('style')} }`);
+      element.removeAttribute('style');
+    });
+    const link = document.createElement('link');
+    link.rel = 'stylesheet';
+    link.href = `/manual/${name}.css`;
+    copy.querySelector('head')!.append(link);
+    return { markup: `<!doctype html>\n${copy.outerHTML}`, sheet: rules.join('\n') };
+  }, name);
   await page.close();
-  const name = `bench-static-${process.pid}.html`;
-  const file = path.join(path.dirname(programPath), 'resources', 'manual', name);
-  await writeFile(file, markup);
-  return { address: new URL(`/manual/${name}`, address).href, remove: () => rm(file, { force: true }) };
+  const folder = path.join(path.dirname(programPath), 'resources', 'manual');
+  await writeFile(path.join(folder, `${name}.html`), markup);
+  await writeFile(path.join(folder, `${name}.css`), sheet);
+  return {
+    address: new URL(`/manual/${name}.html`, address).href,
+    remove: async () => {
+      await rm(path.join(folder, `${name}.html`), { force: true });
+      await rm(path.join(folder, `${name}.css`), { force: true });
+    },
+  };
 }
 
 test('café month: page opened to grid painted, in the browser face', async ({ nemorika, browser, page }) => {
@@ -298,14 +317,18 @@ async function windowRun(folder: string, display: string, target: string): Promi
   } finally {
     screen.stop();
     lines.close();
-    // The engine's processes outlive the window by a moment; a start made while they still wind
-    // down is slowed by them, so the next start waits until they are gone.
-    const engine = child.pid === undefined ? [] : descendants(child.pid);
-    child.kill('SIGTERM');
-    await ended;
-    for (let waited = 0; waited < 5_000 && engine.some(alive); waited += 50) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
+    await endWindow(child, ended);
+  }
+}
+
+// Closes a window's process. The engine's processes outlive the window by a moment; a start made
+// while they still wind down is slowed by them, so this waits until they are gone.
+async function endWindow(child: ChildProcess, ended: Promise<void>): Promise<void> {
+  const engine = child.pid === undefined ? [] : descendants(child.pid);
+  child.kill('SIGTERM');
+  await ended;
+  for (let waited = 0; waited < 5_000 && engine.some(alive); waited += 50) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
 
@@ -356,21 +379,24 @@ async function emptyWindowRun(display: string): Promise<number> {
   const screen = await watchScreen(display);
   const spawned = Date.now();
   const child = spawn(path.join(tools, 'nemorika_empty_window'), [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
-  const ended = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+  let failed: Error | null = null;
+  const ended = new Promise<void>((resolve) => {
+    child.once('exit', () => resolve());
+    child.once('error', (error) => {
+      failed = error;
+      resolve();
+    });
+  });
   try {
     for (let waited = 0; !screen.frames.some((f) => f.centre === EMPTY_PAGE_COLOUR); waited += 10) {
+      if (failed) throw failed;
       if (waited > 60_000) throw new Error('the empty window showed nothing within 60 s');
       await new Promise((resolve) => setTimeout(resolve, 10));
     }
     return screen.frames.find((f) => f.centre === EMPTY_PAGE_COLOUR)!.at - spawned;
   } finally {
     screen.stop();
-    const engine = child.pid === undefined ? [] : descendants(child.pid);
-    child.kill('SIGTERM');
-    await ended;
-    for (let waited = 0; waited < 5_000 && engine.some(alive); waited += 50) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
+    await endWindow(child, ended);
   }
 }
 
