@@ -21,6 +21,11 @@ export interface Probe {
   writes: number[];
   pending: number;
   edit(selector: string, readFirst?: boolean): Promise<EditTiming>;
+  // The anchors the grid's figures are set beside, in the same page: the grid's table as it
+  // stands, taken out and a static copy of it put back by script, from the insertion to its
+  // painted frame; and one cell's text changed by script (and changed back), to its painted frame.
+  insertTable(): Promise<number>;
+  changeCell(selector: string): Promise<number>;
 }
 
 // One edit of a cell, in the page's clock: from the click on the cell to its painted popover,
@@ -74,7 +79,31 @@ export function installProbe(targets: string[]) {
     const sent = probe.sent.set_assignment?.[writesBefore] ?? Number.NaN;
     return { popover: popoverShown - clicked, start: sent - picked, edit: repainted - picked };
   };
-  const probe: Probe = { sent: {}, answered: {}, targets, painted: null, writes: [], pending: 0, edit };
+  const insertTable = async (): Promise<number> => {
+    const grid = document.querySelector<HTMLElement>('[data-testid="roster-grid"]');
+    if (!grid) throw new Error('no grid');
+    // A copy made by the engine itself: the page's policy refuses style attributes in parsed
+    // markup, and the copy keeps them as they are.
+    const marker = document.createComment('grid');
+    grid.replaceWith(marker);
+    await nextPaint();
+    const inserted = performance.now();
+    marker.replaceWith(grid.cloneNode(true));
+    return (await nextPaint()) - inserted;
+  };
+  const changeCell = async (selector: string): Promise<number> => {
+    const cell = document.querySelector<HTMLElement>(selector);
+    const text = cell && document.createTreeWalker(cell, NodeFilter.SHOW_TEXT).nextNode();
+    if (!text) throw new Error(`no text in ${selector}`);
+    const before = text.nodeValue;
+    const changed = performance.now();
+    text.nodeValue = before === '休' ? '早' : '休';
+    const painted = await nextPaint();
+    text.nodeValue = before;
+    await nextPaint();
+    return painted - changed;
+  };
+  const probe: Probe = { sent: {}, answered: {}, targets, painted: null, writes: [], pending: 0, edit, insertTable, changeCell };
   window.__probe = probe;
   const original = window.fetch.bind(window);
   window.fetch = async (input, init) => {
@@ -185,6 +214,10 @@ export async function waitPainted(page: Page): Promise<number> {
   await page.waitForFunction(() => (window.__probe?.painted ?? -1) > 0, undefined, { timeout: 60_000 });
   return page.evaluate(() => window.__probe.painted!);
 }
+
+// A figure beside its anchor: both medians and their ratio.
+export const ratio = (label: string, values: number[], anchor: number[], anchorLabel: string) =>
+  `  ${label}: ${median(values).toFixed(1)} ms beside ${anchorLabel} ${median(anchor).toFixed(1)} ms: ${(median(values) / median(anchor)).toFixed(2)}×`;
 
 export function report(lines: string[]): void {
   console.log(lines.join('\n'));

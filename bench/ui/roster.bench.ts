@@ -17,7 +17,7 @@
 import { expect, test } from '../../e2e/harness/fixtures';
 import { RosterPage } from '../../e2e/pages/roster-page';
 import { seedShop, shownMonth } from '../../e2e/harness/seed';
-import { installProbe, monthText, paintAfter, settled as settledPage, summary, waitPainted as waitPaintedPage } from './probe';
+import { installProbe, monthText, paintAfter, ratio, settled as settledPage, summary, waitPainted as waitPaintedPage } from './probe';
 
 const STAFF = 60;
 const LOADS = 7;
@@ -71,6 +71,7 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
   const roster = new RosterPage(page, face);
   const loads: number[] = [];
   const opens: number[] = [];
+  const tables: number[] = [];
   if (steps === 0) {
     for (let i = 0; i < LOADS; i++) {
       // The same address again would only move to its fragment: later loads reload the page.
@@ -82,7 +83,12 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
       opens.push(painted.at);
       await roster.ready();
       await settled(roster);
+      // The anchor in the same page: its grid as static markup, put in by script.
+      tables.push(await page.evaluate(() => window.__probe.insertTable()));
     }
+    // The anchor left the page's table out of React's hands: the rest runs on a page of its own.
+    await roster.reload();
+    await settled(roster);
   } else {
     await roster.open();
     for (let i = 0; i < steps; i++) await roster.nextMonth();
@@ -109,6 +115,7 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
   const openDays = Array.from({ length: 31 }, (_, d) => d).filter((d) => new Date(year, month - 1, d + 1).getDay() !== 0);
   const popovers: number[] = [];
   const edits: number[] = [];
+  const cellChanges: number[] = [];
   for (let i = 0; i < EDITS; i++) {
     const staffId = shop.staffIds[(i * 7) % STAFF]!;
     const day = openDays[(i * 5) % openDays.length]!;
@@ -116,6 +123,9 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
     popovers.push(timing.popover);
     edits.push(timing.edit);
     await settled(roster);
+    // The anchor: another cell's text changed by script, on the same page.
+    const other = `[data-cell="${shop.staffIds[(i * 7 + 3) % STAFF]!}-${openDays[(i * 5 + 2) % openDays.length]!}"]`;
+    cellChanges.push(await page.evaluate((selector) => window.__probe.changeCell(selector), other));
   }
   const writes = await page.evaluate(() => window.__probe.writes);
 
@@ -142,11 +152,18 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
   const lines = [
     `roster grid, ${STAFF} staff, ${year}-${String(month).padStart(2, '0')} (31 days), ${target.split('|').length} day cells`,
     ...(loads.length > 0
-      ? [`  load    ${summary(loads)}`, `  opened  ${summary(opens)}`]
+      ? [
+          `  load    ${summary(loads)}`,
+          `  opened  ${summary(opens)}`,
+          `  anchor, the same table inserted by script: ${summary(tables)}`,
+          ratio('last answer → grid painted', loads, tables, 'the static table'),
+        ]
       : ['  load    (the first shown month has fewer than 31 days: not measured)']),
     `  month   ${summary(switches)}`,
     `  popover ${summary(popovers)}`,
     `  edit    ${summary(edits)}`,
+    `  anchor, one cell changed by script: ${summary(cellChanges)}`,
+    ratio('edit, choice → cell painted', edits, cellChanges, 'the changed cell'),
     `  write   ${summary(writes)}`,
     `  second start ${summary(secondStarts)}`,
     `  second edit  ${summary(secondEdits)}`,

@@ -14,10 +14,11 @@
 //  - restore, switch: from the click that confirms a restore, or the choice of another store, to
 //    the grid painted again on the page that loads afterwards.
 
-import { spawn } from 'node:child_process';
+import { spawn, type ChildProcess } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { readFile } from 'node:fs/promises';
+import { readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
 
 import type { BrowserContext } from '@playwright/test';
@@ -26,7 +27,7 @@ import { expect, test } from '../../e2e/harness/fixtures';
 import { programPath, type BrowserFace } from '../../e2e/harness/program';
 import { seedShop, shownMonth } from '../../e2e/harness/seed';
 import { SettingsPage } from '../../e2e/pages/settings-page';
-import { installProbe, median, monthText, paintAfter, report, settled, summary } from './probe';
+import { installProbe, median, monthText, paintAfter, ratio, report, settled, summary } from './probe';
 
 const CAFE_STAFF = 12;
 const OPENS = Number(process.env.BENCH_OPENS ?? 9);
@@ -43,7 +44,7 @@ async function seedCafe(face: BrowserFace): Promise<string> {
 
 // Opens the café's month in `count` fresh pages of `context`, one after the other: how long each took to
 // show the grid, how long its script took to arrive, and which commands each sent.
-async function openPages(context: BrowserContext, address: string, target: string, count: number) {
+async function openPages(context: BrowserContext, address: string, target: string, count: number, program = true) {
   const opens: number[] = [];
   const scripts: number[] = [];
   const counts: Record<string, number>[] = [];
@@ -54,6 +55,10 @@ async function openPages(context: BrowserContext, address: string, target: strin
     await (await context.newCDPSession(fresh)).send('Network.setCacheDisabled', { cacheDisabled: true });
     await fresh.addInitScript(installProbe, [target]);
     opens.push((await paintAfter(fresh, () => fresh.goto(address))).at);
+    if (!program) {
+      await fresh.close();
+      continue;
+    }
     await settled(fresh);
     scripts.push(
       await fresh.evaluate(() => {
@@ -81,6 +86,44 @@ async function openPages(context: BrowserContext, address: string, target: strin
   return { opens, scripts, commands: counts[0]! };
 }
 
+// The café's page as it stands once its grid has painted, without its scripts, written as a file
+// of the folder the browser face serves the manual from; `remove` takes it away again.
+async function staticCopy(context: BrowserContext, address: string, target: string): Promise<{ address: string; remove: () => Promise<void> }> {
+  const page = await context.newPage();
+  await page.addInitScript(installProbe, [target]);
+  await paintAfter(page, () => page.goto(address));
+  await settled(page);
+  const name = `bench-static-${process.pid}`;
+  const { markup, sheet } = await page.evaluate((name) => {
+    const copy = document.documentElement.cloneNode(true) as HTMLElement;
+    for (const element of copy.querySelectorAll('script, link[rel="modulepreload"]')) element.remove();
+    // The page's policy refuses style attributes in markup: what the page set through them (the
+    // table's count of days) goes into a style sheet of the copy's own.
+    const rules: string[] = [];
+    copy.querySelectorAll<HTMLElement>('[style]').forEach((element, i) => {
+      element.dataset.staticStyle = String(i);
+      rules.push(`[data-static-style="${i}"] { ${element.getAttribute('style')} }`);
+      element.removeAttribute('style');
+    });
+    const link = document.createElement('link');
+    link.rel = 'stylesheet';
+    link.href = `/manual/${name}.css`;
+    copy.querySelector('head')!.append(link);
+    return { markup: `<!doctype html>\n${copy.outerHTML}`, sheet: rules.join('\n') };
+  }, name);
+  await page.close();
+  const folder = path.join(path.dirname(programPath), 'resources', 'manual');
+  await writeFile(path.join(folder, `${name}.html`), markup);
+  await writeFile(path.join(folder, `${name}.css`), sheet);
+  return {
+    address: new URL(`/manual/${name}.html`, address).href,
+    remove: async () => {
+      await rm(path.join(folder, `${name}.html`), { force: true });
+      await rm(path.join(folder, `${name}.css`), { force: true });
+    },
+  };
+}
+
 test('café month: page opened to grid painted, in the browser face', async ({ nemorika, browser, page }) => {
   const face = await nemorika.start();
   const target = await seedCafe(face);
@@ -103,11 +146,25 @@ test('café month: page opened to grid painted, in the browser face', async ({ n
   // One browser context of its own, without the guard, for all pages, with a blank page kept
   // open so that the browser keeps a renderer process ready for it, as it does in the harness's
   // context: a tab newly opened on the program's address in a browser already running, with
-  // nothing of the harness between the page and the program.
+  // nothing of the harness between the page and the program. Its opens alternate with those of
+  // the anchor: the same page as it stood once painted, its scripts taken out, served as a static
+  // file by the same face (from the folder it serves the manual from).
   const plain = await browser.newContext({ viewport: { width: 1366, height: 800 }, locale: 'ja-JP' });
   await plain.newPage();
-  const unguarded = await openPages(plain, face.address, target, OPENS);
-  await plain.close();
+  const still = await staticCopy(plain, face.address, target);
+  const unguarded = { opens: [] as number[], scripts: [] as number[] };
+  const anchor: number[] = [];
+  try {
+    for (let i = 0; i < OPENS; i++) {
+      const one = await openPages(plain, face.address, target, 1);
+      unguarded.opens.push(...one.opens);
+      unguarded.scripts.push(...one.scripts);
+      anchor.push(...(await openPages(plain, still.address, target, 1, false)).opens);
+    }
+  } finally {
+    await still.remove();
+    await plain.close();
+  }
   const twice = Object.entries(warm.commands).filter(([, n]) => n > 1);
   report([
     `café month, ${CAFE_STAFF} staff, browser face (${programPath})`,
@@ -117,6 +174,8 @@ test('café month: page opened to grid painted, in the browser face', async ({ n
     `                                  script  ${summary(cold.scripts)}`,
     `  in one browser context without the guard: open    ${summary(unguarded.opens)}`,
     `                                             script  ${summary(unguarded.scripts)}`,
+    `  anchor, the painted page as a static file: open    ${summary(anchor)}`,
+    ratio('navigation → grid painted', unguarded.opens, anchor, 'the static page'),
     `  commands at start: ${Object.values(warm.commands).reduce((a, b) => a + b, 0)} (${Object.entries(warm.commands)
       .map(([name, n]) => (n > 1 ? `${name}×${n}` : name))
       .join(', ')})`,
@@ -135,11 +194,16 @@ test('café month: process started to grid painted, in the window face under Xvf
   const display = await startXvfb();
   const steps: Record<string, number[]> = {};
   const totals: number[] = [];
+  const onScreen: number[] = [];
+  const empty: number[] = [];
   try {
+    // The program's starts alternate with those of the anchor, an empty WebKitGTK window.
     for (let i = 0; i < WINDOW_STARTS; i++) {
       const run = await windowRun(data.path, display.name, target);
       totals.push(run.painted);
+      onScreen.push(run.onScreen);
       for (const [step, at] of Object.entries(run.steps)) (steps[step] ??= []).push(at);
+      empty.push(await emptyWindowRun(display.name));
     }
   } finally {
     display.stop();
@@ -147,7 +211,10 @@ test('café month: process started to grid painted, in the window face under Xvf
   report([
     `café month, ${CAFE_STAFF} staff, window face under Xvfb (${programPath}); from the spawn:`,
     ...Object.entries(steps).map(([step, times]) => `  ${step.padEnd(14)} median ${median(times).toFixed(0)} ms`),
-    `  grid painted   ${summary(totals)}`,
+    `  grid painted (the page's trace)  ${summary(totals)}`,
+    `  grid on screen (screenshots)     ${summary(onScreen)}`,
+    `  anchor, an empty WebKitGTK window on screen: ${summary(empty)}`,
+    ratio('process start → grid on screen', onScreen, empty, 'the empty window'),
   ]);
 });
 
@@ -208,7 +275,8 @@ async function startXvfb(): Promise<{ name: string; stop: () => void }> {
 
 // One start of the window face: the trace's steps and the first painted frame that shows the
 // target, in milliseconds from the spawn.
-async function windowRun(folder: string, display: string, target: string): Promise<{ painted: number; steps: Record<string, number> }> {
+async function windowRun(folder: string, display: string, target: string): Promise<{ painted: number; onScreen: number; steps: Record<string, number> }> {
+  const screen = await watchScreen(display);
   const spawned = Date.now();
   const child = spawn(programPath, ['--data-dir', folder], {
     env: { ...process.env, DISPLAY: display, NEMORIKA_PAINT_TRACE: '1' },
@@ -242,19 +310,98 @@ async function windowRun(folder: string, display: string, target: string): Promi
       });
       child.once('exit', (code) => reject(new Error(`the window ended with ${code}`)));
     });
-    return { painted, steps };
+    // What reached the screen: the grid's rows as they stay, from the last change of their band
+    // once the page has said it painted them.
+    const frames = await screen.untilStill(1_000);
+    return { painted, onScreen: frames.at(-1)!.at - spawned, steps };
   } finally {
+    screen.stop();
     lines.close();
-    // The engine's processes outlive the window by a moment; a start made while they still wind
-    // down is slowed by them, so the next start waits until they are gone.
-    const engine = child.pid === undefined ? [] : descendants(child.pid);
-    child.kill('SIGTERM');
-    await ended;
-    for (let waited = 0; waited < 5_000 && engine.some(alive); waited += 50) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
+    await endWindow(child, ended);
   }
 }
+
+// Closes a window's process. The engine's processes outlive the window by a moment; a start made
+// while they still wind down is slowed by them, so this waits until they are gone.
+async function endWindow(child: ChildProcess, ended: Promise<void>): Promise<void> {
+  const engine = child.pid === undefined ? [] : descendants(child.pid);
+  child.kill('SIGTERM');
+  await ended;
+  for (let waited = 0; waited < 5_000 && engine.some(alive); waited += 50) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// The band of the screen the benchmark watches: rows of the café's grid in the window (1366×800,
+// the window at the screen's top left), below its header and above its foot.
+const GRID_BAND = [330, 560] as const;
+// Where the measuring programs are: this tree's build, whichever program is measured.
+const tools = process.env.NEMORIKA_BENCH_TOOLS ?? path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/bench');
+
+interface Frame {
+  at: number;
+  fingerprint: string;
+  centre: string;
+}
+
+// Watches the grid's band of the display's screen from now on: every change of its pixels, with
+// its time (ms since the epoch), a fingerprint and the colour at its centre.
+async function watchScreen(display: string) {
+  const child = spawn(path.join(tools, 'nemorika_screen_watch'), [String(GRID_BAND[0]), String(GRID_BAND[1])], {
+    env: { ...process.env, DISPLAY: display },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const frames: Frame[] = [];
+  const lines = createInterface({ input: child.stdout! });
+  lines.on('line', (line) => {
+    const [at, fingerprint, centre] = line.split(' ');
+    frames.push({ at: Number(at), fingerprint: fingerprint!, centre: centre! });
+  });
+  // The watcher's first line is the screen before anything is started.
+  while (frames.length === 0) await new Promise((resolve) => setTimeout(resolve, 5));
+  return {
+    frames,
+    // Until the band has not changed for `stillMs`: the frames seen so far.
+    async untilStill(stillMs: number): Promise<Frame[]> {
+      while (Date.now() - frames.at(-1)!.at < stillMs) await new Promise((resolve) => setTimeout(resolve, 20));
+      return [...frames];
+    },
+    stop: () => {
+      lines.close();
+      child.kill('SIGTERM');
+    },
+  };
+}
+
+// One start of the anchor: from the spawn of an empty WebKitGTK window of the program's size and
+// engine settings to the first frame on screen with its page's colour.
+async function emptyWindowRun(display: string): Promise<number> {
+  const screen = await watchScreen(display);
+  const spawned = Date.now();
+  const child = spawn(path.join(tools, 'nemorika_empty_window'), [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+  let failed: Error | null = null;
+  const ended = new Promise<void>((resolve) => {
+    child.once('exit', () => resolve());
+    child.once('error', (error) => {
+      failed = error;
+      resolve();
+    });
+  });
+  try {
+    for (let waited = 0; !screen.frames.some((f) => f.centre === EMPTY_PAGE_COLOUR); waited += 10) {
+      if (failed) throw failed;
+      if (waited > 60_000) throw new Error('the empty window showed nothing within 60 s');
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    return screen.frames.find((f) => f.centre === EMPTY_PAGE_COLOUR)!.at - spawned;
+  } finally {
+    screen.stop();
+    await endWindow(child, ended);
+  }
+}
+
+// The empty window's page colour (bench/empty_window.cpp), as the watcher prints it.
+const EMPTY_PAGE_COLOUR = '2a7d4f';
 
 // Every process below `pid`, read from /proc (Linux).
 function descendants(pid: number): number[] {

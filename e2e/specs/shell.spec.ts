@@ -1,7 +1,8 @@
 // What fills the window at start, the tabs, the store switcher and the error line.
 
 import { expect, test } from '../harness/fixtures';
-import { finishSetup } from '../harness/seed';
+import { finishSetup, seedShop, shownMonth } from '../harness/seed';
+import { RosterPage } from '../pages/roster-page';
 import { SettingsPage } from '../pages/settings-page';
 import { ShellPage } from '../pages/shell-page';
 
@@ -114,4 +115,53 @@ test('"使い方を見る" opens the manual in a new tab of the same browser', a
   await expect(manual.locator('body')).toHaveCSS('color', 'rgb(30, 41, 59)');
   await new ShellPage(manual, face).screen.screenshot(testInfo, 'manual-tab');
   await expect(settings.card('使い方').getByRole('alert')).toHaveCount(0);
+});
+
+// Set on the page before its own script: every layout shift (Chromium's layout-shift entries) and
+// the page's clock when the grid's first frame with cells had painted.
+function watchShifts() {
+  const seen = { shifts: [] as { at: number; value: number; moved: string[] }[], gridPainted: null as number | null };
+  (window as unknown as { __shifts: typeof seen }).__shifts = seen;
+  new PerformanceObserver((list) => {
+    type Shift = PerformanceEntry & { value: number; sources: { node: Node | null; previousRect: DOMRectReadOnly; currentRect: DOMRectReadOnly }[] };
+    // What moved, and from where to where, so that a failure says which part of the page it was.
+    const named = (node: Node | null) => (node instanceof Element ? `${node.tagName.toLowerCase()}.${node.className} "${node.textContent?.slice(0, 20)}"` : String(node?.nodeName));
+    const rect = (r: DOMRectReadOnly) => `${Math.round(r.x)},${Math.round(r.y)} ${Math.round(r.width)}×${Math.round(r.height)}`;
+    for (const entry of list.getEntries() as Shift[]) {
+      seen.shifts.push({ at: entry.startTime, value: entry.value, moved: entry.sources.map((s) => `${named(s.node)} ${rect(s.previousRect)} → ${rect(s.currentRect)}`) });
+    }
+  }).observe({ type: 'layout-shift', buffered: true });
+  const cells = new MutationObserver(() => {
+    if (!document.querySelector('[data-cell]')) return;
+    cells.disconnect();
+    requestAnimationFrame(() => setTimeout(() => (seen.gridPainted = performance.now()), 0));
+  });
+  cells.observe(document, { subtree: true, childList: true });
+}
+
+test('the page lays itself out once: nothing moves after the grid has painted, however late the store list comes', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  const shop = await seedShop(face, 4);
+  const { year, month } = shownMonth();
+  await face.invoke('make_shift', { year, month });
+  // The store list answers only once the grid has painted: the strip above the grid must not
+  // push it down when it fills in.
+  let gridShown: () => void = () => undefined;
+  const shown = new Promise<void>((resolve) => (gridShown = resolve));
+  await page.route('**/invoke/list_store_profiles', async (route) => {
+    await shown;
+    await route.fallback();
+  });
+  await page.addInitScript(watchShifts);
+  const roster = await new RosterPage(page, face).open();
+  await expect(roster.cell(shop.staffIds[0]!, 0)).toBeVisible();
+  await page.waitForFunction(() => (window as unknown as { __shifts: { gridPainted: number | null } }).__shifts.gridPainted !== null);
+  gridShown();
+  const shell = new ShellPage(page, face);
+  await expect(shell.storeChoice).toBeEnabled();
+  await expect(shell.storeChoice).toHaveText('テスト食堂');
+  // Two frames more, for any shift the list's arrival would cause to be noted.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const seen = await page.evaluate(() => (window as unknown as { __shifts: { shifts: { at: number; value: number; moved: string[] }[]; gridPainted: number } }).__shifts);
+  expect(seen.shifts.filter((shift) => shift.at >= seen.gridPainted)).toEqual([]);
 });

@@ -157,6 +157,21 @@ describe('the application root', () => {
     expect(bridge.argsOf('list_store_profiles')).toHaveLength(1);
   });
 
+  it('draws the store strip with the shell, holding its place with the store it knows until the list comes', async () => {
+    // The list is not answered while the test looks: the strip is there all the same, so nothing
+    // below it moves when the list comes.
+    const bridge = startWith({}, { delay: (name) => (name === 'list_store_profiles' ? 60_000 : 0) });
+    sendStartRequestsNow();
+    render(<App />);
+    await screen.findByText(texts.banner.notMadeYet(useMonthStore.getState().month));
+    const choice = screen.getByRole('combobox', { name: '管理する店舗' });
+    expect(choice).toBeDisabled();
+    expect(choice).toHaveDisplayValue('駅前店');
+    expect(screen.getByRole('button', { name: '＋ 店舗を追加' })).toBeDisabled();
+    await act(async () => {});
+    expect(bridge.argsOf('list_store_profiles')).toHaveLength(1);
+  });
+
   it('asks for everything of a made month once, the staffing report when all it reads is in', async () => {
     const { year, month } = useMonthStore.getState();
     const date = `${year}-${String(month).padStart(2, '0')}-01`;

@@ -4,6 +4,7 @@ import type { Id, Profiles } from '../api/types';
 import { errorMessage } from '../lib/errorMessage';
 import { page } from '../lib/page';
 import { useMonthStore } from '../state/monthStore';
+import { takeStartStores } from './startRequests';
 import styles from './StoreSwitcher.module.css';
 
 export interface StoreSwitcherProps {
@@ -23,7 +24,9 @@ const reloadPage = () => page.reload();
 // adds one.
 export function StoreSwitcher({ disabled }: StoreSwitcherProps) {
   const storeName = useMonthStore((s) => s.store?.name ?? null);
-  const [profiles, setProfiles] = useState<Profiles | null>(null);
+  // The list the page asked for at start, taken by the first strip only.
+  const [atStart] = useState(takeStartStores);
+  const [profiles, setProfiles] = useState<Profiles | null>(atStart?.known?.ok ? atStart.known.value : null);
   const [adding, setAdding] = useState(false);
   const [name, setName] = useState('');
   const [busy, setBusy] = useState(false);
@@ -37,8 +40,8 @@ export function StoreSwitcher({ disabled }: StoreSwitcherProps) {
     };
   }, []);
 
-  const readProfiles = async () => {
-    const list = await listStoreProfiles();
+  const readProfiles = async (early: Promise<Profiles> | null = null) => {
+    const list = await (early ?? listStoreProfiles());
     if (mounted.current) setProfiles(list);
   };
 
@@ -56,7 +59,8 @@ export function StoreSwitcher({ disabled }: StoreSwitcherProps) {
     }
     const reading = { storeName, failed: false };
     readFor.current = reading;
-    readProfiles().catch((e: unknown) => {
+    // The first read is the one sent at start, when there was one.
+    readProfiles(before === null ? (atStart?.list ?? null) : null).catch((e: unknown) => {
       reading.failed = true;
       if (mounted.current) setError(errorMessage(e));
     });
@@ -94,15 +98,20 @@ export function StoreSwitcher({ disabled }: StoreSwitcherProps) {
     }
   };
 
-  if (!profiles) {
-    return error ? (
+  if (!profiles && error) {
+    return (
       <div className={styles.strip}>
         <p className={styles.error} role="alert">
           {error}
         </p>
       </div>
-    ) : null;
+    );
   }
+
+  // Until the list is in, the strip holds its place with the store it knows of, its controls
+  // resting: what comes below it is laid out once, where it stays.
+  const shown = profiles ?? { activeId: 0, stores: storeName === null ? [] : [{ id: 0, name: storeName }] };
+  const resting = disabled || busy || profiles === null;
 
   return (
     <div className={styles.strip}>
@@ -112,21 +121,21 @@ export function StoreSwitcher({ disabled }: StoreSwitcherProps) {
           <select
             aria-label="管理する店舗"
             className={styles.select}
-            value={profiles.activeId}
-            disabled={disabled || busy}
+            value={shown.activeId}
+            disabled={resting}
             onChange={(event) => {
               const id = Number(event.target.value);
-              if (id !== profiles.activeId) void switchTo(id);
+              if (id !== shown.activeId) void switchTo(id);
             }}
           >
-            {profiles.stores.map((p) => (
+            {shown.stores.map((p) => (
               <option key={p.id} value={p.id}>
-                {shownName(p.id === profiles.activeId && storeName !== null ? storeName : p.name)}
+                {shownName(p.id === shown.activeId && storeName !== null ? storeName : p.name)}
               </option>
             ))}
           </select>
         </label>
-        <button type="button" className={styles.button} disabled={disabled || busy} onClick={() => setAdding(true)}>
+        <button type="button" className={styles.button} disabled={resting} onClick={() => setAdding(true)}>
           ＋ 店舗を追加
         </button>
         {disabled && <span className={styles.hint}>シフト表で店舗を切り替えられます</span>}

@@ -2,7 +2,8 @@
 // page's code is evaluated (`sendAtStart`); the root takes what went out, or sends them itself when
 // nothing did (its tests, a root mounted again).
 
-import { companyStatus, startupNotice, startupTrouble } from '../api/commands';
+import { companyStatus, listStoreProfiles, startupNotice, startupTrouble } from '../api/commands';
+import type { Profiles } from '../api/types';
 import { useMonthStore } from '../state/monthStore';
 import { useRosterStore } from '../state/rosterStore';
 import { useStaffStore } from '../state/staffStore';
@@ -30,8 +31,20 @@ export interface StartRequests {
 // Nothing answered yet; a fresh object, as the requests fill theirs in.
 const nothingKnown = (): StartRequests['known'] => ({ company: undefined, trouble: undefined, notice: undefined });
 
+// The store list, asked for with the start's requests so that the store strip is drawn whole in
+// the shell's first drawing, above the grid, and never pushes the grid down once it shows.
+export interface StartStores {
+  list: Promise<Profiles>;
+  known: Known<Profiles>;
+}
+
+let storesEarly: StartStores | null = null;
+
 function sendStartRequests(): StartRequests {
   const company = companyStatus();
+  const stores: StartStores = { list: listStoreProfiles(), known: undefined };
+  stores.list.then((value) => (stores.known = { ok: true, value }), (error: unknown) => (stores.known = { ok: false, error }));
+  storesEarly = stores;
   const staff = useStaffStore.getState().load();
   const conditions = useMonthStore.getState().load();
   const trouble = startupTrouble();
@@ -47,7 +60,7 @@ function sendStartRequests(): StartRequests {
   company.then((value) => (known.company = { ok: true, value }), (error: unknown) => (known.company = { ok: false, error }));
   trouble.then((value) => (known.trouble = { ok: true, value }), (error: unknown) => (known.trouble = { ok: false, error }));
   notice.then((value) => (known.notice = { ok: true, value }), (error: unknown) => (known.notice = { ok: false, error }));
-  const answered = Promise.allSettled([company, staff, conditions, trouble, notice, roster]).then(() => undefined);
+  const answered = Promise.allSettled([company, stores.list, staff, conditions, trouble, notice, roster]).then(() => undefined);
   return { company, trouble, notice, roster: `${year}-${month}`, known, answered };
 }
 
@@ -75,5 +88,13 @@ export function knownAtStart(): StartRequests['known'] {
 export function takeStartRequests(): StartRequests {
   const sent = sentEarly ?? sendStartRequests();
   sentEarly = null;
+  return sent;
+}
+
+// The store list sent at start, once, for the store strip that mounts first; null when none went
+// out or it was taken already (a strip mounted again reads the list afresh).
+export function takeStartStores(): StartStores | null {
+  const sent = storesEarly;
+  storesEarly = null;
   return sent;
 }

@@ -193,12 +193,29 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     // The diagnosis waits for the duties: a month without any has nothing to find fault with,
     // and asking the core to diagnose it anyway costs it a planning input built for nothing.
     const map = mapOf(await listAssignments(year, month));
-    const concerns = await concernsOf(year, month, map);
+    // The labour-law report goes out right behind the diagnosis and lands with it and the duties:
+    // the toolbar's count of concerns is then part of the grid's first drawing, and the toolbar
+    // does not rearrange itself (moving its buttons under the pointer) a moment after the grid
+    // has shown. A report that fails leaves the month shown and the failure to the caller.
+    const concernsAsked = concernsOf(year, month, map);
+    const legalAsked = legalOf(year, month, map).then(
+      (legal) => ({ ok: true as const, legal }),
+      (failure: unknown) => ({ ok: false as const, failure }),
+    );
+    const concerns = await concernsAsked;
+    const legal = await legalAsked;
     readsSettled();
-    set({ assignments: map, loadedMonth: monthKey(year, month), loadFailure: null, concerns, dismissed: false, highlight: null, undoStack: [] });
-    const token = reads.next();
-    const legal = await legalOf(year, month, map);
-    if (reads.isCurrent(token)) set({ legal });
+    set({
+      assignments: map,
+      loadedMonth: monthKey(year, month),
+      loadFailure: null,
+      concerns,
+      ...(legal.ok && { legal: legal.legal }),
+      dismissed: false,
+      highlight: null,
+      undoStack: [],
+    });
+    if (!legal.ok) throw legal.failure;
   }
 
   // Reads the diagnosis and the labour-law report of the roster as it stands, one after the
