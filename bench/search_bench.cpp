@@ -178,9 +178,12 @@ void tiers(benchmark::internal::Benchmark* b) {
   b->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(slot_search)->Apply(tiers);
+// Past the tiers, a shop of 120 staff: where a cost that grows with the staff per step shows.
+constexpr std::int64_t kLargeShop = 120;
+
+BENCHMARK(slot_search)->Apply(tiers)->Arg(kLargeShop);
 BENCHMARK(time_band_search)->Apply(tiers);
-BENCHMARK(make_shift)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(make_shift)->Arg(30)->Arg(kLargeShop)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

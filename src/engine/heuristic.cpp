@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "engine/random.hpp"
 #include "engine/state.hpp"
 #include "engine/timeline.hpp"
+#include "util/bits.hpp"
 #include "util/numeric.hpp"
 
 namespace engine::heuristic {
@@ -53,6 +55,129 @@ std::optional<std::size_t> staff_index(const PlanInput& plan, std::int64_t staff
   return static_cast<std::size_t>(member - plan.staff.data());
 }
 
+// The filled slots, a bit each, and a Fenwick tree of how many bits each word holds, so that
+// the n-th filled or empty slot is a walk down the tree instead of a count over every word:
+// a step's pick costs the same for a month of 5,000 slots as for one of 500.
+class SlotSet {
+ public:
+  explicit SlotSet(std::size_t slots) : slots_(slots), bits_((slots + 63) / 64, 0), tree_(bits_.size() + 1, 0) {
+    top_ = bits_.empty() ? 0 : std::bit_floor(bits_.size());
+  }
+
+  [[nodiscard]] std::size_t count() const { return count_; }
+
+  // The slot must be empty for `fill` and filled for `empty`.
+  void fill(std::size_t slot) {
+    bits_[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    add(slot / 64, 1);
+    ++count_;
+  }
+  void empty(std::size_t slot) {
+    bits_[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
+    add(slot / 64, -1);
+    --count_;
+  }
+
+  // The slot at position `n` (from 0) among the filled ones, or among the empty ones, in slot
+  // order; the number of slots when there are not that many.
+  [[nodiscard]] std::size_t nth(std::size_t n, bool filled) const {
+    const std::size_t have = filled ? count_ : slots_ - count_;
+    if (n >= have) return slots_;
+    // Down the tree: each node met covers the words from `word` on, and is skipped whole when
+    // the position lies beyond it.
+    std::size_t word = 0;
+    for (std::size_t step = top_; step != 0; step >>= 1) {
+      const std::size_t next = word + step;
+      if (next > bits_.size()) continue;
+      std::size_t here = tree_[next];
+      if (!filled) here = std::min(next * 64, slots_) - word * 64 - here;
+      if (here <= n) {
+        word = next;
+        n -= here;
+      }
+    }
+    return word * 64 + util::nth_bit(filled ? bits_[word] : ~bits_[word], n);
+  }
+
+ private:
+  void add(std::size_t word, int by) {
+    for (std::size_t i = word + 1; i < tree_.size(); i += i & (~i + 1)) {
+      tree_[i] = static_cast<std::uint32_t>(static_cast<std::int64_t>(tree_[i]) + by);
+    }
+  }
+
+  std::size_t slots_;
+  std::vector<std::uint64_t> bits_;
+  // From 1: node i counts the filled slots of the last (i & −i) words up to word i − 1.
+  std::vector<std::uint32_t> tree_;
+  std::size_t top_ = 0;              // the largest power of two not above the word count
+  std::size_t count_ = 0;
+};
+
+// Every staff member's days worked less his target, with the first of those furthest over and
+// the first of those furthest under kept in a tournament tree: rebalancing reads the two off its
+// root instead of walking the staff. Most changes are undone within the step, and only one step
+// in four rebalances, so a change only marks its leaf; the climbs wait for the next question.
+class Balance {
+ public:
+  struct Pick {
+    std::size_t staff = 0;
+    std::int64_t diff = 0;
+  };
+
+  explicit Balance(const std::vector<std::int64_t>& diffs)
+      : leaves_(std::bit_ceil(std::max<std::size_t>(diffs.size(), 1))) {
+    nodes_.assign(2 * leaves_, Node{});
+    for (std::size_t s = 0; s < diffs.size(); ++s) nodes_[leaves_ + s] = Node{{s, diffs[s]}, {s, diffs[s]}};
+    for (std::size_t i = leaves_ - 1; i > 0; --i) nodes_[i] = join(nodes_[2 * i], nodes_[2 * i + 1]);
+  }
+
+  void set(std::size_t staff, std::int64_t diff) {
+    nodes_[leaves_ + staff] = Node{{staff, diff}, {staff, diff}};
+    if (!stale_[staff]) {
+      stale_[staff] = true;
+      changed_.push_back(staff);
+    }
+  }
+
+  // The first staff member with the highest difference, and the first with the lowest.
+  [[nodiscard]] Pick highest() {
+    settle();
+    return nodes_[1].high;
+  }
+  [[nodiscard]] Pick lowest() {
+    settle();
+    return nodes_[1].low;
+  }
+
+ private:
+  // Places past the staff hold values no difference reaches (a difference is days worked, at
+  // least 0, less a target of at least 1), so they never win.
+  struct Node {
+    Pick high{0, std::numeric_limits<std::int64_t>::min()};
+    Pick low{0, std::numeric_limits<std::int64_t>::max()};
+  };
+
+  void settle() {
+    for (const std::size_t staff : changed_) {
+      stale_[staff] = false;
+      for (std::size_t i = (leaves_ + staff) / 2; i > 0; i /= 2) nodes_[i] = join(nodes_[2 * i], nodes_[2 * i + 1]);
+    }
+    changed_.clear();
+  }
+
+  // The left child holds the earlier staff, and wins a tie.
+  static Node join(const Node& left, const Node& right) {
+    return Node{right.high.diff > left.high.diff ? right.high : left.high,
+                right.low.diff < left.low.diff ? right.low : left.low};
+  }
+
+  std::size_t leaves_;
+  std::vector<Node> nodes_;  // from 1: node i's children are 2i and 2i + 1, the leaves from `leaves_`
+  std::vector<bool> stale_ = std::vector<bool>(leaves_, false);  // per staff: his climb is owed
+  std::vector<std::size_t> changed_;                             // those owed a climb
+};
+
 // One search: the input, its hard rules, the state and the generator, with the stages as
 // member functions so that each reads as its own step.
 class Search {
@@ -64,7 +189,15 @@ class Search {
         work_(prepare(rules_, kept)),
         scoring_(scoring),
         worked_(plan.staff.size(), 0),
-        held_((work_.slots.size() + 63) / 64, 0) {}
+        filled_(work_.slots.size()),
+        words_((plan.staff.size() + 63) / 64),
+        busy_(plan.days.size() * words_, 0),
+        options_(work_.slots.size() * words_, 0),
+        balance_(initial_diffs()) {
+    for (std::size_t t = 0; t < work_.slots.size(); ++t) {
+      for (const std::size_t s : work_.candidates[t]) options_[t * words_ + s / 64] |= std::uint64_t{1} << (s % 64);
+    }
+  }
 
   void keep(std::span<const Placement> kept);
   void place_fixed_days();
@@ -77,6 +210,12 @@ class Search {
   [[nodiscard]] std::int64_t target(std::size_t staff) const {
     return std::max<std::int64_t>(plan_.staff[staff].staff.desired_days.value_or(work_.default_target), 1);
   }
+  // Everybody's days worked less his target before anything is placed.
+  [[nodiscard]] std::vector<std::int64_t> initial_diffs() const {
+    std::vector<std::int64_t> diffs;
+    for (std::size_t s = 0; s < plan_.staff.size(); ++s) diffs.push_back(util::sat_sub(0, target(s)));
+    return diffs;
+  }
   [[nodiscard]] std::int64_t days_worked(std::size_t staff) const { return worked_[staff]; }
   [[nodiscard]] bool works(std::size_t staff, std::size_t day) const {
     return work_.staff_days[staff][day].has_value();
@@ -85,18 +224,25 @@ class Search {
   [[nodiscard]] bool can_place(std::size_t slot, std::size_t staff) const {
     return work_.can_place(rules_, slot, staff);
   }
-  // `prepare` lists every slot's candidates in staff order.
   [[nodiscard]] bool candidate(std::size_t slot, std::size_t staff) const {
-    return std::binary_search(work_.candidates[slot].begin(), work_.candidates[slot].end(), staff);
+    return (options_[slot * words_ + staff / 64] >> (staff % 64) & 1U) != 0;
   }
   // `Work::place` and `Work::remove`, keeping the day counts and the set of filled slots.
   void place(std::size_t slot, std::size_t staff);
   void remove(std::size_t slot);
   // The slot at position `n` (from 0) among the filled slots, or among the empty ones, in slot
   // order; there must be that many.
-  [[nodiscard]] std::size_t nth_slot(std::size_t n, bool filled) const;
-  [[nodiscard]] std::size_t filled_count() const { return filled_; }
-  [[nodiscard]] std::size_t empty_count() const { return work_.slots.size() - filled_; }
+  [[nodiscard]] std::size_t nth_slot(std::size_t n, bool filled) const { return filled_.nth(n, filled); }
+  [[nodiscard]] std::size_t filled_count() const { return filled_.count(); }
+  [[nodiscard]] std::size_t empty_count() const { return work_.slots.size() - filled_.count(); }
+  // The slot's candidates who hold no slot on its day, a bit each in staff order: word `w` of
+  // them. Every candidate list of `prepare` is in staff order, so the k-th bit set is the k-th
+  // such candidate of the list.
+  [[nodiscard]] std::uint64_t free_word(std::size_t slot, std::size_t w) const {
+    return options_[slot * words_ + w] & ~busy_[work_.slots[slot].day * words_ + w];
+  }
+  [[nodiscard]] std::size_t free_count(std::size_t slot) const;
+  [[nodiscard]] std::size_t free_nth(std::size_t slot, std::size_t k) const;
   // The first slot in slot order that is empty, lies on `day` (with `pattern` when given), has
   // `staff` among its candidates and takes him.
   [[nodiscard]] std::optional<std::size_t> first_open_slot(std::size_t staff, std::size_t day,
@@ -130,42 +276,48 @@ class Search {
   Work work_;
   Scoring scoring_;
   std::vector<std::int64_t> worked_;  // per staff member: the days he holds a slot
-  std::vector<std::uint64_t> held_;   // a bit per filled slot
-  std::size_t filled_ = 0;
+  SlotSet filled_;
+  // Staff sets as bit rows of `words_` words: per day those who hold a slot that day, per slot
+  // its candidates. The moves pick among "candidates free that day" with a few word
+  // operations rather than a walk over the candidates' days.
+  std::size_t words_;
+  std::vector<std::uint64_t> busy_;
+  std::vector<std::uint64_t> options_;
+  Balance balance_;
   std::vector<std::size_t> scratch_;
 };
 
 void Search::place(std::size_t slot, std::size_t staff) {
   work_.place(slot, staff);
   ++worked_[staff];
-  held_[slot / 64] |= std::uint64_t{1} << (slot % 64);
-  ++filled_;
+  balance_.set(staff, util::sat_sub(worked_[staff], target(staff)));
+  busy_[work_.slots[slot].day * words_ + staff / 64] |= std::uint64_t{1} << (staff % 64);
+  filled_.fill(slot);
 }
 
 void Search::remove(std::size_t slot) {
   if (const auto holder = work_.slot_staff[slot]) {
     --worked_[*holder];
-    held_[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
-    --filled_;
+    balance_.set(*holder, util::sat_sub(worked_[*holder], target(*holder)));
+    busy_[work_.slots[slot].day * words_ + *holder / 64] &= ~(std::uint64_t{1} << (*holder % 64));
+    filled_.empty(slot);
   }
   work_.remove(slot);
 }
 
-std::size_t Search::nth_slot(std::size_t n, bool filled) const {
-  for (std::size_t w = 0; w < held_.size(); ++w) {
-    std::uint64_t bits = filled ? held_[w] : ~held_[w];
-    // The bits past the last slot are never filled, so the empty reading must not count them.
-    const std::size_t tail = work_.slots.size() % 64;
-    if (w + 1 == held_.size() && tail != 0) bits &= (std::uint64_t{1} << tail) - 1;
-    const auto here = static_cast<std::size_t>(std::popcount(bits));
-    if (n >= here) {
-      n -= here;
-      continue;
-    }
-    for (; n > 0; --n) bits &= bits - 1;
-    return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+std::size_t Search::free_count(std::size_t slot) const {
+  std::size_t n = 0;
+  for (std::size_t w = 0; w < words_; ++w) n += util::count_bits(free_word(slot, w));
+  return n;
+}
+
+std::size_t Search::free_nth(std::size_t slot, std::size_t k) const {
+  for (std::size_t w = 0;; ++w) {
+    const std::uint64_t bits = free_word(slot, w);
+    const std::size_t here = util::count_bits(bits);
+    if (k < here) return w * 64 + util::nth_bit(bits, k);
+    k -= here;
   }
-  return work_.slots.size();  // not reached while there are that many
 }
 
 std::optional<std::size_t> Search::first_open_slot(std::size_t staff, std::size_t day,
@@ -274,8 +426,11 @@ bool Search::fill(Undo& undo) {
   const std::size_t t = nth_slot(random_.below(empty_count()), false);
 
   scratch_.clear();
-  for (const std::size_t s : work_.candidates[t]) {
-    if (!holds_on(s, t) && can_place(t, s)) scratch_.push_back(s);
+  for (std::size_t w = 0; w < words_; ++w) {
+    for (std::uint64_t bits = free_word(t, w); bits != 0; bits &= bits - 1) {
+      const std::size_t s = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (can_place(t, s)) scratch_.push_back(s);
+    }
   }
   if (scratch_.empty()) return false;
   const std::size_t s = scratch_[random_.below(scratch_.size())];
@@ -289,12 +444,10 @@ bool Search::reassign(Undo& undo) {
   const std::size_t t = nth_slot(random_.below(filled_count()), true);
   const std::size_t holder = *work_.slot_staff[t];
 
-  scratch_.clear();
-  for (const std::size_t s : work_.candidates[t]) {
-    if (s != holder && !holds_on(s, t)) scratch_.push_back(s);
-  }
-  if (scratch_.empty()) return false;
-  const std::size_t s = scratch_[random_.below(scratch_.size())];
+  // The holder works that day, so he is not among the free candidates.
+  const std::size_t free = free_count(t);
+  if (free == 0) return false;
+  const std::size_t s = free_nth(t, random_.below(free));
 
   remove(t);
   if (!can_place(t, s)) {
@@ -335,23 +488,9 @@ bool Search::swap(Undo& undo) {
 }
 
 bool Search::rebalance(Undo& undo) {
-  const std::size_t staff = plan_.staff.size();
-  if (staff < 2) return false;
-  std::size_t over = 0;
-  std::size_t under = 0;
-  std::int64_t most = 0;
-  std::int64_t least = 0;
-  for (std::size_t s = 0; s < staff; ++s) {
-    const std::int64_t diff = util::sat_sub(days_worked(s), target(s));
-    if (s == 0 || diff > most) {
-      over = s;
-      most = diff;
-    }
-    if (s == 0 || diff < least) {
-      under = s;
-      least = diff;
-    }
-  }
+  if (plan_.staff.size() < 2) return false;
+  const auto [over, most] = balance_.highest();
+  const auto [under, least] = balance_.lowest();
   if (over == under || util::sat_sub(most, least) < 2) return false;
 
   // His slots are one a day: reading them off his days and sorting beats a walk over all slots.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "util/bits.hpp"
 #include "util/numeric.hpp"
 
 namespace engine::heuristic {
@@ -92,6 +93,10 @@ std::pair<std::size_t, std::size_t> first_run(std::uint64_t mask) {
   const auto length = static_cast<std::size_t>(std::countr_one(mask >> start));
   return {start, length};
 }
+
+// The bounds within which the book sums fairness values exactly (`ScoreBook::Values`).
+constexpr std::int64_t kTame = std::int64_t{1} << 40;
+constexpr std::int64_t kManyValues = std::int64_t{1} << 22;
 
 // What the fairness passes need to know of one staff member.
 struct Tally {
@@ -316,6 +321,49 @@ std::int64_t ScoreBook::Sum::clamped() const {
   return wraps != 0 || low > kMax ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(low);
 }
 
+void ScoreBook::Values::add(std::int64_t value) {
+  if (value > kTame || value < -kTame) {
+    ++wild_;
+    return;
+  }
+  sum_ += value;
+  ++n_;
+  const auto found = std::find_if(counts_.begin(), counts_.end(), [&](const auto& c) { return c.first == value; });
+  if (found == counts_.end()) {
+    counts_.emplace_back(value, 1);
+  } else {
+    ++found->second;
+  }
+}
+
+void ScoreBook::Values::take(std::int64_t value) {
+  if (value > kTame || value < -kTame) {
+    --wild_;
+    return;
+  }
+  sum_ -= value;
+  --n_;
+  const auto found = std::find_if(counts_.begin(), counts_.end(), [&](const auto& c) { return c.first == value; });
+  if (--found->second == 0) {
+    *found = counts_.back();
+    counts_.pop_back();
+  }
+}
+
+std::optional<std::int64_t> ScoreBook::Values::spread() const {
+  // Below 2^22 values of at most 2^40 each, no partial sum in any order leaves the int64 range:
+  // the walk's saturating sum is the exact sum kept here.
+  if (wild_ != 0 || n_ >= kManyValues) return std::nullopt;
+  if (n_ == 0) return 0;
+  const double mean = static_cast<double>(sum_) / static_cast<double>(n_);
+  std::int64_t total = 0;
+  for (const auto& [value, how_many] : counts_) {
+    const double deviation = static_cast<double>(value) - mean;
+    total = util::sat_add(total, util::sat_mul(how_many, truncate_positive(deviation * (deviation * kFairness))));
+  }
+  return total;
+}
+
 bool ScoreBook::fits(const db::plan::PlanInput& plan) { return plan.days.size() <= 64; }
 
 ScoreBook::ScoreBook(const db::plan::PlanInput& plan, const Work& work) : days_(plan.days.size()) {
@@ -387,6 +435,7 @@ ScoreBook::ScoreBook(const db::plan::PlanInput& plan, const Work& work) : days_(
     }
     own_.add(row.own);
     filled_ += row.worked;
+    tally(s, row, 1);
   }
   for (std::size_t cell = 0; cell < needs_.size(); ++cell) coverage_.add(coverage_term(cell));
   keep();
@@ -396,21 +445,25 @@ ScoreBook::Row ScoreBook::row_of(const Work& work, std::size_t s) const {
   const Person& person = people_[s];
   const auto& held = work.staff_days[s];
   Row row;
+  // Without a branch: which days he works is as good as random to the processor.
   for (std::size_t day = 0; day < days_ && day < held.size(); ++day) {
-    if (held[day]) row.days |= std::uint64_t{1} << day;
+    row.days |= static_cast<std::uint64_t>(held[day].has_value()) << day;
   }
-  row.worked = std::popcount(row.days);
-  row.weekend = std::popcount(row.days & weekends_);
+  row.worked = static_cast<std::int64_t>(util::count_bits(row.days));
+  row.weekend = static_cast<std::int64_t>(util::count_bits(row.days & weekends_));
 
-  // Hours in day order, as `score` adds them: a double sum depends on its order.
+  // Hours in day order, as `score` adds them: a double sum depends on its order. Only a
+  // staff member with desired hours has them counted.
   double hours = 0.0;
   // The longest run: within a run the count only grows, so a run's longest is its end, except
   // that the run after the month is added at the month's last day only, and may be negative.
   std::int64_t longest = 0;
   for (std::uint64_t rest = row.days; rest != 0;) {
     const auto [start, length] = first_run(rest);
-    for (std::size_t day = start; day < start + length; ++day) {
-      if (const auto& h = slot_hours_[*held[day]]) hours += *h;
+    if (person.desired_hours) {
+      for (std::size_t day = start; day < start + length; ++day) {
+        if (const auto& h = slot_hours_[*held[day]]) hours += *h;
+      }
     }
     const std::int64_t base = start == 0 ? person.boundary.first : 0;
     const auto n = static_cast<std::int64_t>(length);
@@ -445,8 +498,10 @@ ScoreBook::Row ScoreBook::row_of(const Work& work, std::size_t s) const {
     const std::int64_t excess = util::sat_sub(longest, person.limit);
     own = util::sat_add(own, util::sat_mul(util::sat_mul(kRunExcess, excess), util::sat_add(excess, 1)));
   }
-  own = util::sat_add(own, util::sat_mul(kRestBroken, std::popcount(row.days & person.rest)));
-  own = util::sat_add(own, util::sat_mul(kFixedMissed, std::popcount(off & person.fixed)));
+  own = util::sat_add(own,
+                      util::sat_mul(kRestBroken, static_cast<std::int64_t>(util::count_bits(row.days & person.rest))));
+  own =
+      util::sat_add(own, util::sat_mul(kFixedMissed, static_cast<std::int64_t>(util::count_bits(off & person.fixed))));
   if (row.worked > 0 && !two_days_off) own = util::sat_add(own, kNoTwoDaysOff);
   row.own = util::sat_add(own, kept_cost);
   return row;
@@ -470,10 +525,25 @@ void ScoreBook::count(std::size_t s, std::uint64_t days, int by) {
   }
 }
 
+void ScoreBook::tally(std::size_t s, const Row& row, int by) {
+  if (row.worked == 0) return;
+  const auto put = [by](Values& values, std::int64_t value) {
+    if (by > 0) {
+      values.add(value);
+    } else {
+      values.take(value);
+    }
+  };
+  if (people_[s].weekend_available) put(weekend_values_, row.weekend);
+  put(diff_values_, util::sat_sub(row.worked, people_[s].target));
+}
+
 void ScoreBook::refresh(const Work& work, std::size_t s) {
   const Row row = row_of(work, s);
   const Row old = rows_[s];
   old_rows_.emplace_back(s, old);
+  tally(s, old, -1);
+  tally(s, row, 1);
   count(s, old.days & ~row.days, -1);
   count(s, row.days & ~old.days, 1);
   own_.take(old.own);
@@ -487,11 +557,15 @@ std::int64_t ScoreBook::total() const {
   sum.add(util::sat_mul(kEmptySlot, slots_ - filled_));
   sum.add(coverage_.clamped());
   const auto works = [&](std::size_t s) { return rows_[s].worked > 0; };
-  sum.add(spread_over(
-      rows_.size(), [&](std::size_t s) { return works(s) && people_[s].weekend_available; },
-      [&](std::size_t s) { return rows_[s].weekend; }));
-  sum.add(spread_over(rows_.size(), works,
-                      [&](std::size_t s) { return util::sat_sub(rows_[s].worked, people_[s].target); }));
+  const std::optional<std::int64_t> weekend = weekend_values_.spread();
+  sum.add(weekend ? *weekend
+                  : spread_over(
+                        rows_.size(), [&](std::size_t s) { return works(s) && people_[s].weekend_available; },
+                        [&](std::size_t s) { return rows_[s].weekend; }));
+  const std::optional<std::int64_t> diffs = diff_values_.spread();
+  sum.add(diffs ? *diffs : spread_over(rows_.size(), works, [&](std::size_t s) {
+    return util::sat_sub(rows_[s].worked, people_[s].target);
+  }));
   return sum.clamped();
 }
 
@@ -505,7 +579,11 @@ void ScoreBook::keep() {
 
 void ScoreBook::undo() {
   // Backwards, so that a part changed twice ends as it was first.
-  for (auto it = old_rows_.rbegin(); it != old_rows_.rend(); ++it) rows_[it->first] = it->second;
+  for (auto it = old_rows_.rbegin(); it != old_rows_.rend(); ++it) {
+    tally(it->first, rows_[it->first], -1);
+    rows_[it->first] = it->second;
+    tally(it->first, it->second, 1);
+  }
   for (auto it = old_counts_.rbegin(); it != old_counts_.rend(); ++it) counts_[it->first] = it->second;
   filled_ = old_filled_;
   own_ = old_own_;

@@ -87,7 +87,9 @@ struct Work {
 //
 // Every term of the score is at least 0, so its saturating sum, in whatever order, is the exact
 // sum of the terms clamped to the int64 range; the book sums the same terms exactly and clamps
-// once, so `total` is bit for bit what `score` gives for the same work.
+// once, so `total` is bit for bit what `score` gives for the same work. The fairness terms are
+// sums over people of a truncated term of each one's value alone (and the mean): people of one
+// value give one term, so the book keeps how many hold each value and pays per distinct value.
 //
 // A book serves months of up to 64 days (`fits`), a staff member's days being one bit mask. It
 // reads the work it was made from only when told, and copies what it needs of the plan; the
@@ -145,9 +147,28 @@ class ScoreBook {
     [[nodiscard]] std::int64_t clamped() const;
   };
 
+  // The values one fairness term spreads, counted by value. Values as far from 0 as 2^40 are
+  // only counted as wild: while one is in, `spread` gives none and the total walks the staff
+  // again, whose saturating sum of the values may then differ from the exact one.
+  class Values {
+   public:
+    void add(std::int64_t value);
+    void take(std::int64_t value);
+    // The fairness term of the values, exactly as the walk over the staff gives it.
+    [[nodiscard]] std::optional<std::int64_t> spread() const;
+
+   private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> counts_;  // (value, how many), no count 0
+    std::int64_t sum_ = 0;
+    std::int64_t n_ = 0;
+    std::int64_t wild_ = 0;
+  };
+
   [[nodiscard]] Row row_of(const Work& work, std::size_t staff) const;
   [[nodiscard]] std::int64_t coverage_term(std::size_t cell) const;
   void count(std::size_t staff, std::uint64_t days, int by);
+  // Puts the row's fairness values in (by 1) or takes them out (by −1).
+  void tally(std::size_t staff, const Row& row, int by);
 
   std::size_t days_ = 0;
   std::uint64_t month_ = 0;     // a bit for every day of the month
@@ -165,6 +186,8 @@ class ScoreBook {
   std::int64_t filled_ = 0;  // slots with a holder: as many as days worked, by the invariant
   Sum own_;
   Sum coverage_;
+  Values weekend_values_;  // weekend days of those who work and could work a weekend
+  Values diff_values_;     // days worked less the target, of those who work
 
   // What `undo` puts back.
   std::vector<std::pair<std::size_t, Row>> old_rows_;

@@ -288,6 +288,8 @@ const Golden kGoldens[] = {
     {"slots_30_seed2", {.staff = 30, .needs = shops::Needs::slots, .seed = 2}, 8000, false},
     {"slots_30_seed1_kept", {.staff = 30, .needs = shops::Needs::slots, .seed = 1}, 5000, true},
     {"slots_50_seed3", {.staff = 50, .needs = shops::Needs::slots, .seed = 3}, 3000, false},
+    // More staff than one word of bits holds: the search's staff sets span two.
+    {"slots_120_seed1", {.staff = 120, .needs = shops::Needs::slots, .seed = 1}, 3000, false},
     {"time_bands_15_seed2", {.staff = 15, .needs = shops::Needs::time_bands, .seed = 2}, 0, true},
 };
 
