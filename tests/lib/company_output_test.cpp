@@ -134,6 +134,18 @@ TEST(CompanyJinjerCsv, TheTemplateIsNeverTheOutputWhateverItsSpelling) {
   EXPECT_EQ(f.jinjer(f.files.path() / "none.csv", f.files.path() / "out.csv"), lib::commands::jinjer_no_template);
 }
 
+TEST(CompanyJinjerCsv, ATemplateFarBeyondAnyRealOneIsRefusedUnread) {
+  CompanyFixture f;
+  const auto tmpl = f.write_template("t.csv", april_template("T01,髙橋\r\n"));
+  const auto out = f.files.path() / "out.csv";
+  ASSERT_EQ(f.jinjer(tmpl, out), "null");
+  fs::remove(out);
+  // Sparse: the size is there without the disk or the time to write it.
+  fs::resize_file(tmpl, lib::commands::jinjer_template_max_bytes + 1);
+  EXPECT_EQ(f.jinjer(tmpl, out), lib::commands::jinjer_template_too_large);
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST(CompanyOutput, NoOutputLandsOnAnotherStoresFilesByAnyName) {
   CompanyFixture f;
   {
