@@ -83,3 +83,19 @@ test('a reload in the middle of the set-up comes back to the step reached', asyn
   await setup.back();
   await expect(setup.counter()).toHaveText('2 / 4');
 });
+
+test('a pattern name pasted with a line break is refused under its row, and nothing is saved', async ({ nemorika, page }, testInfo) => {
+  const face = await nemorika.start();
+  const setup = await new SetupPage(page, face).open();
+  await setup.nameStore('カフェ ひだまり');
+  await setup.next();
+  await expect(setup.counter()).toHaveText('2 / 4');
+  const before = (await face.invoke('list_patterns')) as { name: string }[];
+  const name = page.getByLabel(`${before[0].name}の名前`);
+  // A word processor's line break arrives as U+000B, which a one-line box keeps.
+  await name.fill('早\u000B番');
+  await name.blur();
+  await expect(page.getByRole('alert')).toHaveText('名前を入れてください');
+  await testInfo.attach('refused', { path: await setup.screen.screenshot(testInfo, 'setup-pattern-refused'), contentType: 'image/png' });
+  expect(await face.invoke('list_patterns')).toEqual(before);
+});

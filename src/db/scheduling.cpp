@@ -99,10 +99,10 @@ bool heads_in_range(std::int64_t n) { return n >= 0 && n <= kMaxHeads; }
 Result<void> check_profiles(const std::vector<NeedProfile>& profiles, const std::vector<Role>& roles) {
   std::set<std::string> seen_ids;
   for (const NeedProfile& profile : profiles) {
-    const bool id_ok =
-        !profile.id.empty() && profile.id.size() <= kMaxProfileIdBytes && seen_ids.insert(profile.id).second;
+    const bool id_ok = !profile.id.empty() && profile.id.size() <= kMaxProfileIdBytes && !util::holds_control(profile.id) &&
+                       seen_ids.insert(profile.id).second;
     // The untrimmed name is what gets stored, so its length is what counts.
-    const bool name_ok = !util::trim(profile.name).empty() && util::code_points(profile.name) <= kMaxProfileNameChars;
+    const bool name_ok = util::usable_name(profile.name) && util::code_points(profile.name) <= kMaxProfileNameChars;
     if (!id_ok || !name_ok) return refuse(kProfileNameOrId);
     if (auto r = validate_needs(profile.needs, roles); !r) return r;
   }
@@ -112,7 +112,10 @@ Result<void> check_profiles(const std::vector<NeedProfile>& profiles, const std:
 Result<void> check_date_needs(const std::vector<DateNeeds>& entries, const std::vector<Role>& roles) {
   std::unordered_set<std::string> seen_dates;
   for (const DateNeeds& entry : entries) {
-    if (!valid_date(entry.date) || !seen_dates.insert(entry.date).second) return refuse(kDateEntry);
+    // The profile fields are a copy of a profile's id and name, held to the same rule.
+    const bool copied_ok = !(entry.profile_id && util::holds_control(*entry.profile_id)) &&
+                           !(entry.profile_name && util::holds_control(*entry.profile_name));
+    if (!valid_date(entry.date) || !copied_ok || !seen_dates.insert(entry.date).second) return refuse(kDateEntry);
     if (auto r = validate_needs(entry.needs, roles); !r) return r;
   }
   return {};

@@ -67,7 +67,9 @@ Result<Staff> read_staff_row(const Statement& row) {
 
 }  // namespace
 
-bool name_length_ok(std::string_view name, std::optional<std::string_view> stored) {
+bool name_ok(std::string_view name, std::optional<std::string_view> stored) {
+  // Unlike the bound, a control character is never kept: it breaks every page the name is on.
+  if (util::holds_control(name)) return false;
   if (util::code_points(name) <= name_max_chars) return true;
   return stored && util::trim(name) == util::trim(*stored);
 }
@@ -78,7 +80,7 @@ Result<std::string> staff_name(Connection& conn, std::int64_t staff_id) {
 
 Result<StaffInput> check_input(const StaffInput& input) {
   if (util::trim(input.name).empty()) return util::fail("名前を入れてください");
-  if (!input.id && !name_length_ok(input.name, std::nullopt)) return util::fail(std::string(name_length_refused));
+  if (!input.id && !name_ok(input.name, std::nullopt)) return util::fail(std::string(name_length_refused));
   if (input.available_from && input.available_to && *input.available_from >= *input.available_to) {
     return util::fail("終わりの時間が、始まりの時間より前になっています");
   }

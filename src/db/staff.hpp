@@ -157,15 +157,17 @@ namespace db::staff {
 inline constexpr std::size_t name_max_chars = 80;
 inline constexpr std::string_view name_length_refused = "職員名は1〜80文字で入力してください";
 
-// Whether `name` keeps within `name_max_chars`, or is the name `stored` for the person already
-// (blanks at either end aside): a name kept from before the bound was set still saves as long
-// as it is left as it is. `stored` is none for a person not yet saved.
-[[nodiscard]] bool name_length_ok(std::string_view name, std::optional<std::string_view> stored);
+// Whether `name` holds no control character (`util::holds_control`) and keeps within
+// `name_max_chars`, or is the name `stored` for the person already (blanks at either end
+// aside): a name kept from before the bound was set still saves as long as it is left as it
+// is, while one holding a control character must be typed again. `stored` is none for a person
+// not yet saved. Refused with `name_length_refused`.
+[[nodiscard]] bool name_ok(std::string_view name, std::optional<std::string_view> stored);
 
 // The tests a staff member must pass before it is saved, in this order; the first failure is
 // returned as the sentence the user sees:
-//   1. the name, trimmed of white space, is not empty, and a new member's name keeps within
-//      `name_max_chars` (a changed member's name is weighed against his stored one by the
+//   1. the name, trimmed of white space, is not empty, and a new member's name passes
+//      `name_ok` (a changed member's name is weighed against his stored one by the
 //      caller, which alone can read it);
 //   2. with both hours given, availableFrom lies before availableTo;
 //   3. weeklyHours is absent, empty or seven days, each day's bands valid;

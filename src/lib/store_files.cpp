@@ -48,6 +48,28 @@ std::vector<Folder> store_folders(db::Connection& conn, const fs::path& base) {
   return out;
 }
 
+// Whether `path` is `folder` or lies anywhere below it; both normal.
+bool is_within(const fs::path& path, const fs::path& folder) {
+  const auto [rest, end] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return rest == folder.end();
+}
+
+// A folder of the program's own that nothing of the user's belongs in: the "stores" folder with
+// every store below it (a store being added included), and the automatic backups of every store,
+// which are restore points the settings list by name.
+bool in_kept_folder(const std::vector<Folder>& folders, const fs::path& where) {
+  if (is_within(where, folders.front().path / "stores")) return true;
+  return std::any_of(folders.begin(), folders.end(), [&](const Folder& f) { return is_within(where, f.path / "backup"); });
+}
+
+// A name that ends in a separator, ".", or ".." names a folder, never a file to write.
+bool names_folder(const fs::path& target) {
+  const std::string& text = target.native();
+  if (text.empty() || text.ends_with('/')) return true;
+  const fs::path last = target.filename();
+  return last == "." || last == "..";
+}
+
 // Whether an existing target is the very file of one kept: a hard link or a link of any depth
 // shares its device and inode whatever it is called.
 bool is_kept_file(const std::vector<Folder>& folders, const fs::path& target) {
@@ -67,10 +89,11 @@ bool is_kept_file(const std::vector<Folder>& folders, const fs::path& target) {
 
 bool is_store_file(db::Connection& conn, const fs::path& base, const fs::path& target) {
   // The system reads a name only up to a NUL: "shift.db\0.pdf" would be the database.
-  if (util::holds_nul(target)) return true;
+  if (util::holds_nul(target) || names_folder(target)) return true;
   const std::vector<Folder> folders = store_folders(conn, base);
   // A target that does not exist yet is judged by its normal path, the links along it followed.
   const fs::path where = normal(target);
+  if (in_kept_folder(folders, where)) return true;
   const auto folder = std::find_if(folders.begin(), folders.end(),
                                    [&](const Folder& f) { return f.path == where.parent_path(); });
   if (folder != folders.end() && is_kept_name(*folder, where.filename().native())) return true;

@@ -169,26 +169,7 @@ void put(fmt::memory_buffer& out, const Pattern& pattern, Args&&... args) {
 
 }  // namespace
 
-std::string esc(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string esc(std::string_view text) { return util::xml_text(text, util::Quotes::kept); }
 
 std::string min_text(std::int64_t minutes) {
   const bool next_day = minutes >= db::minutes_per_day;

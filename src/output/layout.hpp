@@ -18,8 +18,10 @@ namespace output::layout {
 // The weekday's one-character name as the page and the workbook head a day, Sunday first.
 inline constexpr std::array<std::string_view, 7> weekday_names{"日", "月", "火", "水", "木", "金", "土"};
 
-// Escapes text from the data for an SVG text node: "&", "<" and ">" and nothing else. Data
-// text is never written inside an attribute, so quotes need no escaping.
+// Text from the data for an SVG text node: "&", "<" and ">" escaped, and the characters XML
+// cannot hold made harmless (`util::xml_text`), so a name stored with a pasted control
+// character still draws. Data text is never written inside an attribute, so quotes need no
+// escaping.
 [[nodiscard]] std::string esc(std::string_view text);
 
 // Minutes as a clock text: "9:00", "17:05"; from 1440 on, the next day's time after "翌"

@@ -71,4 +71,45 @@ std::size_t code_points(std::string_view text) {
   return count;
 }
 
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool holds_control(std::string_view text, Lines lines) {
+  bool found = false;
+  for_each_code_point(text, [&](char32_t c, std::string_view) {
+    if (!is_control(c)) return;
+    if (lines == Lines::many && (c == U'\t' || c == U'\n' || c == U'\r')) return;
+    found = true;
+  });
+  return found;
+}
+
+bool usable_name(std::string_view text) { return !trim(text).empty() && !holds_control(text); }
+
+std::string xml_text(std::string_view text, Quotes quotes) {
+  std::string out;
+  out.reserve(text.size());
+  const bool quoted = quotes == Quotes::escaped;
+  for_each_code_point(text, [&](char32_t c, std::string_view bytes) {
+    switch (c) {
+      case U'&': out += "&amp;"; return;
+      case U'<': out += "&lt;"; return;
+      case U'>': out += "&gt;"; return;
+      case U'"': out += quoted ? "&quot;" : "\""; return;
+      case U'\'': out += quoted ? "&apos;" : "'"; return;
+      case U'\t':
+      case U'\n':
+      case U'\r': out += bytes; return;
+      default: break;
+    }
+    if (c < 0x20) {
+      out += ' ';
+    } else if (c == replacement_character || c == 0xFFFE || c == 0xFFFF) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out += bytes;
+    }
+  });
+  return out;
+}
+
 }  // namespace util

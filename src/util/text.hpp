@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace util {
@@ -42,5 +43,29 @@ void for_each_code_point(std::string_view text, F&& f) {
 
 // Number of code points in UTF-8 `text`; each invalid byte counts as one.
 [[nodiscard]] std::size_t code_points(std::string_view text);
+
+// True for the control characters (general category Cc): U+0000 to U+001F and U+007F to
+// U+009F. A line break pasted from a word processor arrives as one of them (U+000B).
+[[nodiscard]] bool is_control(char32_t code_point);
+
+// Whether a text may run over several lines.
+enum class Lines { one, many };
+
+// Whether `text` holds a control character it may not: any at all in a name or other one-line
+// text; in a text of many lines (a memo) any besides tab, line feed and carriage return.
+[[nodiscard]] bool holds_control(std::string_view text, Lines lines = Lines::one);
+
+// Whether `text` can stand as a name: something besides white space, and no control character.
+[[nodiscard]] bool usable_name(std::string_view text);
+
+// Whether quotation marks are escaped too, as an attribute value would need.
+enum class Quotes { kept, escaped };
+
+// `text` as XML character data: "&", "<" and ">" escaped (and '"' and "'" with
+// Quotes::escaped), and every character XML 1.0 cannot hold even as a reference made harmless:
+// a control character below U+0020 other than tab, line feed and carriage return becomes a
+// space (a pasted line break keeps the words apart), and U+FFFE, U+FFFF and each invalid byte
+// become U+FFFD. Whatever a damaged or old store holds, the result parses.
+[[nodiscard]] std::string xml_text(std::string_view text, Quotes quotes);
 
 }  // namespace util

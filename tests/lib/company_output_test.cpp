@@ -75,6 +75,12 @@ struct CompanyFixture : AppFixture {
     EXPECT_TRUE(saved.has_value()) << saved.error();
   }
 
+  // The one person's id.
+  std::int64_t person_id() {
+    auto lock = shared.db->lock();
+    return company::storage::load(lock.conn()).value()->people.back().staff.id;
+  }
+
   fs::path write_template(const std::string& name, const std::string& utf8) {
     const fs::path path = files.path() / name;
     test_support::write_bytes(path, company::jinjer::encode_cp932(utf8).value());
@@ -134,6 +140,18 @@ TEST(CompanyJinjerCsv, TheTemplateIsNeverTheOutputWhateverItsSpelling) {
   EXPECT_EQ(f.jinjer(f.files.path() / "none.csv", f.files.path() / "out.csv"), lib::commands::jinjer_no_template);
 }
 
+TEST(CompanyJinjerCsv, ATemplateFarBeyondAnyRealOneIsRefusedUnread) {
+  CompanyFixture f;
+  const auto tmpl = f.write_template("t.csv", april_template("T01,髙橋\r\n"));
+  const auto out = f.files.path() / "out.csv";
+  ASSERT_EQ(f.jinjer(tmpl, out), "null");
+  fs::remove(out);
+  // Sparse: the size is there without the disk or the time to write it.
+  fs::resize_file(tmpl, lib::commands::jinjer_template_max_bytes + 1);
+  EXPECT_EQ(f.jinjer(tmpl, out), lib::commands::jinjer_template_too_large);
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST(CompanyOutput, NoOutputLandsOnAnotherStoresFilesByAnyName) {
   CompanyFixture f;
   {
@@ -178,6 +196,33 @@ TEST(CompanyOutput, NothingToPrintBeforeCompanyMode) {
   EXPECT_EQ(f.text("company_jinjer_csv",
                    R"({"year":2026,"month":4,"storeId":1,"templatePath":"/tmp/a.csv","path":"/tmp/nowhere/b.csv"})"),
             lib::commands::company_off);
+}
+
+TEST(CompanyOutput, NamesStoredWithControlCharactersStillPrintAndAreKeptOutOfTheCsv) {
+  // A store and a person named before such names were refused: a line break pasted from a
+  // word processor (U+000B) and a unit separator.
+  CompanyFixture f("本\v店", "髙\x1F橋");
+  for (const char* kind : {"store", "overview", "person"}) {
+    const auto answer = f.call("company_print", fmt::format(R"({{"year":2026,"month":4,"kind":"{}","storeIds":[1],"personId":{}}})",
+                                                            kind, f.person_id()));
+    ASSERT_TRUE(answer.ok) << kind << ": " << answer.value;
+    for (const auto& page : answer.value) {
+      for (const char c : page.get<std::string>()) {
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t' || c == '\r') << kind;
+      }
+    }
+    const auto pdf = f.files.path() / (std::string(kind) + ".pdf");
+    EXPECT_EQ(f.text("company_export", fmt::format(R"({{"year":2026,"month":4,"kind":"{}","storeIds":[1],)"
+                                                   R"("personId":{},"path":{}}})",
+                                                   kind, f.person_id(), quoted(pdf))),
+              "null")
+        << kind;
+  }
+
+  // A template without anyone in it is filled with the names: jinjer is not handed this one.
+  const auto tmpl = f.write_template("t.csv", april_template(""));
+  EXPECT_EQ(f.jinjer(tmpl, f.files.path() / "out.csv"), company::jinjer::unusable_character);
+  EXPECT_FALSE(fs::exists(f.files.path() / "out.csv"));
 }
 
 TEST(CompanyOutput, PrintsEscapedPagesAndExportsThemAsOnePdf) {

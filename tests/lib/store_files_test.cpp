@@ -105,11 +105,61 @@ TEST(StoreFiles, NoCommandWritesOverAnyStoresFilesByAnyName) {
   }
   EXPECT_EQ(disk(f.base()), before);
 
-  // A file of the same names elsewhere is the user's own.
+  // A file of the same names elsewhere is the user's own, and so is any other file beside the
+  // first store's.
   EXPECT_EQ(f.text("make_backup", R"({"path":)" + quoted(f.elsewhere.path() / "shift.db") + "}"), "null");
   const auto written = f.call("export_shift", R"({"year":2026,"month":10,"kind":"pdf","path":)" +
-                                                  quoted(f.base() / "stores" / "2" / "roster.pdf") + "}");
+                                                  quoted(f.base() / "roster.pdf") + "}");
   EXPECT_TRUE(written.ok) << written.value;
+}
+
+TEST(StoreFiles, NothingIsSavedIntoTheStoresOrBackupFoldersOrAsAFolder) {
+  TwoStores f;
+  ASSERT_EQ(f.text("switch_store_profile", R"({"id":2})"), "null");
+  ASSERT_EQ(f.text("switch_store_profile", R"({"id":1})"), "null");
+  const fs::path stores = f.base() / "stores";
+  // An automatic backup of each store, which the settings list as a restore point.
+  std::vector<fs::path> restore_points;
+  for (const fs::path& folder : {f.base() / "backup", stores / "2" / "backup"}) {
+    for (const auto& entry : fs::directory_iterator(folder)) restore_points.push_back(entry.path());
+  }
+  ASSERT_EQ(restore_points.size(), 2U);
+  fs::create_directory_symlink(stores, f.elsewhere.path() / "stores-link");
+  fs::create_directory(f.elsewhere.path() / "sub");
+
+  std::vector<fs::path> targets = restore_points;
+  for (const fs::path& target : {
+           stores / "3" / "shift.db",              // a store not yet there: its folder must not appear
+           stores / "3.adding" / "roster.pdf",     // a store being added, cleared by the next add
+           stores / "roster.pdf",                  // the stores folder itself
+           stores / "2" / "roster.pdf",            // a store's own folder
+           stores / "2" / "backup" / "mine.pdf",   // a store's backups, under a name of its own
+           f.base() / "backup" / "mine.nmrbk",
+           f.base() / "backup" / "new" / "x.pdf",  // a folder that would be made inside the backups
+           f.elsewhere.path() / "stores-link" / "2" / "roster.pdf",  // through a link
+           f.base() / "backup" / ".." / "stores" / "roster.pdf",     // through ".."
+       }) {
+    targets.push_back(target);
+  }
+  // A target that names a folder by its form, wherever it is.
+  for (const std::string& folder : {(f.elsewhere.path() / "sub").string() + "/", (f.elsewhere.path() / "new").string() + "/",
+                                   (f.elsewhere.path() / "sub" / ".").string(), (f.base() / "stores").string() + "/"}) {
+    targets.emplace_back(folder);
+  }
+  const auto before = disk(f.base());
+  const auto elsewhere = test_support::snapshot(f.elsewhere.path());
+  for (const fs::path& target : targets) {
+    EXPECT_EQ(f.text("make_backup", R"({"path":)" + quoted(target) + "}"), lib::SAVE_HERE) << target;
+    for (const char* kind : {"pdf", "excel", "png"}) {
+      EXPECT_EQ(f.text("export_shift", std::string(R"({"year":2026,"month":10,"kind":")") + kind +
+                                           R"(","path":)" + quoted(target) + "}"),
+                lib::SAVE_HERE)
+          << kind << " " << target;
+    }
+  }
+  EXPECT_EQ(disk(f.base()), before);
+  EXPECT_EQ(test_support::snapshot(f.elsewhere.path()), elsewhere);
+  EXPECT_FALSE(fs::exists(stores / "3"));
 }
 
 TEST(StoreFiles, APathHoldingANulIsNoPlaceToSaveOrOpen) {

@@ -454,6 +454,26 @@ TEST(ExcelWorkbook, StaffRowsFollowThePlanningInputsOrder) {
   EXPECT_EQ(sheet.cell("B5").text, "？");
 }
 
+TEST(ExcelWorkbook, ControlCharactersInNamesAreWrittenAsTheirEscapes) {
+  // A store from before names were refused with them; XML 1.0 cannot hold them even as
+  // references, so the writer spells them the way the spreadsheet programs read back.
+  auto plan = test_support::open_month(2026, 9);
+  test_support::add_free_staff(plan, 1);
+  plan.staff[0].staff.name = "山\x1F田";
+  auto bytes = output::excel::build_with(plan, {}, "本\v店");
+  ASSERT_TRUE(bytes.has_value()) << bytes.error();
+  auto files = unzip(*bytes);
+  const std::string& strings = files["xl/sharedStrings.xml"];
+  EXPECT_NE(strings.find("本_x000B_店"), std::string::npos) << strings;
+  EXPECT_NE(strings.find("山_x001F_田"), std::string::npos) << strings;
+  for (const auto& [name, xml] : files) {
+    for (const char c : xml) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(byte >= 0x20 || c == '\n' || c == '\t' || c == '\r') << name << " byte " << int(byte);
+    }
+  }
+}
+
 // ---- Footer rows --------------------------------------------------------------------------
 
 TEST(ExcelWorkbook, FooterCountsTheRowsDutiesAndTheNeed) {

@@ -93,6 +93,59 @@ TEST(TextTest, ForEachCodePointGivesValuesAndTheirBytes) {
   EXPECT_EQ(joined, text);
 }
 
+TEST(TextTest, ControlCharactersAreFoundByTheLinesATextMayHave) {
+  struct Case {
+    std::string text;
+    bool in_name;  // holds_control with Lines::one
+    bool in_memo;  // holds_control with Lines::many
+  };
+  const Case cases[] = {
+      {.text = "山田", .in_name = false, .in_memo = false},
+      // A line break pasted from a word processor, a form feed, a unit separator.
+      {.text = "山\v田", .in_name = true, .in_memo = true},
+      {.text = "山\f田", .in_name = true, .in_memo = true},
+      {.text = "山田\x1F", .in_name = true, .in_memo = true},
+      // A memo keeps its line breaks and tabs; a name does not.
+      {.text = "残って\r\n対応\tまで", .in_name = true, .in_memo = false},
+      // DEL and the C1 block (NEL here) are control characters too.
+      {.text = "a\x7F", .in_name = true, .in_memo = true},
+      {.text = "a\u0085", .in_name = true, .in_memo = true},
+      {.text = std::string("a\0b", 3), .in_name = true, .in_memo = true},
+      // The ideographic space and the line separator are not.
+      {.text = "山\u3000田\u2028", .in_name = false, .in_memo = false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(util::holds_control(c.text), c.in_name) << c.text;
+    EXPECT_EQ(util::holds_control(c.text, util::Lines::many), c.in_memo) << c.text;
+  }
+  EXPECT_FALSE(util::usable_name(" \u3000"));
+  EXPECT_FALSE(util::usable_name("山\v田"));
+  EXPECT_TRUE(util::usable_name(" 山田 "));
+}
+
+TEST(TextTest, XmlTextEscapesAndLeavesNothingXmlCannotHold) {
+  struct Case {
+    std::string text;
+    std::string kept;     // with Quotes::kept
+    std::string escaped;  // with Quotes::escaped
+  };
+  const Case cases[] = {
+      {.text = "a<&>\"'b", .kept = "a&lt;&amp;&gt;\"'b", .escaped = "a&lt;&amp;&gt;&quot;&apos;b"},
+      // C0 controls XML 1.0 cannot hold even as references: a space keeps the words apart.
+      {.text = "本\v店\f\x1F\x01", .kept = "本 店   ", .escaped = "本 店   "},
+      {.text = std::string("a\0b", 3), .kept = "a b", .escaped = "a b"},
+      // Tab, line feed and carriage return are XML's own.
+      {.text = "a\tb\r\nc", .kept = "a\tb\r\nc", .escaped = "a\tb\r\nc"},
+      // Noncharacters and invalid bytes become the replacement character.
+      {.text = "\uFFFE\xFF" "b\xC3", .kept = "\uFFFD\uFFFDb\uFFFD", .escaped = "\uFFFD\uFFFDb\uFFFD"},
+      {.text = "山田\u3000花子\u2028", .kept = "山田\u3000花子\u2028", .escaped = "山田\u3000花子\u2028"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(util::xml_text(c.text, util::Quotes::kept), c.kept) << c.text;
+    EXPECT_EQ(util::xml_text(c.text, util::Quotes::escaped), c.escaped) << c.text;
+  }
+}
+
 TEST(OsErrorTest, RendersTheCLocaleMessageWithTheNumber) {
   EXPECT_EQ(util::os_error_text(2), "No such file or directory (os error 2)");
   EXPECT_EQ(util::os_error_text(std::error_code(EBUSY, std::system_category())),

@@ -98,14 +98,14 @@ Result<Json> get_store(const Call& c) { return value(db::conditions::get_store(c
 Result<Json> save_store(const Call& c) {
   auto store = pick<db::conditions::Store>(c.args, "store");
   if (!store) return util::fail(std::move(store.error()));
-  if (util::trim(store->name).empty()) return refuse_json(store_name_missing);
+  if (!util::usable_name(store->name)) return refuse_json(store_name_missing);
   return value(db::conditions::save_store(c.store, *store));
 }
 
 // --- Shift patterns -------------------------------------------------------------------------
 
 bool pattern_fits(const db::conditions::PatternInput& p) {
-  return !util::trim(p.name).empty() && p.start_min >= 0 && p.start_min < 1440 && p.end_min > p.start_min &&
+  return util::usable_name(p.name) && p.start_min >= 0 && p.start_min < 1440 && p.end_min > p.start_min &&
          p.end_min <= 2880 && p.break_min >= 0 && p.break_min < p.end_min - p.start_min;
 }
 
@@ -149,7 +149,7 @@ Result<Json> list_roles(const Call& c) { return value(db::staff::list_roles(c.st
 Result<Json> add_role(const Call& c) {
   auto name = pick<std::string>(c.args, "name");
   if (!name) return util::fail(std::move(name.error()));
-  if (util::trim(*name).empty()) return refuse_json(role_name_missing);
+  if (!util::usable_name(*name)) return refuse_json(role_name_missing);
   return value(db::staff::add_role(c.store, *name));
 }
 
@@ -158,7 +158,7 @@ Result<Json> rename_role(const Call& c) {
   if (!id) return util::fail(std::move(id.error()));
   auto name = pick<std::string>(c.args, "name");
   if (!name) return util::fail(std::move(name.error()));
-  if (util::trim(*name).empty()) return refuse_json(role_name_missing);
+  if (!util::usable_name(*name)) return refuse_json(role_name_missing);
   return value(db::staff::rename_role(c.store, *id, *name));
 }
 
@@ -260,6 +260,8 @@ Result<Json> save_calendar_day(const Call& c) {
   if (!db::scheduling::valid_date(*date) || !is_calendar_kind(*kind)) return refuse_json(calendar_refused);
   auto note = pick<std::string>(c.args, "note");
   if (!note) return util::fail(std::move(note.error()));
+  // The day's note is one line on the calendar.
+  if (util::holds_control(*note)) return refuse_json(calendar_refused);
   return value(db::conditions::save_calendar_day(c.store, *date, *kind, *note));
 }
 
@@ -338,7 +340,7 @@ bool people_count(std::int64_t n) { return n >= 0 && n <= most_people; }
 Result<Json> save_coverage_group(const Call& c) {
   auto group = pick<db::CoverageGroupInput>(c.args, "group");
   if (!group) return util::fail(std::move(group.error()));
-  if (util::trim(group->name).empty() || !people_count(group->normal) || !people_count(group->busy) ||
+  if (!util::usable_name(group->name) || !people_count(group->normal) || !people_count(group->busy) ||
       !people_count(group->quiet)) {
     return refuse_json(group_refused);
   }

@@ -13,6 +13,7 @@
 
 #include "company/model/document.hpp"
 #include "company/model/payload.hpp"
+#include "company/model/storage.hpp"
 #include "db/needs.hpp"
 #include "db/sqlite.hpp"
 #include "util/result.hpp"
@@ -75,7 +76,7 @@ inline constexpr std::array<OpInfo, 20> operations = {{
 inline constexpr std::string_view month_refused = "その年月は開けません。「前の月」「次の月」で移動してください。";
 inline constexpr std::string_view not_enabled = "複数店舗の管理を先に開始してください";
 inline constexpr std::string_view revision_missing = "画面を読み直してから操作してください";
-inline constexpr std::string_view revision_stale = "別の操作で内容が変わりました。画面を読み直してください";
+inline constexpr std::string_view revision_stale = storage::stale_text;
 inline constexpr std::string_view op_unknown = "その操作は使用できません";
 inline constexpr std::string_view date_refused = "日付を確認してください";
 

@@ -37,14 +37,15 @@ void unset_wages(db::Staff& staff) {
   staff.allowance.reset();
 }
 
-// A store name the screens accept: something besides white space, and at most 80 characters as sent.
-bool name_fits(std::string_view name) { return !util::trim(name).empty() && util::code_points(name) <= 80; }
+// A store name the screens accept: something besides white space, no control character, and
+// at most 80 characters as sent.
+bool name_fits(std::string_view name) { return util::usable_name(name) && util::code_points(name) <= 80; }
 
 // A person's name: something besides white space, within the staff name bound unless it is
 // the name the document already holds for him (`stored`, none for a new person).
 bool person_name_ok(std::string_view name, const Person* stored) {
   const auto kept = stored != nullptr ? std::optional<std::string_view>(stored->staff.name) : std::nullopt;
-  return !util::trim(name).empty() && db::staff::name_length_ok(name, kept);
+  return !util::trim(name).empty() && db::staff::name_ok(name, kept);
 }
 
 // The smaller of two limits where both are set, else the one that is.

@@ -98,6 +98,9 @@ Result<void> duty(Company& company, const Json& payload, Month month) {
       shaped.locked = duty.locked;
       shaped.late_task = duty.late_task;
       duty = std::move(shaped);
+    } else {
+      // A pattern duty is labelled by its pattern, never by whatever text the call carried.
+      duty.label = stored->label;
     }
   } else {
     duty.label = "個別";

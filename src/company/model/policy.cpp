@@ -5,13 +5,17 @@
 #include "company/model/document.hpp"
 #include "legal/totals.hpp"
 #include "util/numeric.hpp"
+#include "util/text.hpp"
 
 namespace company::policy {
 
 namespace {
 
-// A jinjer number lands in one CSV field of one line: no separator, no line break, and short.
-bool fits_jinjer(std::string_view id) { return id.size() <= 80 && id.find_first_of("\n\r,") == std::string_view::npos; }
+// A jinjer number lands in one CSV field of one line: no separator, no line break or other
+// control character, and short.
+bool fits_jinjer(std::string_view id) {
+  return id.size() <= 80 && id.find(',') == std::string_view::npos && !util::holds_control(id);
+}
 
 }  // namespace
 

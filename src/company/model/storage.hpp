@@ -23,8 +23,9 @@ inline constexpr std::string_view unreadable_text = "複数店舗のデータを
 inline constexpr std::string_view newer_format_text = "このデータは新しい版のネモリカで開いてください";
 
 inline constexpr std::string_view inconsistent_text = "複数店舗のデータに不整合があります。控えから戻してください";
-inline constexpr std::string_view stale_text =
-    "別の操作で内容が変わりました。画面を読み直してから、もう一度操作してください";
+// The one sentence for a document changed since the screen read it, whether the dispatcher or
+// the save finds it out.
+inline constexpr std::string_view stale_text = "別の操作で内容が変わりました。画面を読み直してください";
 
 // How many replaced bodies the history keeps, the newest.
 inline constexpr std::int64_t history_kept = 20;

@@ -185,9 +185,12 @@ Result<void> validate_actuals(const Company& company) {
 
 Result<void> set_actual(Company& company, const ActualDay& day) {
   if (auto r = validate_day(company, day); !r) return r;
-  const bool long_label = std::any_of(day.blocks.begin(), day.blocks.end(),
-                                      [](const WorkBlock& b) { return util::code_points(b.label) > 80; });
-  if (day.blocks.size() > 100 || util::code_points(day.note) > 2000 || long_label) {
+  // A label is one line of a printed day; the memo may run over several.
+  const bool bad_label = std::any_of(day.blocks.begin(), day.blocks.end(), [](const WorkBlock& b) {
+    return util::code_points(b.label) > 80 || util::holds_control(b.label);
+  });
+  if (day.blocks.size() > 100 || util::code_points(day.note) > 2000 ||
+      util::holds_control(day.note, util::Lines::many) || bad_label) {
     return util::fail(std::string(too_much));
   }
   DayBlocks mine;

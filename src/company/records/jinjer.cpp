@@ -302,6 +302,11 @@ Result<std::string> fill(const Company& company, std::int32_t year, std::uint32_
     for (const Person& person : company.people) {
       const auto id = jinjer_id_of.find(person.staff.id);
       if (id == jinjer_id_of.end() || !belongs(person.staff.id)) continue;
+      // A name or number stored with a control character before they were refused would
+      // reach jinjer's importer unseen.
+      if (util::holds_control(id->second) || (header.name_col && util::holds_control(person.staff.name))) {
+        return util::fail(std::string(unusable_character));
+      }
       Row row(width);
       row[header.id_col] = id->second;
       if (header.name_col) row[*header.name_col] = person.staff.name;

@@ -328,21 +328,7 @@ void person(Book& book, const Company& company, std::int32_t year, std::uint32_t
 
 }  // namespace
 
-std::string escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string escape(std::string_view text) { return util::xml_text(text, util::Quotes::escaped); }
 
 Result<std::vector<std::string>> pages(const Company& company, std::int32_t year, std::uint32_t month,
                                        std::string_view kind, std::span<const std::int64_t> store_ids,

@@ -29,7 +29,8 @@ inline constexpr std::string_view unknown_person = "職員を選んでくださ�
                                                      std::string_view kind, std::span<const std::int64_t> store_ids,
                                                      std::optional<std::int64_t> person_id);
 
-// Text for an SVG element or attribute: & < > " ' written as entities.
+// Text for an SVG element or attribute: & < > " ' written as entities, and the characters XML
+// cannot hold made harmless (`util::xml_text`).
 [[nodiscard]] std::string escape(std::string_view text);
 
 }  // namespace company::print

@@ -10,6 +10,7 @@
 #include "lib/first_store.hpp"
 #include "lib/guards.hpp"
 #include "lib/store_files.hpp"
+#include "util/text.hpp"
 
 namespace lib::commands {
 
@@ -105,6 +106,7 @@ Result<db::profiles::Profiles> list_store_profiles(Db& db) {
 }
 
 Result<std::int64_t> create_store_profile(Db& db, const std::string& name) {
+  if (util::holds_control(name)) return util::fail(std::string(db::profiles::bad_name));
   auto lock = db.lock();
   auto first = FirstStore::open(lock);
   if (!first) return util::fail(err(first.error()));

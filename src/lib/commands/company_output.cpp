@@ -1,9 +1,12 @@
 #include "lib/commands/company_output.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -57,10 +60,14 @@ bool ends_in_csv(const std::string& path) {
 }
 
 // The whole file; a failure is the system's, mapped for the user.
-Result<std::string> read_whole(const fs::path& path) {
+// The file's bytes, or none when it holds more than `limit`: the size is asked first, and the
+// reading stops past the limit all the same, for a file that grows while it is read.
+Result<std::optional<std::string>> read_at_most(const fs::path& path, std::uint64_t limit) {
   struct Close {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
+  std::error_code ec;
+  if (const auto size = fs::file_size(path, ec); !ec && size > limit) return std::optional<std::string>();
   errno = 0;
   std::unique_ptr<std::FILE, Close> file(std::fopen(path.c_str(), "rb"));
   if (!file) return util::fail(io_err(std::error_code(errno != 0 ? errno : EIO, std::generic_category())));
@@ -69,10 +76,11 @@ Result<std::string> read_whole(const fs::path& path) {
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
     bytes.append(buffer, got);
+    if (bytes.size() > limit) return std::optional<std::string>();
     if (got < sizeof buffer) break;
   }
   if (std::ferror(file.get())) return util::fail(io_err(std::error_code(errno != 0 ? errno : EIO, std::generic_category())));
-  return bytes;
+  return std::optional<std::string>(std::move(bytes));
 }
 
 }  // namespace
@@ -115,9 +123,10 @@ Result<void> company_jinjer_csv(Db& db, std::int32_t year, std::uint32_t month, 
   if (template_path.empty() || util::holds_nul(template_path) || !fs::is_regular_file(template_path, ec)) {
     return util::fail(std::string(jinjer_no_template));
   }
-  auto bytes = read_whole(template_path);
+  auto bytes = read_at_most(template_path, jinjer_template_max_bytes);
   if (!bytes) return util::fail(std::move(bytes.error()));
-  auto filled = company::jinjer::fill(*doc, year, month, store_id, *bytes);
+  if (!*bytes) return util::fail(std::string(jinjer_template_too_large));
+  auto filled = company::jinjer::fill(*doc, year, month, store_id, **bytes);
   if (!filled) return util::fail(err(filled.error()));
   if (auto written = util::write_file_atomically(path, *filled); !written) return util::fail(io_err(written.error()));
   return {};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/services.hpp"
@@ -18,6 +19,13 @@ namespace lib::commands {
 inline constexpr std::string_view company_off = "複数店舗の管理を開始してください";
 inline constexpr std::string_view jinjer_same_file = "元のテンプレートとは別のCSV保存先を選んでください";
 inline constexpr std::string_view jinjer_no_template = "ジンジャーのCSVテンプレートを選んでください";
+inline constexpr std::string_view jinjer_template_too_large =
+    "CSVテンプレートが大きすぎます。ジンジャー勤怠から取得したCSVを選んでください";
+
+// The largest template read. A month's template holds at most 5,000 people of 31 days, a few
+// megabytes even filled; a file far beyond that is no template, and reading it whole under the
+// lock would stall every other command and take its size in memory several times over.
+inline constexpr std::uint64_t jinjer_template_max_bytes = std::uint64_t{32} << 20;
 
 // The pages as SVG texts, made under the lock from the stored document.
 [[nodiscard]] Result<std::vector<std::string>> company_print(Db& db, std::int32_t year, std::uint32_t month,

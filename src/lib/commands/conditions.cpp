@@ -57,7 +57,7 @@ Result<std::vector<db::conditions::Pattern>> list_patterns(Db& db) {
 }
 
 Result<std::int64_t> save_pattern(Db& db, const db::conditions::PatternInput& pattern) {
-  if (util::trim(pattern.name).empty()) return util::fail(std::string(name_missing));
+  if (!util::usable_name(pattern.name)) return util::fail(std::string(name_missing));
   if (pattern.end_min <= pattern.start_min) return util::fail(std::string(end_not_after_start));
   db::conditions::PatternInput changed = pattern;
   // The difference of two int64 values, one above the other, always fits an unsigned one.
@@ -109,6 +109,8 @@ Result<std::vector<db::conditions::CalendarDay>> list_calendar(Db& db, std::int3
 }
 
 Result<void> save_calendar_day(Db& db, const std::string& date, const std::string& kind, const std::string& note) {
+  // The day's note is one line on the calendar.
+  if (util::holds_control(note)) return refuse(note_refused);
   return guarded(db, [&](db::Connection& conn) { return db::conditions::save_calendar_day(conn, date, kind, note); });
 }
 
@@ -138,7 +140,7 @@ Result<std::vector<db::CoverageGroup>> list_coverage_groups(Db& db) {
 }
 
 Result<std::int64_t> save_coverage_group(Db& db, const db::CoverageGroupInput& group) {
-  if (util::trim(group.name).empty()) return util::fail(std::string(name_missing));
+  if (!util::usable_name(group.name)) return util::fail(std::string(name_missing));
   return guarded(db, [&](db::Connection& conn) { return db::coverage::save_group(conn, group); });
 }
 

@@ -12,6 +12,7 @@
 #include "lib/error_mapper.hpp"
 #include "lib/guards.hpp"
 #include "util/numeric.hpp"
+#include "util/text.hpp"
 
 namespace lib::commands {
 
@@ -38,6 +39,7 @@ Result<void> tidy(db::ActualWork& actual) {
 
 Result<void> set_actual(Db& db, db::ActualWork actual) {
   if (auto ok = tidy(actual); !ok) return ok;
+  if (util::holds_control(actual.note, util::Lines::many)) return refuse(note_refused);
   auto lock = db.lock();
   auto& conn = lock.conn();
   if (auto guard = company_guard(conn); !guard) return guard;

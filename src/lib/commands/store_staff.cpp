@@ -26,7 +26,9 @@ constexpr std::size_t role_name_max = 20;
 Result<std::string> role_name_of(std::string_view typed) {
   const std::string_view name = util::trim(typed);
   if (name.empty()) return util::fail(std::string(name_missing));
-  if (util::code_points(name) > role_name_max) return util::fail(std::string(role_name_too_long));
+  if (util::code_points(name) > role_name_max || util::holds_control(name)) {
+    return util::fail(std::string(role_name_too_long));
+  }
   return std::string(name);
 }
 
@@ -69,6 +71,8 @@ Result<db::conditions::Store> get_store(Db& db) {
 }
 
 Result<void> save_store(Db& db, const db::conditions::Store& store) {
+  // The name heads every page of the roster and names the store in the list.
+  if (util::holds_control(store.name)) return util::fail(std::string(db::profiles::bad_name));
   if (store.open_from && store.open_to && *store.open_to <= *store.open_from) {
     return util::fail(std::string(hours_reversed));
   }
@@ -164,10 +168,10 @@ Result<std::int64_t> save_staff(Db& db, const db::StaffInput& input) {
   if (!checked) return util::fail(std::move(checked.error()));
   auto lock = db.lock();
   if (auto guard = company_guard(lock.conn()); !guard) return util::fail(std::move(guard.error()));
-  if (checked->id && !db::staff::name_length_ok(checked->name, std::nullopt)) {
+  if (checked->id && !db::staff::name_ok(checked->name, std::nullopt)) {
     auto stored = db::staff::staff_name(lock.conn(), *checked->id);
     if (!stored) return util::fail(err(stored.error()));
-    if (!db::staff::name_length_ok(checked->name, *stored)) {
+    if (!db::staff::name_ok(checked->name, *stored)) {
       return util::fail(std::string(db::staff::name_length_refused));
     }
   }

@@ -8,6 +8,7 @@
 #include "company/commands/operations.hpp"
 #include "company/model/payload.hpp"
 #include "company/model/storage.hpp"
+#include "company/model/work.hpp"
 #include "db/scheduling.hpp"
 #include "db/store.hpp"
 #include "test_support/company_fixture.hpp"
@@ -326,6 +327,27 @@ TEST(CompanyPeople, BulkPeopleAddsEveryNameOrNobody) {
   EXPECT_TRUE(copy.conditions_confirmed);
 }
 
+TEST(CompanyPeople, NamesRefuseControlCharactersWithTheirOwnSentences) {
+  Company doc = two_stores();
+  const Company before = doc;
+  // U+000B is what a line break pasted from a word processor becomes.
+  for (const char* name : {"北口\v店", "北口\f店", "北口店\x1F", "北口\n店", "北口\t店", "北口\x7F店"}) {
+    EXPECT_EQ(error_of(cmd::add_store(doc, Json{{"name", name}})), "店舗名は1〜80文字で入力してください") << name;
+    EXPECT_EQ(error_of(cmd::save_person(doc, person_form(doc.people[0], {{"staff", {{"name", name}}}}))),
+              "職員名は1〜80文字で入力してください")
+        << name;
+    // A refused list may have added its first names; the dispatcher keeps none of it.
+    Company tried = doc;
+    EXPECT_EQ(error_of(cmd::bulk_people(tried, Json{{"names", {"山田", name}}, {"storeId", 2}})),
+              "2人目の職員名は1〜80文字で入力してください")
+        << name;
+  }
+  EXPECT_EQ(doc, before);
+  // A name stored with one before is not kept as it is, unlike a long one: it must be typed again.
+  doc.people[0].staff.name = "山\v田";
+  EXPECT_EQ(error_of(cmd::save_person(doc, person_form(doc.people[0], {}))), "職員名は1〜80文字で入力してください");
+}
+
 TEST(CompanyPeople, MergePeopleJoinsRolesKeepsTheLowerLimitAndMovesEverything) {
   Company doc = two_stores();
   Person& keep = doc.people[0];
@@ -473,11 +495,49 @@ TEST(CompanyMonthOps, ActualAndClearActual) {
   EXPECT_TRUE(doc.actual_days->empty());
 }
 
+TEST(CompanyMonthOps, ActualMemosKeepLineBreaksButNoOtherControlCharacter) {
+  Company doc = april();
+  const auto day = [](const char* note) {
+    return Json{{"day", {{"personId", 1}, {"date", "2026-04-02"}, {"blocks", Json::array()}, {"note", note}}}};
+  };
+  for (const char* note : {"残って\v対応", "残って\f対応", "\x1F"}) {
+    EXPECT_EQ(error_of(cmd::actual(doc, day(note))), company::work::too_much) << note;
+  }
+  EXPECT_FALSE(doc.actual_days && !doc.actual_days->empty());
+  ASSERT_TRUE(cmd::actual(doc, day("残って対応\r\n片付け\tまで")).has_value());
+  EXPECT_EQ(doc.actual_days->at(0).note, "残って対応\r\n片付け\tまで");
+}
+
+TEST(CompanyMonthOps, APatternDutyKeepsItsLabelWhateverTheCallSends) {
+  Company doc = april();
+  company::Duty fresh = doc.duties.back();
+  fresh.id = 0;
+  fresh.person_id = 1;
+  fresh.store_id = 1;
+  fresh.date = "2026-04-10";
+  fresh.pattern_id = 1;
+  ASSERT_EQ(error_of(cmd::duty(doc, Json{{"duty", util::json::write(fresh)}}, april_2026)), "(passed)");
+  company::Duty sent = doc.duties.back();
+  const std::string label = sent.label;
+  ASSERT_NE(label, "個別");
+  sent.label = "早\v番";
+  ASSERT_EQ(error_of(cmd::duty(doc, Json{{"duty", util::json::write(sent)}}, april_2026)), "(passed)");
+  EXPECT_EQ(doc.duties.back().label, label);
+}
+
 TEST(CompanyMonthOps, PlanningPolicyIsValidatedAgainstTheDocument) {
   Company doc = april();
   EXPECT_FALSE(cmd::planning_policy(doc, payload(R"({"policy":{"people":[{"personId":77,"grade":"senior",)"
                                                  R"("canClean":false,"canClose":false,"jinjerId":""}]}})"))
                    .has_value());
+  // A jinjer number is one CSV field: no line break or other control character.
+  for (const char* id : {"T\v01", "T01\n", "T\x1F"}) {
+    EXPECT_FALSE(cmd::planning_policy(doc, Json{{"policy",
+                                                 {{"people", {{{"personId", 1}, {"grade", "senior"}, {"canClean", false},
+                                                               {"canClose", false}, {"jinjerId", id}}}}}}})
+                     .has_value())
+        << id;
+  }
   ASSERT_TRUE(cmd::planning_policy(doc, payload(R"({"policy":{"enabled":true,"restDaysPerBlock":2}})")).has_value());
   EXPECT_TRUE(doc.planning_policy.enabled);
   EXPECT_EQ(doc.planning_policy.rest_days_per_block, 2);

@@ -110,6 +110,9 @@ TEST(CompanyConfig, AWritingMethodReplacesTheStoreCopyAndAReadingOneChangesNothi
   const Company after = doc;
   store["name"] = "\xE3\x80\x80 ";
   EXPECT_EQ(error_of(doc, "save_store", {{"store", store}}), "店舗名を入力してください");
+  // A line break pasted from a word processor, which would break every printed page.
+  store["name"] = "本店\v新館";
+  EXPECT_EQ(error_of(doc, "save_store", {{"store", store}}), "店舗名を入力してください");
   EXPECT_EQ(doc, after);
 }
 
@@ -311,6 +314,13 @@ TEST(CompanyConfig, TheScreensOwnChecksComeBeforeTheStore) {
       {"save_coverage_group", coverage("夜", 301, 1, 1), group},
       {"save_coverage_group", coverage("夜", 1, -1, 1), group},
       {"save_coverage_group", coverage("夜", 300, 0, 300), ""},
+      // Control characters in a name or the day's note, which no printed page can hold.
+      {"save_pattern", pattern("夜\v勤", 600, 700, 0), shape},
+      {"save_calendar_day", Json{{"date", "2026-04-01"}, {"kind", "busy"}, {"note", "棚\f卸"}}, calendar},
+      {"save_calendar_day", Json{{"date", "2026-04-01"}, {"kind", "busy"}, {"note", "棚\n卸"}}, calendar},
+      {"save_coverage_group", coverage("夜\x1F", 1, 1, 1), group},
+      {"add_role", Json{{"name", "ホ\vール"}}, "役割名を入力してください"},
+      {"rename_role", Json{{"id", 3}, {"name", "フロ\x1Fア"}}, "役割名を入力してください"},
       {"set_cost_lock", {{"on", false}}, ""},
       {"set_cost_lock", {{"on", true}}, pin},
       {"set_cost_lock", {{"on", true}, {"pin", nullptr}}, pin},

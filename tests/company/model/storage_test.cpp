@@ -170,7 +170,8 @@ TEST(CompanyStorage, SavesRevisionsWithTheReplacedBodiesAsHistory) {
   EXPECT_FALSE(storage::load(conn).value().has_value());
 
   Company doc = test_support::small_company(2, 1);
-  EXPECT_EQ(storage::save(conn, doc, 5, "x").error(), storage::stale_text);
+  // The same words as the dispatcher's refusal of a stale revision: the screen knows one sentence.
+  EXPECT_EQ(storage::save(conn, doc, 5, "x").error(), "別の操作で内容が変わりました。画面を読み直してください");
   ASSERT_TRUE(storage::save(conn, doc, 0, "開始").has_value());
   EXPECT_TRUE(storage::enabled(conn).value());
   EXPECT_EQ(doc.revision, 1);

@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import type { Pattern, PatternInput } from '../api/types';
 import { checkPatternRow } from '../conditions/PatternsCard';
 import { formatMinutes } from '../lib/dates';
+import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
 import styles from './SetupWizard.module.css';
 
@@ -44,8 +45,9 @@ export function PatternRow({ pattern, onSave, onDelete }: PatternRowProps) {
       return;
     }
     setError(null);
-    // A refusal of the core leaves the row as typed; the list is not read again.
-    onSave(result).catch(() => undefined);
+    // A refusal of the core leaves the row as typed, its sentence under it; the list is not
+    // read again.
+    onSave(result).catch((e: unknown) => setError(errorMessage(e)));
   };
 
   const box = (key: keyof PatternTexts, label: string, className: string | undefined) => (

@@ -187,6 +187,18 @@ describe('SetupWizard', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it('shows the core\'s refusal of a pattern row under the row', async () => {
+    store = { ...store, setupStep: 2 };
+    useMonthStore.setState({ store });
+    fake.set('save_pattern', fails('名前を入れてください'));
+    render(<SetupWizard onDone={vi.fn()} onOpenSettings={vi.fn()} />);
+    const name = screen.getByLabelText('早番の名前');
+    // A line break pasted from a word processor arrives as U+000B, which the core refuses.
+    fireEvent.change(name, { target: { value: '早\u000B番' } });
+    fireEvent.blur(name);
+    expect(await screen.findByRole('alert')).toHaveTextContent('名前を入れてください');
+  });
+
   it('ends at the ready step with step 9 stored, making now or later', async () => {
     store = { ...store, name: 'カフェ ひだまり', setupStep: 5 };
     useMonthStore.setState({ store });
