@@ -172,6 +172,8 @@ std::optional<std::uint64_t> declared_length(const httplib::Request& req) {
   return length;
 }
 
+// HTTP's optional white space around a header's value: spaces and tabs only, as the library
+// takes it (util::trim takes all of Unicode's white space).
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -477,9 +479,9 @@ std::size_t connection_capacity() {
 }
 
 // Watches every connection that is not being answered, on one thread: it gathers each request
-// and hands it to a connection thread once it is whole or refused by its head. A connection
-// whose request does not arrive in time is closed. The library calls enqueue() on its listening
-// thread right after accepting; the task it gives runs at once and only registers the socket.
+// and hands it to a connection thread once it is whole, or answers it itself when its head is
+// enough to refuse it. A connection whose request does not arrive in time is closed. The library calls enqueue() on its
+// listening thread right after accepting; the task it gives runs at once and only registers the socket.
 class Intake final : public httplib::TaskQueue {
  public:
   using Screen = std::function<std::optional<Refusal>(const httplib::Request&)>;
@@ -554,7 +556,8 @@ class Intake final : public httplib::TaskQueue {
       }
     }
     if (taken) {
-      // The intake's own thread looks at what it took before it waits again.
+      // From the intake's own thread comes only a refused connection, to be drained: it is
+      // taken up on the next round, within a tenth of a second, with no wake-up to pay for.
       if (std::this_thread::get_id() != watcher_.get_id()) wake();
     } else {
       close(c);

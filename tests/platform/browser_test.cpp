@@ -53,8 +53,9 @@ class RawConnection {
     return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
   }
 
-  // What the server sends until it closes the connection or `limit` passes.
-  std::string receive(std::chrono::milliseconds limit) {
+  // What the server sends until it closes the connection, `limit` passes, or what came ends
+  // with `enough` (when given).
+  std::string receive(std::chrono::milliseconds limit, std::string_view enough = {}) {
     std::string out;
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -69,6 +70,7 @@ class RawConnection {
         break;
       }
       out.append(buffer, static_cast<std::size_t>(n));
+      if (!enough.empty() && out.ends_with(enough)) break;
     }
     return out;
   }
@@ -396,20 +398,23 @@ TEST_F(BrowserServerTest, HalfSentBodiesNeverHoldThePagesCommand) {
     }
   }
 
-  EXPECT_EQ(invoke("storage_info").body, R"({"ok":true,"value":"v14 / staff 0"})");
-  // One more without the token is refused on its head, its body never waited for.
+  const auto all_awaited = [&] {
+    return std::count_if(with_token.begin(), with_token.end(), [](const auto& c) { return c->still_open(); }) ==
+           static_cast<std::ptrdiff_t>(count);
+  };
+  // One more without the token is refused on its head, its body never waited for, and the
+  // page's command is answered: both while every body with the token is still awaited, so
+  // neither waited for one of them to be given up.
   RawConnection late(server.port());
   ASSERT_TRUE(late.send(half_sent(false)));
-  const std::string refusal = late.receive(std::chrono::seconds(3));
+  const std::string refusal = late.receive(std::chrono::seconds(3), "}");
   EXPECT_TRUE(refusal.starts_with("HTTP/1.1 403")) << refusal.substr(0, 200);
   EXPECT_TRUE(refusal.ends_with(R"({"ok":false,"error":"refused: missing or wrong token"})")) << refusal;
-
-  // All that while every body with the token was still awaited: neither the command nor the
-  // refusal waited for one of them to be given up.
-  EXPECT_EQ(std::count_if(with_token.begin(), with_token.end(), [](const auto& c) { return c->still_open(); }),
-            static_cast<std::ptrdiff_t>(count));
+  EXPECT_TRUE(all_awaited());
+  EXPECT_EQ(invoke("storage_info").body, R"({"ok":true,"value":"v14 / staff 0"})");
+  EXPECT_TRUE(all_awaited());
   for (const auto& c : without_token) {
-    const std::string reply = c->receive(std::chrono::seconds(3));
+    const std::string reply = c->receive(std::chrono::seconds(3), "}");
     ASSERT_TRUE(reply.starts_with("HTTP/1.1 403")) << reply.substr(0, 200);
   }
 }
