@@ -160,6 +160,16 @@ std::optional<std::int64_t> count(Connection& conn, std::string_view sql) {
 
 }  // namespace
 
+void clear_stale_partials(const fs::path& folder) { remove_stale_partials(folder); }
+
+fs::path incoming_path(const fs::path& db_path) { return with_extension(db_path, "db.incoming"); }
+
+void clear_replace_leftovers(const fs::path& db_path) {
+  std::error_code ec;
+  const fs::path incoming = incoming_path(db_path);
+  if (fs::is_regular_file(fs::symlink_status(incoming, ec))) fs::remove(incoming, ec);
+}
+
 std::string stamp(Connection& conn) {
   auto text = conn.one<std::optional<std::string>>("SELECT strftime('%Y-%m-%d_%H%M', 'now', 'localtime')");
   if (!text || !*text || (*text)->empty()) return std::string(unknown_stamp);
@@ -347,7 +357,7 @@ void trim_auto(const fs::path& store_folder, unsigned keep, const fs::path& just
 
 Result<void> replace_file(const fs::path& db_path, const fs::path& backup_path) {
   std::error_code ec;
-  const fs::path incoming = with_extension(db_path, "db.incoming");
+  const fs::path incoming = incoming_path(db_path);
   const fs::path side = with_extension(db_path, "db.replacing");
 
   // 1. The new content, complete and on disk, under a name of its own in the same folder.

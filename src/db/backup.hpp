@@ -55,6 +55,11 @@ inline constexpr std::string_view unknown_stamp = "unknown";
 // (without its journals); the caller vouches for its content.
 [[nodiscard]] Result<void> copy_file(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Removes what killed writers of `make` and `copy_file` left in `folder`: copies on their way,
+// and their journals, whose writing process is gone. Our own process writes one copy at a time,
+// under the application lock, so its name is left to the copy about to be written. Never fails.
+void clear_stale_partials(const std::filesystem::path& folder);
+
 // store_folder/"backup"/"auto-{stem}.nmrbk".
 [[nodiscard]] std::filesystem::path auto_path(const std::filesystem::path& store_folder, std::string_view stem);
 
@@ -88,6 +93,13 @@ void trim_auto(const std::filesystem::path& store_folder, unsigned keep, const s
 // names, unchanged, and the error is a file-system error text ("… (os error N)").
 [[nodiscard]] Result<void> replace_file(const std::filesystem::path& db_path,
                                         const std::filesystem::path& backup_path);
+
+// Where `replace_file` puts the new content before it takes the database's name.
+[[nodiscard]] std::filesystem::path incoming_path(const std::filesystem::path& db_path);
+
+// Removes the new content that a `replace_file` killed before its rename left beside the
+// database at `db_path`. Only for a moment when no replacement can be under way. Never fails.
+void clear_replace_leftovers(const std::filesystem::path& db_path);
 
 // One automatic backup in a listing.
 struct BackupFile {

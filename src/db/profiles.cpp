@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "db/backup.hpp"
 #include "db/open.hpp"
@@ -71,6 +72,61 @@ Result<void> finish_building(const fs::path& base, std::int64_t id) {
   std::error_code again;
   if (fs::is_directory(fs::symlink_status(folder, again)) && !fs::exists(fs::symlink_status(building, again))) return {};
   return util::fail(util::os_error_text(ec));
+}
+
+// What `create` tries before it gives up on finding a free number for a new store.
+constexpr int max_skipped = 1000;
+
+// Removes a half-built store folder when it holds nothing but a store database of ours and its
+// journals, which an add killed before its registry commit leaves: nobody could ever open that
+// store (the registry never listed it), so it holds nothing the manager has seen. Anything else
+// in it is left as it is. True when the folder is gone.
+bool clear_building(const fs::path& building) {
+  std::error_code ec;
+  const auto type = fs::symlink_status(building, ec).type();
+  if (type == fs::file_type::not_found) return true;
+  if (type != fs::file_type::directory) return false;
+  std::vector<fs::path> ours;
+  for (fs::directory_iterator it(building, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) return false;
+    const std::string name = it->path().filename().native();
+    if (!is_database_file_name(name, store_file_name)) return false;
+    ours.push_back(it->path());
+  }
+  if (ec) return false;
+  for (const fs::path& file : ours) {
+    fs::remove(file, ec);
+    if (ec) return false;
+  }
+  fs::remove(building, ec);
+  return !ec;
+}
+
+// Whether store `id` can be built: nothing at its folder, and no half-built folder under its
+// building name but one of ours, which goes.
+bool free_for_store(const fs::path& base, std::int64_t id) {
+  std::error_code ec;
+  if (fs::symlink_status(dir(base, id), ec).type() != fs::file_type::not_found) return false;
+  return clear_building(building_dir(base, id));
+}
+
+// The folder of the stores. Anything else that bears its name (a file saved there) is moved
+// aside to the first free "stores-{stamp}" ("-2", "-3", …) rather than deleted.
+Result<void> make_stores_folder(const fs::path& base) {
+  const fs::path stores = base / "stores";
+  std::error_code ec;
+  if (!fs::is_directory(fs::status(stores, ec)) && fs::exists(fs::symlink_status(stores, ec))) {
+    const std::string stem = "stores-" + backup::file_stamp();
+    fs::path aside = base / stem;
+    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = base / (stem + "-" + std::to_string(n));
+    fs::rename(stores, aside, ec);
+    if (ec) return util::fail(util::os_error_text(ec));
+    std::fprintf(stderr, "a file in the way of the stores folder moved aside: %s\n", aside.c_str());
+  }
+  fs::create_directories(stores, ec);
+  if (ec) return util::fail(util::os_error_text(ec));
+  return {};
 }
 
 }  // namespace
@@ -197,29 +253,26 @@ Result<std::int64_t> create(const fs::path& base, Connection& first_store, std::
 
   auto reg = registry(base);
   if (!reg) return util::fail(std::move(reg.error()));
+  if (auto r = make_stores_folder(base); !r) return util::fail(std::move(r.error()));
   auto tx = Transaction::begin(*reg);
   if (!tx) return util::fail(std::move(tx.error()));
   if (auto r = reg->run("INSERT INTO profiles(name) VALUES(?1)", trimmed); !r) return util::fail(std::move(r.error()));
-  const std::int64_t id = reg->last_insert_rowid();
+  std::int64_t id = reg->last_insert_rowid();
 
-  // Something already at the new folder may be a store whose registry row was lost: never
-  // build over it.
-  const fs::path folder = dir(base, id);
-  std::error_code ec;
-  if (fs::symlink_status(folder, ec).type() != fs::file_type::not_found) return util::fail(std::string(folder_taken));
-
-  // A folder under the building name of this id is what an add killed before its registry
-  // commit left. Nobody could ever open that store (the registry never listed it, and no id is
-  // handed out twice while a row holds it), so it holds nothing the manager has seen: it goes.
+  // Something already at a new store's folder, or a half-built folder holding what is not ours,
+  // may be a store whose registry row was lost, or a file the user saved there: never built
+  // over, never deleted. The store takes the next number that is free. Every number above the
+  // row's is free in the registry, which hands out no number below its highest.
+  for (int skipped = 0; !free_for_store(base, id); ++skipped) {
+    if (skipped == max_skipped) return util::fail(std::string(folder_taken));
+    if (auto r = reg->run("UPDATE profiles SET id=id+1 WHERE id=?1", id); !r) return util::fail(std::move(r.error()));
+    ++id;
+  }
   const fs::path building = building_dir(base, id);
-  fs::remove_all(building, ec);
-  if (ec) return util::fail(util::os_error_text(ec));
+  std::error_code ec;
   if (!fs::create_directories(building, ec) && ec) return util::fail(util::os_error_text(ec));
 
-  auto drop_building = [&] {
-    std::error_code ignored;
-    fs::remove_all(building, ignored);
-  };
+  auto drop_building = [&] { (void)clear_building(building); };
   if (auto r = set_up_store(building, first_store, trimmed); !r) {
     drop_building();
     return util::fail(std::move(r.error()));
@@ -228,8 +281,9 @@ Result<std::int64_t> create(const fs::path& base, Connection& first_store, std::
     drop_building();
     return util::fail(std::move(r.error()));
   }
-  // From here the registry lists the store: a move cut short is finished when it is first opened.
-  if (auto r = finish_building(base, id); !r) return util::fail(std::move(r.error()));
+  // From here the registry lists the store, and a move that fails is finished when the store is
+  // first opened, as for an add killed at this point: the store is added either way.
+  if (auto r = finish_building(base, id); !r) std::fprintf(stderr, "new store left to finish: %s\n", r.error().c_str());
   return id;
 }
 

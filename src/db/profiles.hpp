@@ -87,9 +87,11 @@ struct OpenedStore {
 // while the registry row waits in its transaction, and moved to its folder once the row is
 // committed, so a program killed on the way leaves no folder at base/stores/N that would block
 // every later add: the next add of that id clears the half-built folder, and a store already
-// registered is moved into place when it is first opened. Something already at the store's
-// folder itself is never touched (`folder_taken`). The update-check choice is carried over from
-// the first store.
+// registered is moved into place when it is first opened (so is one whose move failed: the add
+// still succeeds). Something already at a store's folder, or a half-built folder holding
+// anything but a store database, is never touched: the store takes the next free number. A file
+// in place of the "stores" folder is moved aside to "stores-{stamp}". The update-check choice is
+// carried over from the first store.
 [[nodiscard]] Result<std::int64_t> create(const std::filesystem::path& base, Connection& first_store,
                                           std::string_view name);
 

@@ -28,6 +28,10 @@ inline constexpr std::string_view PLACE_UNUSABLE = "その場所は、いま使�
 // Another program holds the file.
 inline constexpr std::string_view IN_USE =
     "そのファイルは、いま別のソフトで開かれています。閉じてから、もう一度お試しください。";
+// Another run of this program has the data folder open, and what was asked would replace or set
+// aside a file that it is working on.
+inline constexpr std::string_view FOLDER_IN_USE =
+    "このデータは、いま別のネモリカで開かれています。そちらを閉じてから、もう一度お試しください。";
 // No space left, or the quota is exceeded.
 inline constexpr std::string_view DISK_FULL =
     "パソコンの空き容量が足りません。いらないファイルを消してから、もう一度お試しください。";

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -10,8 +11,10 @@
 #include "db/backup.hpp"
 #include "db/open.hpp"
 #include "db/profiles.hpp"
+#include "db/schema.hpp"
 #include "db/store.hpp"
 #include "lib/error_mapper.hpp"
+#include "util/folder_lock.hpp"
 #include "util/os_error.hpp"
 #include "util/text.hpp"
 
@@ -59,6 +62,34 @@ std::optional<std::string> journal_notice(bool first_kept, bool other_in_use, bo
   return fmt::format(fmt::runtime(other_kept ? JOURNAL_FOLDED_IN_BOTH : JOURNAL_FOLDED_IN_FIRST), name);
 }
 
+// The first store while another process has the folder open: a store that only the recovery
+// could open (a journal without its file, a damaged file) is left as it is, since the other
+// process may be working in it; work goes on in memory, as for a store that cannot be written.
+Result<db::Opened> open_beside_others(const fs::path& base) {
+  const fs::path path = base / db::store_file_name;
+  if (!db::has_lone_journal(path) && !db::look_at(path).damaged) return db::open_or_recover(base);
+  auto memory = db::Connection::open_memory();
+  if (!memory) return util::fail(std::move(memory.error()));
+  (void)db::migrate(*memory);
+  return db::Opened{std::move(*memory), db::OpenOutcome::ReadOnly};
+}
+
+// What a replacement killed part way left in the store folders. It never outlives the command
+// that made it, and no other process has the folder open, so none of it is in use; copies of
+// backups on their way that a killed process left go too.
+void clear_leftovers(const fs::path& base) {
+  std::vector<fs::path> folders{base};
+  std::error_code ec;
+  for (fs::directory_iterator it(base / "stores", ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (it->is_directory(type_ec) && !it->is_symlink(type_ec)) folders.push_back(it->path());
+  }
+  for (const fs::path& folder : folders) {
+    db::backup::clear_replace_leftovers(folder / db::store_file_name);
+    db::backup::clear_stale_partials(folder / "backup");
+  }
+}
+
 }  // namespace
 
 Result<fs::path> default_data_dir() {
@@ -81,7 +112,13 @@ Result<Shared> setup_app(const fs::path& requested) {
   const fs::path base = fs::canonical(written, ec);
   if (ec) return util::fail(util::os_error_text(ec));
 
-  auto [first, outcome, first_kept] = db::open_or_recover(base);
+  // Held alone through the recovery, which may set files aside, when no other process has the
+  // folder open; shared from then on, for as long as the store stays open.
+  util::FolderLock folder = util::FolderLock::take(base);
+  if (folder.alone()) clear_leftovers(base);
+  auto opened = folder.alone() ? db::open_or_recover(base) : open_beside_others(base);
+  if (!opened) return util::fail(std::move(opened.error()));
+  auto& [first, outcome, first_kept] = *opened;
   std::optional<std::string> trouble;
   if (const char* code = trouble_code(outcome)) trouble = code;
   // Changes in a journal were folded into a store: the manager hears of it, and where the store
@@ -94,7 +131,7 @@ Result<Shared> setup_app(const fs::path& requested) {
 
   // A registry that had to be set aside has lost the choice of store: the first store is used,
   // and the user is told as for a chosen store that would not open.
-  if (db::profiles::recover_registry(base) && !trouble) trouble = "store_unavailable";
+  if (folder.alone() && db::profiles::recover_registry(base) && !trouble) trouble = "store_unavailable";
 
   std::optional<db::Connection> other;
   if (trouble) {
@@ -122,8 +159,9 @@ Result<Shared> setup_app(const fs::path& requested) {
   if (auto store = db::conditions::get_store(in_use)) (void)db::profiles::rename_current(base, store->name);
 
   std::optional<std::string> notice = journal_notice(first_kept, other.has_value(), other_kept, first);
-  Shared shared{std::make_unique<Db>(base, std::move(in_use), std::move(notice)), DataRoot{base},
-                Startup{std::move(trouble)}};
+  folder.share();
+  Shared shared{std::make_unique<Db>(base, std::move(in_use), std::move(folder), std::move(notice)),
+                DataRoot{base}, Startup{std::move(trouble)}};
   return shared;
 }
 

@@ -8,6 +8,7 @@
 #include "db/open.hpp"
 #include "db/profiles.hpp"
 #include "util/files.hpp"
+#include "util/folder_lock.hpp"
 
 namespace lib {
 
@@ -29,7 +30,10 @@ fs::path normal(const fs::path& path) {
 
 bool is_kept_name(const Folder& folder, const std::string& name) {
   if (db::is_database_file_name(name, db::store_file_name)) return true;
-  return folder.base && db::is_database_file_name(name, db::profiles::registry_file_name);
+  // A lock file written over would be a new file, which the processes holding the old one never
+  // meet in their locks.
+  return folder.base && (db::is_database_file_name(name, db::profiles::registry_file_name) ||
+                         name == util::FolderLock::file_name);
 }
 
 // Every folder that holds or may come to hold a store's files, normalised.

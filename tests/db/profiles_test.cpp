@@ -7,6 +7,7 @@
 
 #include "db/open.hpp"
 #include "db/setting.hpp"
+#include "test_support/rename_seam.hpp"
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -93,24 +94,81 @@ TEST(Profiles, IdsAreNeverReused) {
   EXPECT_EQ(profiles::create(base.path(), base.first, "四号店"), 4);
 }
 
-TEST(Profiles, ACreateThatCannotFinishLeavesNothingBehind) {
-  Base base;
-  // Something already sits where store 2 would go: it may be a store whose row was lost.
-  fs::create_directories(base.path() / "stores" / "2");
-  test_support::write_bytes(base.path() / "stores" / "2" / "keep.txt", "precious");
-  auto refused = profiles::create(base.path(), base.first, "二号店");
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), profiles::folder_taken);
-  EXPECT_EQ(test_support::read_bytes(base.path() / "stores" / "2" / "keep.txt"), "precious");
-  EXPECT_EQ(profiles::list(base.path())->stores.size(), 1u);
+TEST(Profiles, StraysInTheStoresFolderNeverBlockAnAddAndAreLeftAsTheyAre) {
+  // What may sit where the next store would go: a store whose registry row was lost, a backup
+  // or export saved there, a folder saved into under a half-built store's name.
+  struct Case {
+    const char* stray;
+    void (*leave)(const fs::path& stores);
+  };
+  const Case cases[] = {
+      {"a store with data at stores/2",
+       [](const fs::path& stores) {
+         fs::create_directories(stores / "2" / "backup");
+         auto store = db::open(stores / "2" / "shift.db").value();
+         ASSERT_TRUE(store.run("INSERT INTO staff (name) VALUES (?1)", "佐藤").has_value());
+         test_support::write_bytes(stores / "2" / "backup" / "auto-2026-12-01_0000.nmrbk", "copy");
+       }},
+      {"a folder and a half-built one beside it",
+       [](const fs::path& stores) {
+         fs::create_directories(stores / "2" / "keep");
+         fs::create_directories(stores / "2.adding");
+       }},
+      {"a file saved as stores/2", [](const fs::path& stores) { test_support::write_bytes(stores / "2", "export"); }},
+      {"a file saved into stores/2.adding",
+       [](const fs::path& stores) {
+         fs::create_directories(stores / "2.adding");
+         test_support::write_bytes(stores / "2.adding" / "ネモリカ.nmrbk", "backup");
+       }},
+      {"a store database beside a file saved into stores/2.adding",
+       [](const fs::path& stores) {
+         fs::create_directories(stores / "2.adding");
+         ASSERT_TRUE(db::open(stores / "2.adding" / "shift.db").has_value());
+         test_support::write_bytes(stores / "2.adding" / "roster.pdf", "pdf");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stray);
+    Base base;
+    const fs::path stores = base.path() / "stores";
+    fs::create_directories(stores);
+    c.leave(stores);
+    const auto before = test_support::snapshot(stores);
 
-  // The folder of stores cannot be made: the file system's words come back, and no row.
-  fs::remove_all(base.path() / "stores");
-  test_support::write_bytes(base.path() / "stores", "not a folder");
-  auto failed = profiles::create(base.path(), base.first, "二号店");
-  ASSERT_FALSE(failed.has_value());
-  EXPECT_NE(failed.error().find("(os error "), std::string::npos) << failed.error();
-  EXPECT_EQ(profiles::list(base.path())->stores.size(), 1u);
+    for (const std::int64_t expected : {3, 4}) {
+      auto id = profiles::create(base.path(), base.first, "次の店");
+      ASSERT_TRUE(id.has_value()) << id.error();
+      EXPECT_EQ(*id, expected);
+      EXPECT_TRUE(profiles::open_existing(base.path(), *id).has_value());
+    }
+    // The strays are as they were; only the new stores were added beside them.
+    auto after = test_support::snapshot(stores);
+    std::erase_if(after, [&](const auto& entry) {
+      const std::string top = fs::path(entry.first).begin()->native();
+      return top == "3" || top == "4";
+    });
+    EXPECT_EQ(after, before);
+    const auto listed = profiles::list(base.path());
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->stores.size(), 3u);
+  }
+}
+
+TEST(Profiles, AFileInPlaceOfTheStoresFolderIsMovedAsideNotDeleted) {
+  Base base;
+  test_support::write_bytes(base.path() / "stores", "an export saved as stores");
+  testing::internal::CaptureStderr();
+  auto id = profiles::create(base.path(), base.first, "二号店");
+  (void)testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(id.has_value()) << id.error();
+  EXPECT_EQ(*id, 2);
+  EXPECT_TRUE(profiles::open_existing(base.path(), 2).has_value());
+  int kept = 0;
+  for (const auto& entry : fs::directory_iterator(base.path())) {
+    kept += entry.path().filename().native().starts_with("stores-") &&
+            test_support::read_bytes(entry.path()) == "an export saved as stores";
+  }
+  EXPECT_EQ(kept, 1);
 }
 
 TEST(Profiles, AnAddCutShortNeverBlocksTheNextOne) {
@@ -148,6 +206,26 @@ TEST(Profiles, AnAddCutShortNeverBlocksTheNextOne) {
   }
 }
 
+TEST(Profiles, AMoveThatFailsAfterTheRegistryListsTheStoreStillAddsIt) {
+  Base base;
+  {
+    // The registry has committed the row; the move into place is refused.
+    test_support::RefuseRename refuse(".adding");
+    testing::internal::CaptureStderr();
+    auto id = profiles::create(base.path(), base.first, "二号店");
+    (void)testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(id.has_value()) << id.error();
+    EXPECT_EQ(*id, 2);
+    EXPECT_TRUE(fs::exists(base.path() / "stores" / "2.adding" / "shift.db"));
+  }
+  EXPECT_EQ(profiles::list(base.path())->stores.size(), 2u);
+  // Finished at its first opening, as after an add killed at that moment.
+  auto opened = profiles::open_existing(base.path(), 2);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(opened->one<std::string>("SELECT name FROM store WHERE id = 1"), "二号店");
+  EXPECT_FALSE(fs::exists(base.path() / "stores" / "2.adding"));
+}
+
 TEST(Profiles, AStoreWhoseMoveWasCutShortIsFinishedWhenFirstOpened) {
   Base base;
   ASSERT_EQ(profiles::create(base.path(), base.first, "二号店"), 2);
@@ -163,31 +241,6 @@ TEST(Profiles, AStoreWhoseMoveWasCutShortIsFinishedWhenFirstOpened) {
   EXPECT_EQ(opened->conn.one<std::string>("SELECT name FROM store WHERE id = 1"), "二号店");
   EXPECT_EQ(profiles::active_dir(opened->conn, "/fallback"), base.path() / "stores" / "2");
   EXPECT_FALSE(fs::exists(base.path() / "stores" / "2.adding"));
-}
-
-TEST(Profiles, AStoreFolderWithDataIsNeverRemovedByAnAdd) {
-  // A store at the next id's folder that the registry does not list (its row lost): whether or
-  // not a half-built folder sits beside it, the add is refused and nothing of it changes.
-  for (const bool building_too : {false, true}) {
-    SCOPED_TRACE(building_too);
-    Base base;
-    const fs::path folder = base.path() / "stores" / "2";
-    fs::create_directories(folder);
-    {
-      auto store = db::open(folder / "shift.db").value();
-      ASSERT_TRUE(store.run("INSERT INTO staff (name) VALUES (?1)", "佐藤").has_value());
-    }
-    fs::create_directories(folder / "backup");
-    test_support::write_bytes(folder / "backup" / "auto-2026-12-01_0000.nmrbk", "copy");
-    if (building_too) fs::create_directories(base.path() / "stores" / "2.adding");
-    const auto before = test_support::snapshot(folder);
-
-    auto refused = profiles::create(base.path(), base.first, "二号店");
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), profiles::folder_taken);
-    EXPECT_EQ(test_support::snapshot(folder), before);
-    EXPECT_EQ(profiles::list(base.path())->stores.size(), 1u);
-  }
 }
 
 TEST(Profiles, ARegistryJournalWithoutItsFileIsSetAsideNotDeleted) {

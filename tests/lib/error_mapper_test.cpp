@@ -51,6 +51,8 @@ TEST(ErrorMapperTest, ErrMapsEveryTextToOneSentence) {
       // --- Japanese texts ---
       // Our own sentence passes unchanged, blanks at both ends included.
       {.text = "  その日は休みの希望が出ています。\u3000", .expected = SAME},
+      // The refusal of a replacement while another run has the data open reaches the user as it is.
+      {.text = std::string(FOLDER_IN_USE), .expected = SAME},
       // The full-width slash is not a path separator.
       {.text = "2026／4／1 は定休日", .expected = SAME},
       // Range ends: U+30FF, U+3040, U+4E00, U+9FFF.

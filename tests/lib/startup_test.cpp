@@ -12,6 +12,7 @@
 #include "test_support/app_fixture.hpp"
 #include "test_support/store_fixture.hpp"
 #include "test_support/temp_dir.hpp"
+#include "util/folder_lock.hpp"
 
 namespace lib_startup_test {
 
@@ -294,3 +295,79 @@ TEST(Startup, CompanyModeKeepsTheFirstStoreWhateverWasChosen) {
 }
 
 }  // namespace lib_startup_test
+
+namespace lib_startup_leftovers_test {
+
+namespace fs = std::filesystem;
+using test_support::AppFixture;
+
+// A process number that no running process has (above the kernel's largest).
+constexpr const char* gone_writer = "2147483646";
+
+TEST(Startup, WhatKilledCommandsLeftIsClearedAtTheNextStartAndNeverListedMeanwhile) {
+  test_support::TempDir dir;
+  const fs::path base = dir.path();
+  {
+    AppFixture f(base);
+    ASSERT_EQ(f.text("create_store_profile", R"({"name":"二号店"})"), "2");
+  }
+  // A company start killed while it copied a store, a restore killed before its rename.
+  std::vector<fs::path> left;
+  for (const fs::path& folder : {base, base / "stores" / "2"}) {
+    const std::string partial =
+        std::string("auto-2026-12-18_0200-before-company.nmrbk.nemorika-") + gone_writer + ".partial";
+    fs::create_directories(folder / "backup");
+    for (const std::string& name : {partial, partial + "-journal"}) {
+      test_support::write_bytes(folder / "backup" / name, "half a copy");
+      left.push_back(folder / "backup" / name);
+    }
+    test_support::write_bytes(folder / "shift.db.incoming", "half a restore");
+    left.push_back(folder / "shift.db.incoming");
+  }
+
+  {
+    // While another process has the folder open a replacement may be under way: its incoming
+    // file stays; but none of it is ever listed as a backup.
+    auto other = util::FolderLock::take(base);
+    other.share();
+    AppFixture f(base);
+    EXPECT_TRUE(fs::exists(base / "shift.db.incoming"));
+    const auto listed = f.call("list_auto_backups");
+    ASSERT_TRUE(listed.ok);
+    for (const auto& backup : listed.value) {
+      EXPECT_EQ(backup["path"].get<std::string>().find(".partial"), std::string::npos) << backup["path"];
+    }
+  }
+
+  AppFixture f(base);
+  for (const fs::path& path : left) EXPECT_FALSE(fs::exists(path)) << path;
+  // The stores and their real copies are all there.
+  EXPECT_EQ(f.text("storage_info"), "\"v" + std::to_string(db::current_version) + " / staff 0\"");
+  EXPECT_EQ(f.text("switch_store_profile", R"({"id":2})"), "null");
+  const auto listed = f.call("list_auto_backups");
+  ASSERT_TRUE(listed.ok);
+  EXPECT_EQ(listed.value.size(), 1u);
+}
+
+TEST(Startup, AStoreFileReplacedByAProgramThatHeldNoLockIsOpenedAgainBeforeTheNextWrite) {
+  test_support::TempDir dir;
+  const fs::path copy = dir.path() / "copy.nmrbk";
+  AppFixture f;
+  ASSERT_EQ(f.text("add_role", R"({"name":"前からある"})").empty(), false);
+  {
+    auto lock = f.shared.db->lock();
+    ASSERT_TRUE(db::backup::make(lock.conn(), copy).has_value());
+  }
+  // What another program replaces under our feet, as a program of an older version would.
+  ASSERT_TRUE(db::backup::replace_file(f.base() / "shift.db", copy).has_value());
+
+  const auto added = f.call("add_role", R"({"name":"後で足す"})");
+  ASSERT_TRUE(added.ok) << added.value;
+  f.shared.db.reset();
+  auto conn = db::open(f.base() / "shift.db");
+  ASSERT_TRUE(conn.has_value());
+  const auto names = test_support::query_rows(*conn, "SELECT name FROM role WHERE name IN ('前からある','後で足す') ORDER BY id");
+  EXPECT_EQ(names, (std::vector<std::string>{"前からある", "後で足す"}));
+}
+
+}  // namespace lib_startup_leftovers_test

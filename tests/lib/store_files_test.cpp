@@ -80,7 +80,7 @@ TEST(StoreFiles, NoCommandWritesOverAnyStoresFilesByAnyName) {
   for (const char* name : {"shift.db-wal", "shift.db-journal", "stores.sqlite", "stores.sqlite-journal",
                            "shift-よめませんでした-2026-10-01_0900.db",
                            "shift-よめませんでした-2026-10-01_0900.db-wal",
-                           "stores-よめませんでした-2026-10-01_0900.sqlite"}) {
+                           "stores-よめませんでした-2026-10-01_0900.sqlite", "nemorika.lock"}) {
     onto_first.push_back(f.base() / name);
   }
   auto before = disk(f.base());

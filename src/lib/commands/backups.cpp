@@ -67,6 +67,9 @@ Result<void> restore_backup(Db& db, const DataRoot& root, const std::string& pat
   if (verdict.kind != db::backup::check_ok) return util::fail(verdict.kind);
 
   auto lock = db.lock();
+  // Another process writing to the file about to be replaced would go on writing to the old one.
+  auto owned = lock.own_folder();
+  if (!owned) return util::fail(std::move(owned.error()));
   const fs::path folder = store_folder(lock.conn(), root.base);
   const fs::path db_path = folder / db::store_file_name;
   const fs::path before = db::backup::next_auto_path(folder, db::backup::stamp(lock.conn()) + "-before-restore");

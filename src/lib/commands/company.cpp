@@ -21,6 +21,10 @@ Result<company::Status> company_status(Db& db) {
 
 Result<void> company_enable(Db& db) {
   auto lock = db.lock();
+  // From here the stores' own files are left behind: another process still working in one of
+  // them would write where company mode never looks.
+  auto owned = lock.own_folder();
+  if (!owned) return util::fail(std::move(owned.error()));
   auto first = FirstStore::open(lock);
   if (!first) return util::fail(err(first.error()));
   if (auto started = company::start(first->conn(), lock.base()); !started) {
