@@ -222,7 +222,7 @@ TEST(Profiles, AMoveThatFailsAfterTheRegistryListsTheStoreStillAddsIt) {
   // Finished at its first opening, as after an add killed at that moment.
   auto opened = profiles::open_existing(base.path(), 2);
   ASSERT_TRUE(opened.has_value()) << opened.error();
-  EXPECT_EQ(opened->one<std::string>("SELECT name FROM store WHERE id = 1"), "二号店");
+  EXPECT_EQ(opened->conn.one<std::string>("SELECT name FROM store WHERE id = 1"), "二号店");
   EXPECT_FALSE(fs::exists(base.path() / "stores" / "2.adding"));
 }
 
