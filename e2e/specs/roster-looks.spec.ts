@@ -1,9 +1,11 @@
-// The roster screen at the program's own size: a legend longer than its one-line bar, and a cell
-// popover near the bottom edge while the change toast floats there.
+// The roster screen at the program's own size: a legend longer than its one-line bar, a full
+// toolbar, the wishes dialog's two modes, and a cell popover near the bottom edge while the change
+// toast floats there.
 
-import type { Locator } from '@playwright/test';
+import type { Locator, Page } from '@playwright/test';
 
 import { expect, test } from '../harness/fixtures';
+import type { BrowserFace } from '../harness/program';
 import { RosterPage } from '../pages/roster-page';
 import { isoDate, patternDuty, seedShop, shownMonth } from '../harness/seed';
 
@@ -34,13 +36,17 @@ async function shownItems(legend: Locator, more: Locator): Promise<string[]> {
   return shown;
 }
 
-test('the legend shows whole items a page at a time, turned by mouse and keyboard', async ({ nemorika, page }) => {
-  const face = await nemorika.start();
+// The roster screen of a shop of three with one duty made: the month has a roster.
+async function openWithRoster(face: BrowserFace, page: Page): Promise<RosterPage> {
   const shop = await seedShop(face, 3);
-  // With a roster the planned cost takes its place on the right, leaving the legend less room.
   const { year, month } = shownMonth();
   await face.invoke('set_assignment', { assignment: patternDuty(shop.staffIds[0]!, isoDate(year, month, 2), shop.pattern('早番').id) });
-  const roster = await new RosterPage(page, face).open();
+  return new RosterPage(page, face).open();
+}
+
+test('the legend shows whole items a page at a time, turned by mouse and keyboard', async ({ nemorika, page }) => {
+  // With a roster the planned cost takes its place on the right, leaving the legend less room.
+  const roster = await openWithRoster(await nemorika.start(), page);
 
   const legend = page.getByRole('list', { name: '色の説明' });
   const more = roster.screen.button('色の説明の続きを見る');
@@ -133,12 +139,8 @@ test('a popover opened near the bottom keeps its buttons clear of the change toa
 });
 
 test('the toolbar keeps one row with room to spare at the window’s width', async ({ nemorika, page }) => {
-  const face = await nemorika.start();
-  const shop = await seedShop(face, 3);
   // A roster brings the concerns' button in.
-  const { year, month } = shownMonth();
-  await face.invoke('set_assignment', { assignment: patternDuty(shop.staffIds[0]!, isoDate(year, month, 2), shop.pattern('早番').id) });
-  const roster = await new RosterPage(page, face).open();
+  const roster = await openWithRoster(await nemorika.start(), page);
   const save = roster.screen.button('保存・印刷する');
   await expect(roster.screen.button('↩ 作る前に戻す')).toBeVisible();
   await expect(page.getByRole('button', { name: /気になるところ/ })).toBeVisible();
