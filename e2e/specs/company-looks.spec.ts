@@ -3,6 +3,7 @@
 import { expect, test } from '../harness/fixtures';
 import { companyOp, seedCompany } from '../harness/company-seed';
 import { CompanyPage } from '../pages/company-page';
+import { CompanyPeoplePage } from '../pages/company-people-page';
 
 test('a locked early duty breaks its label between words only', async ({ nemorika, page }) => {
   const face = await nemorika.start();
@@ -57,4 +58,98 @@ test('a store’s section bar keeps its name in sight while the month scrolls si
     return text.left >= box.left && text.right <= box.right;
   });
   expect(inside).toBe(true);
+});
+
+test('the person view keeps a store’s name whole in every duty', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  const snap = await seedCompany(face, { peoplePerStore: 2, stores: ['喫茶ねむの木', '駅前店'], generate: true });
+  const company = new CompanyPage(page, face);
+  await company.open();
+  await company.openView('職員別のシフト');
+  const names = page.getByRole('table').getByText('喫茶ねむの木', { exact: true });
+  await expect(names.first()).toBeVisible();
+  expect(snap.duties.length).toBeGreaterThan(0);
+  // A name on one line has all its characters on one line box.
+  const lines = await names.evaluateAll((all) =>
+    all.map((el) => {
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      return new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size;
+    }),
+  );
+  expect(lines.length).toBeGreaterThan(0);
+  expect(new Set(lines)).toEqual(new Set([1]));
+});
+
+test('the store conditions stand in one column and scroll as one', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  await seedCompany(face, { peoplePerStore: 1 });
+  const company = new CompanyPage(page, face);
+  await company.open();
+  await company.openView('店舗の条件');
+  const choice = page.getByRole('combobox', { name: '設定する店舗', exact: true });
+  await expect(choice).toBeVisible();
+  // The store choice and the conditions' own cards are in.
+  await expect(page.locator('main section').nth(3)).toBeVisible();
+  // Every card of the tab, the store choice's included, has one width.
+  const widths = await page.locator('main section').evaluateAll((all) =>
+    all.filter((s) => s.parentElement?.closest('section') === null).map((s) => Math.round(s.getBoundingClientRect().width)),
+  );
+  expect(widths.length).toBeGreaterThan(3);
+  expect(new Set(widths).size).toBe(1);
+  // One scroller only: no area inside another that scrolls too.
+  const scrollers = await page.locator('main').evaluate((main) => {
+    const all = [main, ...Array.from(main.querySelectorAll('*'))];
+    return all.filter((el) => {
+      const style = getComputedStyle(el);
+      return /(auto|scroll)/.test(style.overflowY) && el.scrollHeight > el.clientHeight + 1;
+    }).length;
+  });
+  expect(scrollers).toBe(1);
+});
+
+test('each company tab opens at its top', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  await seedCompany(face, { peoplePerStore: 8, generate: true });
+  const company = new CompanyPage(page, face);
+  await company.open();
+  await company.openView('職員別のシフト');
+  await expect(page.getByRole('heading', { level: 2 }).first()).toBeVisible();
+  const main = page.locator('main');
+  await main.evaluate((el) => (el.scrollTop = el.scrollHeight));
+  await expect.poll(() => main.evaluate((el) => el.scrollTop)).toBeGreaterThan(100);
+  // The store view is as tall: kept, the scroll would show its foot.
+  await company.openView('店舗のシフト');
+  await expect(page.getByRole('heading', { level: 2 }).first()).toBeVisible();
+  await expect.poll(() => main.evaluate((el) => el.scrollTop)).toBe(0);
+  await expect(page.getByRole('heading', { level: 2 }).first()).toBeInViewport();
+});
+
+test('the person editor keeps its fields inside the dialog, long names to choose from included', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  let snap = await seedCompany(face, { peoplePerStore: 1, stores: ['本店', '駅前店'] });
+  // The copy choice lists every person with a home store: a long name makes that choice wide.
+  snap = await companyOp(face, snap, 'bulk_people', {
+    names: ['長い名前の職員さんの登録をここに入れておきますとこの欄の幅がとても広くなります'],
+    storeId: snap.stores[0]!.id,
+    templateId: null,
+  });
+  const people = new CompanyPeoplePage(page, face);
+  await people.open();
+  await people.openPeople();
+  const editor = await people.editPerson(snap.people[0]!.staff.name);
+  await expect(editor.getByRole('textbox').first()).toBeVisible();
+  for (const fold of await editor.locator('details').all()) await fold.evaluate((el) => el.setAttribute('open', ''));
+  const wide = await editor.evaluate((dialog) =>
+    [dialog, ...Array.from(dialog.querySelectorAll('*'))]
+      .filter((el) => /(auto|scroll)/.test(getComputedStyle(el).overflowX) && el.scrollWidth > el.clientWidth + 1)
+      .map((el) => `${el.tagName} ${el.scrollWidth} > ${el.clientWidth}`),
+  );
+  expect(wide).toEqual([]);
+  const box = (await editor.boundingBox())!;
+  for (const field of await editor.locator('input, select').all()) {
+    if (!(await field.isVisible())) continue;
+    const own = (await field.boundingBox())!;
+    expect(own.x + own.width).toBeLessThanOrEqual(box.x + box.width);
+  }
 });

@@ -9,7 +9,7 @@ import { UpdateServer } from '../harness/update-server';
 import { ConditionsPage } from '../pages/conditions-page';
 import { ShellPage } from '../pages/shell-page';
 import { SettingsPage } from '../pages/settings-page';
-import { finishSetup } from '../harness/seed';
+import { finishSetup, seedShop } from '../harness/seed';
 
 test('a PIN of two characters is refused and one of four is saved', async ({ nemorika, page }) => {
   const face = await nemorika.start();
@@ -193,4 +193,23 @@ test.describe('the update run at start, against a local update server', () => {
     await expect(shell.updateOverlay).toHaveCount(0);
     await expect(shell.updateBanner).toContainText('新しい版があります（9.9.9）。');
   });
+});
+
+test('the labour-law fields stand in one column, whatever the length of their labels', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  await seedShop(face, 1);
+  const settings = new SettingsPage(page, face);
+  await settings.open();
+  await settings.openSettings();
+  // The agreement's details bring the indented fields in.
+  const agreement = page.getByRole('checkbox', { name: '時間外の勤務についての届出（36協定）を出している' });
+  await agreement.check();
+  const long = page.getByRole('textbox', { name: '時間外（ひと月の割増が変わる時間を超えたぶん）', exact: true });
+  await expect(long).toBeVisible();
+  const card = page.getByRole('region', { name: '働き方の決まりごと' });
+  const lefts = new Set<number>();
+  for (const field of await card.getByRole('textbox').all()) {
+    if (await field.isVisible()) lefts.add(Math.round((await field.boundingBox())!.x));
+  }
+  expect(lefts.size).toBe(1);
 });

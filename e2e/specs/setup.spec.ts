@@ -99,3 +99,19 @@ test('a pattern name pasted with a line break is refused under its row, and noth
   await testInfo.attach('refused', { path: await setup.screen.screenshot(testInfo, 'setup-pattern-refused'), contentType: 'image/png' });
   expect(await face.invoke('list_patterns')).toEqual(before);
 });
+
+test('a pattern row’s error leaves the columns of step 2 as they were', async ({ nemorika, page }) => {
+  const face = await nemorika.start();
+  const setup = await new SetupPage(page, face).open();
+  await setup.nameStore('カフェ');
+  await setup.next();
+  await expect(setup.counter()).toHaveText('2 / 4');
+  const widths = () => page.locator('thead th').evaluateAll((all) => all.map((th) => Math.round(th.getBoundingClientRect().width)));
+  const start = page.getByRole('textbox', { name: /のはじまり$/ }).first();
+  await expect(start).toBeVisible();
+  const before = await widths();
+  await start.fill('99:99');
+  await start.blur();
+  await expect(page.getByRole('alert')).toBeVisible();
+  expect(await widths()).toEqual(before);
+});

@@ -83,6 +83,11 @@ export function CompanyScreen() {
     setFlags((before) => (before[key] === on ? before : { ...before, [key]: on }));
   }, []);
   const [dialog, setDialog] = useState<OpenDialog | null>(null);
+  // Each tab opens at its top, its heading in sight, not where the tab before was scrolled to.
+  const body = useRef<HTMLElement>(null);
+  useLayoutEffect(() => {
+    if (body.current) body.current.scrollTop = 0;
+  }, [tab]);
   // Loads and operations may overlap (a reload on a tab switch while the first one runs): busy
   // lasts until the last of them ends.
   const running = useRef(0);
@@ -299,7 +304,7 @@ export function CompanyScreen() {
         )}
       </div>
 
-      <main className={styles.body}>
+      <main ref={body} className={styles.body}>
         {error !== '' && (
           <p className={styles.error} role="alert">
             {error}

@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import type { Id, StoreView } from '../api/types';
 import { Button } from '../components/Button';
 import { ConditionsScreen } from '../conditions/ConditionsScreen';
+import conditionsLook from '../conditions/ConditionsScreen.module.css';
 import { texts } from '../lib/texts';
 import { Card } from '../settings/Card';
 import { useMonthStore } from '../state/monthStore';
@@ -38,19 +39,24 @@ export function ConditionsTab({ stores, storeId, busy, onChooseStore, onAddStore
     };
   }, [storeId, year, month]);
 
-  return (
-    <div className={styles.tabColumn}>
-      <div className={styles.narrow}>
-        <Card title={t.configStoreCard}>
-          <div className={styles.row}>
-            <StoreChoice label={t.configStoreCard} showLabel={false} stores={stores} value={storeId} disabled={busy} onChoose={onChooseStore} />
-            <Button disabled={busy} onClick={onAddStore}>
-              {t.copyStore}
-            </Button>
-          </div>
-        </Card>
+  const choice = (
+    <Card title={t.configStoreCard}>
+      <div className={styles.row}>
+        <StoreChoice label={t.configStoreCard} showLabel={false} stores={stores} value={storeId} disabled={busy} onChoose={onChooseStore} />
+        <Button disabled={busy} onClick={onAddStore}>
+          {t.copyStore}
+        </Button>
       </div>
-      {ready ? <ConditionsScreen key={storeId} /> : <p className={styles.waiting}>{t.conditionsLoading}</p>}
+    </Card>
+  );
+  // The choice heads the conditions' own column, as wide as their cards and scrolled with them.
+  if (ready) return <ConditionsScreen key={storeId} head={choice} />;
+  return (
+    <div className={conditionsLook.page}>
+      <div className={conditionsLook.column}>
+        {choice}
+        <p className={styles.waiting}>{t.conditionsLoading}</p>
+      </div>
     </div>
   );
 }

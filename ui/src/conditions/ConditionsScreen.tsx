@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Button } from '../components/Button';
 import { liftAboveToast, Toast } from '../components/Toast';
 import { texts } from '../lib/texts';
@@ -15,8 +15,9 @@ import { StoreCard } from './StoreCard';
 const toastMs = 1600;
 
 // The tab "シフトの条件": everything a roster is made from, one card per kind of condition, each
-// saving on its own.
-export function ConditionsScreen() {
+// saving on its own. `head` is a card placed first in the same column and scroll, as the company
+// screen's choice of store.
+export function ConditionsScreen({ head }: { head?: ReactNode }) {
   const store = useMonthStore((s) => s.store);
   const error = useMonthStore((s) => s.error);
   // A new number restarts the toast's time even when its text is the same.
@@ -30,9 +31,10 @@ export function ConditionsScreen() {
   }, []);
 
   if (!store) {
-    if (!error) return <div className={styles.page} />;
+    if (!error) return <div className={styles.page}>{head && <div className={styles.column}>{head}</div>}</div>;
     return (
       <div className={styles.page}>
+        {head && <div className={styles.column}>{head}</div>}
         <section className={styles.failed} role="alert">
           <h2 className={styles.failedTitle}>{texts.loadFailed.title}</h2>
           <p>{texts.loadFailed.body}</p>
@@ -58,6 +60,7 @@ export function ConditionsScreen() {
       onFocusCapture={(event) => (used.current = event.target)}
     >
       <div className={styles.column}>
+        {head}
         <p className={styles.intro}>{texts.conditions.intro}</p>
         <StoreCard onSaved={saved} />
         <PatternsCard onSaved={saved} />

@@ -555,8 +555,8 @@ export const texts = {
     nightNextDay: '（終わりが始まりより前なら、翌日として数えます）',
     aboutTitle: 'このソフトについて',
     aboutBody: '',
-    aboutSupport: (url: string) =>
-      url === '' ? '困ったときは、作り手のサポートのページをご覧ください。' : `困ったときは、サポートのページ（${url}）をご覧ください。`,
+    // A build without the address says nothing of the page rather than send the user to one it cannot name.
+    aboutSupport: (url: string) => (url === '' ? '' : `困ったときは、サポートのページ（${url}）をご覧ください。`),
     aboutDisclaimer:
       'このソフトは、シフトを作り、勤務を確かめるための道具です。働き方についてのお知らせと人件費のめやすは、見落としを減らすためのもので、決まりを守れていることや、金額が合っていることを保証するものではありません。最後は、お店の決まりとご自身の判断でお確かめください。',
     aboutFont: '画面の文字には Noto Sans JP を使っています（SIL Open Font License 1.1）。',

@@ -6,7 +6,7 @@ import { useMonthStore } from '../state/monthStore';
 import { useRosterStore } from '../state/rosterStore';
 import { installFakeBridge } from '../test/fakeBridge';
 import { RosterToolbar, type RosterToolbarProps } from './RosterToolbar';
-import { StatusBar } from './StatusBar';
+import { legendPages, StatusBar } from './StatusBar';
 
 const pattern = (id: number, name: string, startMin: number, endMin: number): Pattern => ({
   id,
@@ -114,46 +114,87 @@ describe('StatusBar', () => {
     expect(onCost).toHaveBeenCalledTimes(1);
   });
 
+  // Each legend item 600 px wide in a legend area of 1000: one item fits, two do not.
+  const sizes = (itemWidth: () => number) => {
+    const widths = vi.spyOn(HTMLElement.prototype, 'offsetWidth', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.tagName === 'LI' ? itemWidth() : 60;
+    });
+    const room = vi.spyOn(Element.prototype, 'clientWidth', 'get').mockReturnValue(1000);
+    return { room, restore: () => (widths.mockRestore(), room.mockRestore()) };
+  };
+
   it('measures its legend at the frame after its items change, never at a drawing of the bar', async () => {
-    useMonthStore.setState({ patterns: [pattern(1, '早番', 540, 1020)] });
-    // The legend holds more than it shows once a second pattern is in.
-    const reads = vi.spyOn(Element.prototype, 'scrollWidth', 'get').mockImplementation(() => useMonthStore.getState().patterns.length * 600);
-    const clientWidth = vi.spyOn(Element.prototype, 'clientWidth', 'get').mockReturnValue(1000);
+    useMonthStore.setState({ patterns: [] });
+    const { room, restore } = sizes(() => (useMonthStore.getState().patterns.length > 0 ? 600 : 100));
     try {
       const { rerender } = render(<StatusBar hasRoster cost="loading" costLocked={false} onCost={vi.fn()} />);
-      await waitFor(() => expect(reads).toHaveBeenCalled());
+      await waitFor(() => expect(room).toHaveBeenCalled());
       expect(screen.queryByRole('button', { name: '色の説明の続きを見る' })).not.toBeInTheDocument();
-      const first = reads.mock.calls.length;
+      const first = room.mock.calls.length;
       for (const cost of [100, 200, 300]) rerender(<StatusBar hasRoster cost={cost} costLocked={false} onCost={vi.fn()} />);
-      act(() => useMonthStore.setState({ patterns: [pattern(1, '早番', 540, 1020), pattern(2, '遅番', 840, 1320)] }));
+      act(() => useMonthStore.setState({ patterns: [pattern(1, '早番', 540, 1020)] }));
       // Not read in the drawing that brought the new items in: that would lay the page out there and then.
-      expect(reads.mock.calls.length).toBe(first);
+      expect(room.mock.calls.length).toBe(first);
       expect(await screen.findByRole('button', { name: '色の説明の続きを見る' })).toBeInTheDocument();
-      expect(reads.mock.calls.length).toBe(first + 1);
+      expect(room.mock.calls.length).toBe(first + 1);
     } finally {
-      reads.mockRestore();
-      clientWidth.mockRestore();
+      restore();
     }
   });
 
   it('measures its legend again once the typeface has arrived', async () => {
-    useMonthStore.setState({ patterns: [pattern(1, '早番', 540, 1020)] });
+    useMonthStore.setState({ patterns: [] });
     const fonts = new EventTarget();
     Object.defineProperty(document, 'fonts', { value: fonts, configurable: true });
-    let wide = 800;
-    const reads = vi.spyOn(Element.prototype, 'scrollWidth', 'get').mockImplementation(() => wide);
-    const clientWidth = vi.spyOn(Element.prototype, 'clientWidth', 'get').mockReturnValue(1000);
+    let wide = 100;
+    const { room, restore } = sizes(() => wide);
     try {
       render(<StatusBar hasRoster cost="loading" costLocked={false} onCost={vi.fn()} />);
-      await waitFor(() => expect(reads).toHaveBeenCalled());
+      await waitFor(() => expect(room).toHaveBeenCalled());
       expect(screen.queryByRole('button', { name: '色の説明の続きを見る' })).not.toBeInTheDocument();
-      wide = 1200;
+      wide = 600;
       act(() => void fonts.dispatchEvent(new Event('loadingdone')));
       expect(screen.getByRole('button', { name: '色の説明の続きを見る' })).toBeInTheDocument();
     } finally {
-      reads.mockRestore();
-      clientWidth.mockRestore();
+      restore();
       delete (document as { fonts?: unknown }).fonts;
     }
+  });
+
+  it('shows one page of whole items at a time, turned by its button, the wheel and the keys', async () => {
+    useMonthStore.setState({ patterns: [pattern(1, '早番', 540, 1020)] });
+    const { restore } = sizes(() => 600);
+    try {
+      render(<StatusBar hasRoster cost="loading" costLocked={false} onCost={vi.fn()} />);
+      const shown = () => screen.getAllByRole('listitem').filter((item) => !item.className.includes('away')).map((item) => item.textContent);
+      const more = await screen.findByRole('button', { name: '色の説明の続きを見る' });
+      expect(shown()).toEqual(['早早番 9:00〜17:00']);
+      await userEvent.click(more);
+      expect(shown()).toEqual(['★いつもと違う時間（マスにカーソルを当てると時刻が出ます）']);
+      const list = screen.getByRole('list', { name: '色の説明' });
+      act(() => void list.dispatchEvent(new KeyboardEvent('keydown', { key: 'End', bubbles: true })));
+      expect(shown()).toEqual(['時時間の希望']);
+      await userEvent.click(screen.getByRole('button', { name: '色の説明のはじめに戻る' }));
+      expect(shown()).toEqual(['早早番 9:00〜17:00']);
+      act(() => void list.dispatchEvent(new WheelEvent('wheel', { deltaY: 100, bubbles: true })));
+      expect(shown()).toEqual(['★いつもと違う時間（マスにカーソルを当てると時刻が出ます）']);
+    } finally {
+      restore();
+    }
+  });
+});
+
+describe('legendPages', () => {
+  it.each([
+    // All fit: one page, and no room kept for the button.
+    [[100, 100, 100], 340, 60, [0]],
+    // Beside the button two fit on a page; the last page takes what is left.
+    [[100, 100, 100, 100, 100], 320, 60, [0, 2, 4]],
+    // A pixel short of all three (two gaps between them, none at the ends): pages.
+    [[100, 100, 100], 339, 60, [0, 2]],
+    // An item wider than the room still shows, on a page of its own.
+    [[50, 500, 50], 300, 60, [0, 1, 2]],
+  ])('pages %j in %d px with %d for the button: %j', (widths, room, reserve, pages) => {
+    expect(legendPages(widths, 20, room, reserve)).toEqual(pages);
   });
 });

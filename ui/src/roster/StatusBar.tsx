@@ -30,33 +30,57 @@ function costText(cost: StatusBarProps['cost'], locked: boolean): string {
   return texts.format.yen(cost);
 }
 
-// Which sides of a sideways scroller hide part of its content; a pixel of rounding is not a part.
-function hiddenSides(scrollLeft: number, clientWidth: number, scrollWidth: number) {
-  return { before: scrollLeft > 1, after: scrollLeft + clientWidth < scrollWidth - 1 };
+// The first item of each page of the legend. Every item of a page shows whole: all of them when
+// they fit the room, else as many as fit beside the button that turns the pages (`reserve`, its
+// width and gap); an item wider than that room still takes a page of its own.
+export function legendPages(widths: readonly number[], gap: number, room: number, reserve: number): number[] {
+  const total = widths.reduce((sum, w) => sum + w, 0) + gap * Math.max(0, widths.length - 1);
+  if (total <= room) return [0];
+  const starts = [0];
+  for (let start = 0; ; ) {
+    let end = start;
+    let used = 0;
+    while (end < widths.length && used + (end > start ? gap : 0) + widths[end]! <= room - reserve) {
+      used += (end > start ? gap : 0) + widths[end]!;
+      end += 1;
+    }
+    end = Math.max(end, start + 1);
+    if (end >= widths.length) return starts;
+    starts.push(end);
+    start = end;
+  }
 }
 
-// The bar keeps one line, so a legend longer than the window scrolls; what is cut off is faded
-// and a button next to it says there is more and brings it into view. The legend is measured
-// when its items change and when its box does, not at every render of the bar: the bar draws
-// again with every edit of the roster, and reading the scroll metrics then would lay the whole
-// page out in the middle of the edit's drawing.
-function useLegendScroll(content: unknown) {
-  const ref = useRef<HTMLUListElement>(null);
-  const [sides, setSides] = useState({ before: false, after: false });
+const samePages = (a: readonly number[], b: readonly number[]) => a.length === b.length && a.every((v, i) => v === b[i]);
+
+// The bar keeps one line, so a legend longer than the window shows a page of whole items at a
+// time, and a button beside them says there is more and turns to it. The legend is measured when
+// its items change and when its box does, not at every render of the bar: the bar draws again with
+// every edit of the roster, and reading the sizes then would lay the whole page out in the middle
+// of the edit's drawing.
+function useLegendPages(content: unknown) {
+  const area = useRef<HTMLDivElement>(null);
+  const list = useRef<HTMLUListElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  const [pages, setPages] = useState<number[]>([0]);
+  const [page, setPage] = useState(0);
   const measure = useCallback(() => {
-    const el = ref.current;
-    if (!el) return;
-    const next = hiddenSides(el.scrollLeft, el.clientWidth, el.scrollWidth);
-    setSides((was) => (was.before === next.before && was.after === next.after ? was : next));
+    const [box, ul] = [area.current, list.current];
+    if (!box || !ul) return;
+    const widths = Array.from(ul.children, (item) => (item as HTMLElement).offsetWidth);
+    const gap = parseFloat(getComputedStyle(ul).columnGap) || 0;
+    const areaGap = parseFloat(getComputedStyle(box).columnGap) || 0;
+    const next = legendPages(widths, gap, box.clientWidth, (button.current?.offsetWidth ?? 0) + areaGap);
+    setPages((was) => (samePages(was, next) ? was : next));
   }, []);
   // At the next frame, when the engine lays the page out anyway: read at once, in the middle of
-  // the drawings that bring the month in, the metrics laid the whole page out an extra time.
+  // the drawings that bring the month in, the sizes laid the whole page out an extra time.
   useEffect(() => {
     const frame = requestAnimationFrame(measure);
     return () => cancelAnimationFrame(frame);
   }, [measure, content]);
   useLayoutEffect(() => {
-    const el = ref.current;
+    const el = area.current;
     if (!el || typeof ResizeObserver === 'undefined') return undefined;
     const observer = new ResizeObserver(measure);
     observer.observe(el);
@@ -69,70 +93,73 @@ function useLegendScroll(content: unknown) {
     return () => fonts?.removeEventListener('loadingdone', measure);
   }, [measure]);
 
-  const step = () => {
-    const el = ref.current;
-    if (!el) return;
-    // Forward a little less than a view, so an item cut at the edge shows whole; back to the start at the end.
-    if (sides.after) el.scrollBy({ left: Math.max(40, el.clientWidth - 48) });
-    else el.scrollTo({ left: 0 });
-  };
-  // A mouse wheel turns the legend sideways: that is the only way it can move.
+  const last = pages.length - 1;
+  const shown = Math.min(page, last);
+  const turn = (to: number) => setPage(Math.max(0, Math.min(last, to)));
+  // Forward a page; from the last one back to the first.
+  const step = () => turn(shown < last ? shown + 1 : 0);
+  // A mouse wheel turns the pages too.
   const onWheel = (event: WheelEvent<HTMLUListElement>) => {
-    if (Math.abs(event.deltaY) > Math.abs(event.deltaX)) event.currentTarget.scrollLeft += event.deltaY;
+    const delta = Math.abs(event.deltaY) > Math.abs(event.deltaX) ? event.deltaY : event.deltaX;
+    if (delta !== 0) turn(shown + Math.sign(delta));
   };
-  // The keys move it the same way in every engine, whether or not the engine scrolls a focused list.
   const onKeyDown = (event: KeyboardEvent<HTMLUListElement>) => {
-    const el = event.currentTarget;
-    const to = { ArrowLeft: el.scrollLeft - 40, ArrowRight: el.scrollLeft + 40, Home: 0, End: el.scrollWidth }[event.key];
+    const to = { ArrowLeft: shown - 1, ArrowRight: shown + 1, Home: 0, End: last }[event.key];
     if (to === undefined) return;
     event.preventDefault();
-    el.scrollTo({ left: to });
+    turn(to);
   };
-  return { ref, sides, measure, step, onWheel, onKeyDown };
+  // Which items the shown page holds: [from, to).
+  const from = pages[shown] ?? 0;
+  const to = pages[shown + 1] ?? Number.POSITIVE_INFINITY;
+  return { area, list, button, paged: last > 0, atEnd: shown === last, from, to, step, onWheel, onKeyDown };
 }
 
 // The cell colours' legend, the month's planned cost and how to edit.
 export function StatusBar({ hasRoster, cost, costLocked, onCost }: StatusBarProps) {
   const patterns = useMonthStore((s) => s.patterns);
-  const legend = useLegendScroll(patterns);
-  const { before, after } = legend.sides;
-  const fade = `${before ? styles.fadeBefore : ''} ${after ? styles.fadeAfter : ''}`;
+  const legend = useLegendPages(patterns);
+  // Items off the shown page stay laid out, out of sight, so that they can be measured.
+  const place = (index: number) => (index >= legend.from && index < legend.to ? styles.item : `${styles.item} ${styles.away}`);
   return (
     <div className={styles.bar}>
-      <ul
-        ref={legend.ref}
-        className={`${styles.legend} ${fade}`}
-        aria-label={texts.legend.name}
-        // Focusable, so that the arrow keys scroll it as well.
-        tabIndex={before || after ? 0 : undefined}
-        onScroll={legend.measure}
-        onWheel={legend.onWheel}
-        onKeyDown={legend.onKeyDown}
-      >
-        {patterns.map((p) => (
-          <li key={p.id} className={styles.item}>
-            <span className={`${styles.swatch} ${patternSwatch[patternColour(p.id)]}`}>{p.name.charAt(0)}</span>
-            {p.name} {texts.format.time(formatMinutes(p.startMin), formatMinutes(p.endMin))}
-          </li>
-        ))}
-        {fixedItems.map((item) => (
-          <li key={item.label} className={styles.item}>
-            <span className={`${styles.swatch} ${item.swatch}`}>{item.mark}</span>
-            {item.label}
-          </li>
-        ))}
-      </ul>
-      {(before || after) && (
+      <div ref={legend.area} className={styles.legendArea}>
+        <ul
+          ref={legend.list}
+          className={styles.legend}
+          aria-label={texts.legend.name}
+          // Focusable, so that the arrow keys turn its pages as well.
+          tabIndex={legend.paged ? 0 : undefined}
+          onWheel={legend.onWheel}
+          onKeyDown={legend.onKeyDown}
+        >
+          {patterns.map((p, i) => (
+            <li key={p.id} className={place(i)}>
+              <span className={`${styles.swatch} ${patternSwatch[patternColour(p.id)]}`}>{p.name.charAt(0)}</span>
+              {p.name} {texts.format.time(formatMinutes(p.startMin), formatMinutes(p.endMin))}
+            </li>
+          ))}
+          {fixedItems.map((item, i) => (
+            <li key={item.label} className={place(patterns.length + i)}>
+              <span className={`${styles.swatch} ${item.swatch}`}>{item.mark}</span>
+              {item.label}
+            </li>
+          ))}
+        </ul>
+        {/* Kept out of sight while every item fits, so that its width is known when they do not. */}
         <button
+          ref={legend.button}
           type="button"
-          className={styles.more}
-          aria-label={after ? texts.legend.moreName : texts.legend.backName}
-          title={after ? texts.legend.moreName : texts.legend.backName}
+          className={legend.paged ? styles.more : `${styles.more} ${styles.away}`}
+          aria-label={legend.atEnd ? texts.legend.backName : texts.legend.moreName}
+          aria-hidden={legend.paged ? undefined : true}
+          tabIndex={legend.paged ? undefined : -1}
+          title={legend.atEnd ? texts.legend.backName : texts.legend.moreName}
           onClick={legend.step}
         >
-          {after ? texts.legend.more : texts.legend.back}
+          {legend.atEnd ? texts.legend.back : texts.legend.more}
         </button>
-      )}
+      </div>
       <div className={styles.right}>
         {hasRoster && (
         <button type="button" className={styles.cost} title={texts.status.costHint} onClick={onCost}>

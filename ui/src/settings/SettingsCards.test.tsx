@@ -189,3 +189,32 @@ describe('the backup card', () => {
     });
   });
 });
+
+describe('the settings screen', () => {
+  const showStore = (costLocked: boolean) =>
+    useMonthStore.setState({ ...useMonthStore.getInitialState(), year: 2027, month: 1, store: { ...testStore, costLocked }, loaded: true }, true);
+
+  it('says once that the cost lock was set', async () => {
+    installFakeBridge({ get_legal_settings: settings, set_cost_lock: null });
+    showStore(false);
+    // Reading the store again finds the lock on.
+    useMonthStore.setState({ load: async () => showStore(true) });
+    render(<SettingsScreen />);
+    fireEvent.change(screen.getByLabelText('暗証番号（4文字以上）'), { target: { value: '1234' } });
+    fireEvent.click(screen.getByRole('button', { name: 'この暗証番号にする' }));
+    expect(await screen.findByRole('button', { name: '人件費を守るのをやめる' })).toBeInTheDocument();
+    expect(screen.getAllByText('人件費を守るようにしました', { exact: false })).toHaveLength(1);
+    // Turning it off says so.
+    useMonthStore.setState({ load: async () => showStore(false) });
+    fireEvent.click(screen.getByRole('button', { name: '人件費を守るのをやめる' }));
+    expect(await screen.findByText('人件費を守るのをやめました')).toBeInTheDocument();
+  });
+
+  it('names no support page in a build that has no address for it', async () => {
+    installFakeBridge({ get_legal_settings: settings });
+    showStore(false);
+    render(<SettingsScreen />);
+    expect(await screen.findByText(/このソフトは、シフトを作り/)).toBeInTheDocument();
+    expect(screen.queryByText(/サポートのページ/)).toBeNull();
+  });
+});

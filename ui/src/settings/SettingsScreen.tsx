@@ -140,7 +140,8 @@ function PinCard({ locked }: { locked: boolean }) {
           </Button>
         </div>
       )}
-      <CardMessage ok={ok} error={error} />
+      {/* The green line of a lock that is on already says it was set: the same words once more below would only repeat it. */}
+      <CardMessage ok={locked && ok === texts.pin.turnedOn ? '' : ok} error={error} />
     </Card>
   );
 }

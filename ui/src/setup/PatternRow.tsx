@@ -62,25 +62,33 @@ export function PatternRow({ pattern, onSave, onDelete }: PatternRowProps) {
   );
 
   const c = texts.conditions;
+  // The error takes a row of its own under the boxes: in a cell of theirs, its width would take
+  // room from the columns and shrink them as it appears.
   return (
-    <tr>
-      <td>{box('name', c.patternName, styles.patternName)}</td>
-      <td>{box('start', c.patternStart, styles.time)}</td>
-      <td>{box('end', c.patternEnd, styles.time)}</td>
-      <td>
-        {box('brk', c.patternBreak, styles.count)}
-        <span className={styles.unit}>{c.patternMinutes}</span>
-      </td>
-      <td>
-        <button type="button" className={styles.link} aria-label={`${pattern.name}を消す`} onClick={onDelete}>
-          {c.patternDelete}
-        </button>
-        {error && (
-          <p className={styles.rowError} role="alert">
-            {error}
-          </p>
-        )}
-      </td>
-    </tr>
+    <>
+      <tr>
+        <td>{box('name', c.patternName, styles.patternName)}</td>
+        <td>{box('start', c.patternStart, styles.time)}</td>
+        <td>{box('end', c.patternEnd, styles.time)}</td>
+        <td>
+          {box('brk', c.patternBreak, styles.count)}
+          <span className={styles.unit}>{c.patternMinutes}</span>
+        </td>
+        <td>
+          <button type="button" className={styles.link} aria-label={`${pattern.name}を消す`} onClick={onDelete}>
+            {c.patternDelete}
+          </button>
+        </td>
+      </tr>
+      {error && (
+        <tr>
+          <td colSpan={5} className={styles.rowErrorCell}>
+            <p className={styles.rowError} role="alert">
+              {error}
+            </p>
+          </td>
+        </tr>
+      )}
+    </>
   );
 }

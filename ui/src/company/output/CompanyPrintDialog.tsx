@@ -110,7 +110,8 @@ export function CompanyPrintDialog({ snapshot, year, month, storeIds, onClose }:
           <span className={styles.spacer} />
           <span className={styles.count}>{t.pageCount(pages.length)}</span>
         </div>
-        <p className={styles.hint}>{t.hint}</p>
+        {/* The hint tells how the store tables are cut into pages: a person's own sheet is none of them. */}
+        {kind !== 'person' && <p className={styles.hint}>{t.hint}</p>}
         {hasConstraintIssue(snapshot) && <p className={styles.warning}>{t.constraints}</p>}
         {error !== '' && (
           <p className={styles.error} role="alert">

@@ -81,6 +81,17 @@ describe('CompanyPrintDialog', () => {
     expect(kinds).toContainEqual(['person', 10]);
   });
 
+  it('gives the store tables\' hint for the store and overview tables only', async () => {
+    installFakeBridge({ company_print: [page('1')] });
+    render(<CompanyPrintDialog snapshot={company()} year={2025} month={4} storeIds={[2]} onClose={() => undefined} />);
+    expect(await screen.findByText(p.hint)).toBeInTheDocument();
+    await userEvent.selectOptions(screen.getByLabelText(p.kind), 'overview');
+    expect(screen.getByText(p.hint)).toBeInTheDocument();
+    await userEvent.selectOptions(screen.getByLabelText(p.kind), 'person');
+    await screen.findByLabelText(p.person);
+    expect(screen.queryByText(p.hint)).toBeNull();
+  });
+
   it('shows a refusal, and keeps saving and printing off without pages', async () => {
     installFakeBridge({ company_print: fails('印刷する店舗を選んでください') });
     render(<CompanyPrintDialog snapshot={company()} year={2025} month={4} storeIds={[]} onClose={() => undefined} />);

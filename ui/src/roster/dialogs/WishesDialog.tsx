@@ -117,7 +117,16 @@ export function WishesDialog({ onClose }: { onClose: () => void }) {
               {texts.wishes.modeTime}
             </button>
           </div>
-          <span className={styles.explain}>{mode === 'rest' ? restExplanation : texts.wishes.howToTime}</span>
+          {/* Both explanations take the same place, the other one out of sight, so that the bar keeps
+              the height of the longer and the grid below does not move when the mode changes. */}
+          <span className={styles.explain}>
+            <span className={mode === 'rest' ? undefined : styles.unseen} aria-hidden={mode === 'rest' ? undefined : true}>
+              {restExplanation}
+            </span>
+            <span className={mode === 'time' ? undefined : styles.unseen} aria-hidden={mode === 'time' ? undefined : true}>
+              {texts.wishes.howToTime}
+            </span>
+          </span>
           <span className={styles.spacer} />
           <span className={styles.legend}>
             <span className={`${styles.chip} ${styles.must}`}>▓</span>
