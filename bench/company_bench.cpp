@@ -1,11 +1,10 @@
-// Company planning on a made-up company of three generated shops (`shops.hpp`, seeds 1 to 3,
-// 15 staff each, needs as head counts per role and pattern), planned together for the month of
-// the first shop: every staff member becomes a person of his shop, every fifth one is also a
-// member of the next shop with the roles he can do there, and the planning policy is on with
-// every switch (early and late classes, grades, late-task abilities, rest days per block).
+// Company planning on made-up companies (`companies.hpp`: generated shops with needs as head
+// counts per role and pattern, every fifth person also a member of the next shop, the planning
+// policy on with every switch). Two sizes: three shops of 15 staff, and ten of 30; each
+// benchmark's name gives both (`stores:3/staff:15`).
 //
 // - `company_plans`: the month problem of every store, rebuilt from the document.
-// - `company_generate`: automatic duties for all three stores over the whole month (the plans
+// - `company_generate`: automatic duties for every store over the whole month (the plans
 //   built beforehand, as the operation does); `duties` counts the duties made, `missing` the
 //   people the day reports still lack over all store days, `need` the people needed.
 // - `company_snapshot`: the company screen's state of the month (the answer to every operation)
@@ -14,13 +13,12 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <cstdint>
+#include <cstddef>
 #include <cstdlib>
 #include <iostream>
-#include <string>
-#include <vector>
+#include <utility>
 
+#include "companies.hpp"
 #include "company/model/document.hpp"
 #include "company/model/storage.hpp"
 #include "company/planning/generate.hpp"
@@ -28,14 +26,8 @@
 #include "company/snapshot.hpp"
 #include "db/dates.hpp"
 #include "db/schema.hpp"
-#include "db/staff.hpp"
-#include "db/wishes.hpp"
-#include "shops.hpp"
 
 namespace {
-
-constexpr std::uint64_t kShopSeeds[] = {1, 2, 3};
-constexpr std::size_t kStaff = 15;
 
 double peak_memory_mb() {
   rusage usage{};
@@ -52,93 +44,15 @@ T must(Result<T> result, const char* what) {
   return std::move(*result);
 }
 
-struct Fixture {
-  company::Company company;
-  std::int32_t year = 0;
-  std::uint32_t month = 0;
-  std::vector<std::int64_t> stores;
-};
-
-Fixture make_company() {
-  Fixture f;
-  std::vector<std::vector<db::Role>> roles;
-  for (const std::uint64_t seed : kShopSeeds) {
-    const auto store_id = static_cast<std::int64_t>(seed);
-    auto conn = must(db::Connection::open_memory(), "memory store");
-    if (auto migrated = db::migrate(conn); !migrated) {
-      std::cerr << "migrate: " << migrated.error() << '\n';
-      std::abort();
-    }
-    const shops::Month month =
-        must(shops::write_shop(conn, {.staff = kStaff, .needs = shops::Needs::slots, .seed = seed}), "shop generator");
-    if (f.stores.empty()) {
-      f.year = month.year;
-      f.month = month.month;
-    }
-    f.stores.push_back(store_id);
-    f.company.stores.push_back(must(company::storage::capture(conn, store_id), "capture"));
-    roles.push_back(must(db::staff::list_roles(conn), "roles"));
-    const auto staff = must(db::staff::list_staff(conn, false), "staff");
-    const auto wishes = must(db::wishes::list_wishes(conn, month.year, month.month), "wishes");
-    for (std::size_t i = 0; i < staff.size(); ++i) {
-      company::Person person;
-      person.staff = staff[i];
-      person.staff.id = store_id * 1000 + staff[i].id;
-      person.home_store_id = store_id;
-      person.memberships.push_back({store_id, staff[i].role_ids});
-      person.conditions_confirmed = true;
-      f.company.people.push_back(person);
-      f.company.sources.push_back({store_id, staff[i].id, person.staff.id});
-    }
-    for (db::DayWish wish : wishes) {
-      wish.staff_id += store_id * 1000;
-      f.company.wishes.push_back(wish);
-    }
-  }
-
-  // Every fifth person helps at the next store, with those of his roles that store has (or its
-  // first role).
-  for (std::size_t i = 0; i < f.company.people.size(); i += 5) {
-    auto& person = f.company.people[i];
-    const auto home = static_cast<std::size_t>(person.home_store_id - 1);
-    const std::size_t next = (home + 1) % f.stores.size();
-    std::vector<std::int64_t> there;
-    for (const std::int64_t role : person.staff.role_ids)
-      if (std::any_of(roles[next].begin(), roles[next].end(), [&](const db::Role& r) { return r.id == role; }))
-        there.push_back(role);
-    if (there.empty() && !roles[next].empty()) there.push_back(roles[next].front().id);
-    person.memberships.push_back({f.stores[next], there});
-  }
-
-  auto& policy = f.company.planning_policy;
-  policy.enabled = true;
-  policy.rest_days_per_block = 1;
-  policy.balance_shifts = true;
-  policy.mix_grades = true;
-  policy.assign_late_tasks = true;
-  const auto plans = must(company::planning::plans(f.company, f.year, f.month), "plans");
-  for (const auto& [store, plan] : plans) {
-    if (plan.patterns.empty()) continue;
-    policy.shift_classes.push_back({store, plan.patterns.front().id, "early"});
-    if (plan.patterns.size() > 1) policy.shift_classes.push_back({store, plan.patterns.back().id, "late"});
-  }
-  const char* grades[] = {"senior", "middle", "junior", "unspecified"};
-  for (std::size_t i = 0; i < f.company.people.size(); ++i) {
-    policy.people.push_back(
-        {f.company.people[i].staff.id, grades[i % 4], i % 3 != 0, i % 2 == 0, "E" + std::to_string(i)});
-  }
-  f.company.actual_days.emplace();
-  f.company.next_id = 1;
-  for (const auto& p : f.company.people) f.company.next_id = std::max(f.company.next_id, p.staff.id + 1);
-  if (auto valid = policy.validate(f.company); !valid) {
-    std::cerr << "policy: " << valid.error() << '\n';
-    std::abort();
-  }
-  return f;
+// The company of the benchmark's size: its first argument the stores, its second their staff.
+shops::MadeCompany make_company(const benchmark::State& state) {
+  return must(shops::make_company({.stores = static_cast<std::size_t>(state.range(0)),
+                                   .staff = static_cast<std::size_t>(state.range(1))}),
+              "company generator");
 }
 
 void company_plans(benchmark::State& state) {
-  const Fixture f = make_company();
+  const shops::MadeCompany f = make_company(state);
   for (auto _ : state) {
     auto plans = company::planning::plans(f.company, f.year, f.month);
     benchmark::DoNotOptimize(plans);
@@ -147,7 +61,7 @@ void company_plans(benchmark::State& state) {
 }
 
 void company_generate(benchmark::State& state) {
-  const Fixture f = make_company();
+  const shops::MadeCompany f = make_company(state);
   const auto plans = must(company::planning::plans(f.company, f.year, f.month), "plans");
   const std::size_t days = db::days_in_month(f.year, f.month);
   company::Company result;
@@ -178,10 +92,9 @@ void company_generate(benchmark::State& state) {
 // saved into a store after generation made its duties: loading and checking the document, the
 // plans, the issue list, the summaries and the coverage.
 void company_snapshot(benchmark::State& state) {
-  Fixture f = make_company();
+  shops::MadeCompany f = make_company(state);
   const auto plans = must(company::planning::plans(f.company, f.year, f.month), "plans");
-  if (auto made = company::planning::generate(f.company, plans, f.stores, db::days_in_month(f.year, f.month));
-      !made) {
+  if (auto made = company::planning::generate(f.company, plans, f.stores, db::days_in_month(f.year, f.month)); !made) {
     std::cerr << "generate: " << made.error() << '\n';
     std::abort();
   }
@@ -202,10 +115,15 @@ void company_snapshot(benchmark::State& state) {
   state.counters["peak_mb"] = peak_memory_mb();
 }
 
+// Three shops of 15 staff and ten of 30.
+void sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"stores", "staff"})->Args({3, 15})->Args({10, 30})->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-BENCHMARK(company_plans)->Unit(benchmark::kMillisecond);
-BENCHMARK(company_generate)->Unit(benchmark::kMillisecond);
-BENCHMARK(company_snapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(company_plans)->Apply(sizes);
+BENCHMARK(company_generate)->Apply(sizes);
+BENCHMARK(company_snapshot)->Apply(sizes);
 
 BENCHMARK_MAIN();

@@ -110,7 +110,7 @@ class SlotSet {
   std::vector<std::uint64_t> bits_;
   // From 1: node i counts the filled slots of the last (i & −i) words up to word i − 1.
   std::vector<std::uint32_t> tree_;
-  std::size_t top_ = 0;              // the largest power of two not above the word count
+  std::size_t top_ = 0;  // the largest power of two not above the word count
   std::size_t count_ = 0;
 };
 

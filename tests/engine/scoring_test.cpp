@@ -3,21 +3,17 @@
 // book after every kind of change, and whole searches run both ways. Beside them, the rosters
 // both searches make on a few benchmark shops are pinned as files: a change that makes the
 // searches faster must leave every placement, step count and score where it was.
-// NEMORIKA_UPDATE_GOLDENS=1 rewrites the files; do that only for a change meant to move them.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -30,6 +26,7 @@
 #include "engine/state.hpp"
 #include "engine/timeline.hpp"
 #include "shops.hpp"
+#include "test_support/golden.hpp"
 #include "test_support/plan_fixture.hpp"
 
 namespace engine_scoring_test {
@@ -237,46 +234,14 @@ std::string describe(const PlanInput& plan, const Golden& golden) {
   return out.str();
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class SearchGolden : public testing::TestWithParam<Golden> {};
 
 TEST_P(SearchGolden, MakesTheRosterItAlwaysMade) {
   const Golden& golden = GetParam();
   auto plan = shops::make_plan(golden.shop);
   ASSERT_TRUE(plan.has_value()) << plan.error();
-  const std::string got = describe(*plan, golden);
-
-  const std::filesystem::path path =
-      std::filesystem::path(NEMORIKA_FIXTURES) / "engine" / (std::string(golden.name) + ".txt");
-  const char* update = std::getenv("NEMORIKA_UPDATE_GOLDENS");
-  if (update != nullptr && std::string_view(update) == "1") {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << got;
-    return;
-  }
-  ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing; run with NEMORIKA_UPDATE_GOLDENS=1";
-  const std::string want = read_file(path);
-  if (got == want) return;
-  // The first line that differs says most: the step count, the score or the first placement.
-  std::istringstream got_lines(got);
-  std::istringstream want_lines(want);
-  std::string g;
-  std::string w;
-  for (int line = 1;; ++line) {
-    const bool more_got = static_cast<bool>(std::getline(got_lines, g));
-    const bool more_want = static_cast<bool>(std::getline(want_lines, w));
-    if (!more_got && !more_want) break;
-    if (g != w || more_got != more_want) {
-      ADD_FAILURE() << golden.name << " differs at line " << line << ": got \"" << g << "\", expected \"" << w << '"';
-      break;
-    }
-  }
+  test_support::expect_golden_lines(std::filesystem::path("engine") / (std::string(golden.name) + ".txt"),
+                                    describe(*plan, golden));
 }
 
 // Stall limits well under the "make" command's keep the sanitizer build quick; the budget never

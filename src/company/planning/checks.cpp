@@ -129,6 +129,15 @@ void Checker::index_duty(std::size_t position) {
   month.second += p.early ? 1 : 0;
 }
 
+bool Checker::touches(std::int64_t changed, std::int64_t store_id, std::int64_t person) const {
+  if (changed == person) return true;
+  const auto store = stores_.find(store_id);
+  if (store == stores_.end()) return false;
+  const std::vector<std::pair<std::int64_t, bool>>* partners = value_of(store->second.partners, person);
+  return partners != nullptr &&
+         std::ranges::any_of(*partners, [&](const std::pair<std::int64_t, bool>& p) { return p.first == changed; });
+}
+
 void Checker::appended() { index_duty(placed_.size()); }
 
 void Checker::removed_last() {

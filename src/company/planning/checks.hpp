@@ -69,6 +69,11 @@ class Checker {
   [[nodiscard]] Result<void> basic(const Duty& duty) const;
   [[nodiscard]] Result<void> check(const Duty& duty, std::optional<std::int64_t> leave_out = std::nullopt) const;
 
+  // Whether a duty of `changed` at store `store_id`, appended or removed, can change `check`'s
+  // answer for a duty of `person` at the same store: only his own duties and those of his
+  // partners in the store's pairs take part in that answer.
+  [[nodiscard]] bool touches(std::int64_t changed, std::int64_t store_id, std::int64_t person) const;
+
   // `company.duties` has just grown by one duty at its end.
   void appended();
   // `company.duties` has just lost its last duty.

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "company/model/policy.hpp"
@@ -36,28 +39,32 @@ std::string previous_month_prefix(const db::plan::PlanInput& plan) {
     month = 12;
     --year;
   }
-  return fmt::format("{:04}-{:02}-", year, month);
+  // Compiled: generation asks for it for every candidate it weighs.
+  return fmt::format(FMT_COMPILE("{:04}-{:02}-"), year, month);
 }
 
 // Everything one pass changes: its copy of the document, the checker that follows the copy's
-// duty list, and the positions of each person's duties in it.
+// duty list, and the positions of each person's duties in it and of each store's duties by day.
 class Pass {
  public:
   Pass(const Company& base, const Plans& plans, const std::vector<std::int64_t>& store_ids,
        std::map<std::int64_t, DayReporter>& reporters)
       : work_(base), plans_(plans), store_ids_(store_ids), reporters_(reporters), checker_(work_, plans) {
-    for (std::size_t i = 0; i < work_.duties.size(); ++i) by_person_[work_.duties[i].person_id].push_back(i);
+    for (std::size_t i = 0; i < work_.duties.size(); ++i) index(i);
   }
 
   void fill(std::int64_t store, std::size_t day);
 
   [[nodiscard]] std::int64_t residual(std::size_t days) {
-    std::vector<const Duty*> all;
-    all.reserve(work_.duties.size());
-    for (const Duty& d : work_.duties) all.push_back(&d);
     std::int64_t sum = 0;
-    for (const std::int64_t store : store_ids_)
-      for (std::size_t day = 0; day < days; ++day) sum = sat_add(sum, shortage(reporters_.at(store), all, day));
+    for (const std::int64_t store : store_ids_) {
+      DayReporter& reporter = reporters_.at(store);
+      for (std::size_t day = 0; day < days; ++day) {
+        const std::vector<const Duty*> local =
+            pointers(near(store, policy::day_number(reporter.plan().days[day].date)));
+        sum = sat_add(sum, shortage(reporter, local, day));
+      }
+    }
     return sum;
   }
 
@@ -68,7 +75,37 @@ class Pass {
     duty.id = work_.next_id++;
     work_.duties.push_back(std::move(duty));
     checker_.appended();
-    by_person_[work_.duties.back().person_id].push_back(work_.duties.size() - 1);
+    index(work_.duties.size() - 1);
+  }
+
+  void index(std::size_t position) {
+    const Duty& d = work_.duties[position];
+    by_person_[d.person_id].push_back(position);
+    by_store_day_[{d.store_id, policy::day_number(d.date)}].push_back(position);
+  }
+
+  // The positions of the store's duties dated the day (a day number) or the day before, in
+  // document order: all that the store day's shortage looks at.
+  [[nodiscard]] std::vector<std::size_t> near(std::int64_t store, std::int64_t today) const {
+    static const std::vector<std::size_t> none;
+    const auto at = [&](std::int64_t day) -> const std::vector<std::size_t>& {
+      const auto found = by_store_day_.find({store, day});
+      return found == by_store_day_.end() ? none : found->second;
+    };
+    const std::vector<std::size_t>& before = at(today - 1);
+    const std::vector<std::size_t>& same = at(today);
+    std::vector<std::size_t> out;
+    out.reserve(before.size() + same.size());
+    std::ranges::merge(before, same, std::back_inserter(out));
+    return out;
+  }
+
+  // The duties at the positions; taken anew after the duty list grows under them.
+  [[nodiscard]] std::vector<const Duty*> pointers(const std::vector<std::size_t>& positions) const {
+    std::vector<const Duty*> out;
+    out.reserve(positions.size() + 1);
+    for (const std::size_t i : positions) out.push_back(&work_.duties[i]);
+    return out;
   }
 
   Company work_;
@@ -77,7 +114,65 @@ class Pass {
   std::map<std::int64_t, DayReporter>& reporters_;
   Checker checker_;
   std::unordered_map<std::int64_t, std::vector<std::size_t>> by_person_;
+  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>> by_store_day_;  // (store, day number)
 };
+
+// Which candidates of a store day the shortage cannot tell apart while their people are not
+// there yet. Of a newcomer it reads his roles at the store, to seat him and to count him in the
+// coverage groups, and his duty's times, to seat him by the patterns it spans or, on a day of
+// time bands, to place his work and break on the bands; and it counts seats filled, the most
+// the seating can fill, whichever person sits where. On a day of patterns only the roles the
+// day's needs or the coverage groups name and the needed patterns the duty spans count. Per
+// candidate, its kind: candidates of one kind share one shortage per round. A person listed
+// twice in the plan gives every candidate a kind of its own.
+std::vector<std::size_t> alike_kinds(const db::plan::PlanInput& plan, std::size_t day, bool timed,
+                                     const std::vector<Duty>& candidates, std::size_t& kinds) {
+  std::set<std::int64_t> ids;
+  for (const db::plan::PlanStaff& member : plan.staff) ids.insert(member.staff.id);
+  const bool each_once = ids.size() == plan.staff.size();
+
+  std::set<std::int64_t> roles;                        // the roles that count on a day of patterns
+  std::vector<const db::conditions::Pattern*> needed;  // the day's needed patterns
+  if (!timed) {
+    for (const db::CoverageGroup& group : plan.coverage) roles.insert(group.role_ids.begin(), group.role_ids.end());
+    for (const db::plan::PlanNeed& need : plan.needs) {
+      if (need.day != day) continue;
+      roles.insert(need.role_id);
+      const db::conditions::Pattern* pattern = plan.find_pattern(need.pattern_id);
+      if (pattern != nullptr && std::ranges::find(needed, pattern) == needed.end()) needed.push_back(pattern);
+    }
+  }
+
+  // (roles, then the times: from, to, break and its start on a day of time bands, else a 1 or 0
+  // per needed pattern, spanned or not)
+  std::map<std::pair<std::vector<std::int64_t>, std::vector<std::int64_t>>, std::size_t> seen;
+  std::vector<std::size_t> out;
+  out.reserve(candidates.size());
+  kinds = 0;
+  for (const Duty& c : candidates) {
+    const db::plan::PlanStaff* member = plan.find_staff(c.person_id);
+    if (!each_once || member == nullptr) {
+      out.push_back(kinds++);
+      continue;
+    }
+    std::vector<std::int64_t> own = member->staff.role_ids;
+    std::vector<std::int64_t> times;
+    if (timed) {
+      times = {c.from_min, c.to_min, c.break_min, c.break_start_min};
+    } else {
+      std::erase_if(own, [&](std::int64_t role) { return !roles.contains(role); });
+      for (const db::conditions::Pattern* pattern : needed) {
+        times.push_back(c.from_min <= pattern->start_min && c.to_min >= pattern->end_min ? 1 : 0);
+      }
+    }
+    std::ranges::sort(own);
+    own.erase(std::unique(own.begin(), own.end()), own.end());
+    const auto [at, added] = seen.try_emplace({std::move(own), std::move(times)}, kinds);
+    if (added) ++kinds;
+    out.push_back(at->second);
+  }
+  return out;
+}
 
 void Pass::fill(std::int64_t store, std::size_t day) {
   const db::plan::PlanInput& plan = plans_.at(store);
@@ -87,19 +182,8 @@ void Pass::fill(std::int64_t store, std::size_t day) {
   // The store's duties of the day and the day before are all the shortage looks at; their
   // positions, since the duty list grows under the pointers.
   const std::int64_t today = policy::day_number(plan.days[day].date);
-  std::vector<std::size_t> near;
-  for (std::size_t i = 0; i < work_.duties.size(); ++i) {
-    const Duty& d = work_.duties[i];
-    if (d.store_id != store) continue;
-    const std::int64_t n = policy::day_number(d.date);
-    if (n == today || n == today - 1) near.push_back(i);
-  }
-  std::vector<const Duty*> local;
-  auto point = [&] {
-    local.clear();
-    for (const std::size_t i : near) local.push_back(&work_.duties[i]);
-  };
-  point();
+  std::vector<std::size_t> near = this->near(store, today);
+  std::vector<const Duty*> local = pointers(near);
   std::int64_t before = shortage(reporter, local, day);
   if (before == 0) return;
 
@@ -112,23 +196,47 @@ void Pass::fill(std::int64_t store, std::size_t day) {
     }
   }
   // Every rule of the check only grows stricter as duties are added, so a candidate refused
-  // once stays refused for the rest of the store day and need not be asked again.
+  // once stays refused for the rest of the store day and need not be asked again; one allowed
+  // stays allowed until a duty of his own or of a partner of his is added.
   std::vector<bool> refused(candidates.size(), false);
+  std::vector<bool> allowed(candidates.size(), false);
+  // The people already at work that the shortage reads: those with a duty of the day, and on a
+  // day of time bands also of the day before, whose night may reach into the morning. Their
+  // candidates are asked one by one.
+  const bool timed = reporter.plan().has_time_needs(day);
+  std::set<std::int64_t> there;
+  for (const std::size_t i : near) {
+    if (timed || policy::day_number(work_.duties[i].date) == today) there.insert(work_.duties[i].person_id);
+  }
+  std::size_t kinds = 0;
+  const std::vector<std::size_t> kind = alike_kinds(reporter.plan(), day, timed, candidates, kinds);
+  std::vector<std::optional<std::int64_t>> kind_shortage(kinds);
   std::vector<const Duty*> person;
   for (std::size_t iteration = 0; iteration < candidates.size(); ++iteration) {
     std::optional<std::size_t> winner;
     std::int64_t winner_score = 0;
     std::int64_t winner_shortage = 0;
+    std::ranges::fill(kind_shortage, std::nullopt);
     local.push_back(nullptr);  // the candidate's place
     for (std::size_t c = 0; c < candidates.size(); ++c) {
       if (refused[c]) continue;
       const Duty& candidate = candidates[c];
-      if (!checker_.check(candidate)) {
-        refused[c] = true;
-        continue;
+      if (!allowed[c]) {
+        if (!checker_.check(candidate)) {
+          refused[c] = true;
+          continue;
+        }
+        allowed[c] = true;
       }
       local.back() = &candidate;
-      const std::int64_t with = shortage(reporter, local, day);
+      std::int64_t with = 0;
+      if (there.contains(candidate.person_id)) {
+        with = shortage(reporter, local, day);
+      } else {
+        std::optional<std::int64_t>& known = kind_shortage[kind[c]];
+        if (!known) known = shortage(reporter, local, day);
+        with = *known;
+      }
       const std::int64_t reduction = sat_sub(before, with);
       if (reduction < 1) continue;
       person.clear();
@@ -144,9 +252,14 @@ void Pass::fill(std::int64_t store, std::size_t day) {
       }
     }
     if (!winner) return;
+    const std::int64_t newcomer = candidates[*winner].person_id;
     append(candidates[*winner]);
+    there.insert(newcomer);
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+      if (allowed[c] && checker_.touches(newcomer, store, candidates[c].person_id)) allowed[c] = false;
+    }
     near.push_back(work_.duties.size() - 1);
-    point();
+    local = pointers(near);
     before = winner_shortage;
     if (before == 0) return;
   }

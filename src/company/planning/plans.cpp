@@ -138,6 +138,10 @@ DayReporter::DayReporter(const db::plan::PlanInput& plan, std::int64_t store_id)
     const db::Date before = db::civil_from_days(day_numbers_.back() - 1);
     day_before_.push_back(db::date_str(before.year, before.month, before.day));
   }
+  day_needs_.resize(plan_.days.size());
+  for (const db::plan::PlanNeed& need : plan_.needs) {
+    if (need.day < day_needs_.size()) day_needs_[need.day].push_back(need);
+  }
 }
 
 db::staffing::DayStaffing DayReporter::report(std::span<const Duty* const> duties, std::size_t day) {
@@ -175,7 +179,10 @@ db::staffing::DayStaffing DayReporter::report(std::span<const Duty* const> dutie
     }
     entries.push_back(std::move(entry));
   }
+  // The report reads only the day's own needs.
+  std::swap(plan_.needs, day_needs_[day]);
   db::staffing::DayStaffing report = db::staffing::day_report(plan_, entries, day);
+  std::swap(plan_.needs, day_needs_[day]);
   plan_.patterns.resize(patterns_);
   plan_.rules.pattern_rules.resize(rules_);
 
@@ -206,14 +213,19 @@ std::int64_t coverage_group_missing(std::span<const Duty* const> duties, const d
   for (const Duty* duty : duties) {
     if (duty->store_id == store_id && duty->date == today.date) present.push_back(duty->person_id);
   }
+  if (plan.coverage.empty()) return 0;
   std::ranges::sort(present);
 
+  // The staff are looked up once, not once per group.
+  std::vector<const db::Staff*> members;
+  for (const db::plan::PlanStaff& member : plan.staff) {
+    if (std::ranges::binary_search(present, member.staff.id)) members.push_back(&member.staff);
+  }
   std::int64_t missing = 0;
   for (const db::CoverageGroup& group : plan.coverage) {
     std::int64_t have = 0;
-    for (const db::plan::PlanStaff& member : plan.staff) {
-      if (!std::ranges::binary_search(present, member.staff.id)) continue;
-      if (std::ranges::any_of(group.role_ids, [&](std::int64_t role) { return member.staff.has_role(role); })) ++have;
+    for (const db::Staff* member : members) {
+      if (std::ranges::any_of(group.role_ids, [&](std::int64_t role) { return member->has_role(role); })) ++have;
     }
     missing += std::max<std::int64_t>(0, group.need_on(today.kind) - have);
   }

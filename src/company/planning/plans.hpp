@@ -107,6 +107,10 @@ class DayReporter {
   std::size_t rules_ = 0;     // likewise the plan's own pattern rules
   std::vector<std::int64_t> day_numbers_;  // per plan day
   std::vector<std::string> day_before_;    // per plan day, the date text of the day before
+  // Per plan day, the plan's needs of that day in plan order: a question lends them to the
+  // copy in place of the month's, which the staffing report would otherwise walk for every
+  // pattern to find the day's few.
+  std::vector<std::vector<db::plan::PlanNeed>> day_needs_;
 };
 
 // Each person's totals for the month, one per person in the document's order (zeros without

@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "companies.hpp"
 #include "company/model/storage.hpp"
 #include "company/planning/checks.hpp"
 #include "company/planning/generate.hpp"
 #include "company/planning/make_duty.hpp"
 #include "company/planning/plans.hpp"
+#include "db/dates.hpp"
 #include "test_support/store_fixture.hpp"
 #include "test_support/duty_fixture.hpp"
+#include "test_support/golden.hpp"
 
 namespace company_planning_generate_test {
 
@@ -198,6 +204,55 @@ TEST(Generate, FillsTimeBandsThroughTheDayReport) {
   for (const auto& [date, count] : per_day) EXPECT_EQ(count, 2) << date;
   for (std::size_t day = 0; day < 30; ++day) EXPECT_EQ(planning::day_report(doc, plans.at(1), 1, day).missing, 0);
 }
+
+// Whole months of generated companies, pinned as files: a change meant only to make generation
+// quicker must leave every duty where it was. The benchmark's company of three 15-staff shops,
+// and one whose shops staff by time bands.
+struct CompanyGolden {
+  const char* name;
+  shops::CompanyOptions options;
+};
+
+void PrintTo(const CompanyGolden& golden, std::ostream* out) { *out << golden.name; }
+
+class GenerateGolden : public testing::TestWithParam<CompanyGolden> {};
+
+TEST_P(GenerateGolden, MakesTheDutiesItAlwaysMade) {
+  auto made = shops::make_company(GetParam().options);
+  ASSERT_TRUE(made.has_value()) << made.error();
+  const auto plans = planning::plans(made->company, made->year, made->month);
+  ASSERT_TRUE(plans.has_value()) << plans.error();
+  ASSERT_TRUE(
+      planning::generate(made->company, *plans, made->stores, db::days_in_month(made->year, made->month)).has_value());
+
+  std::int64_t need = 0;
+  std::int64_t missing = 0;
+  for (const auto& [store, plan] : *plans) {
+    for (std::size_t day = 0; day < plan.days.size(); ++day) {
+      need += plan.need_for_day(day);
+      missing += planning::day_report(made->company, plan, store, day).missing;
+    }
+  }
+  std::ostringstream out;
+  out << "duties " << made->company.duties.size() << "\nneed " << need << "\nmissing " << missing << '\n';
+  for (const Duty& d : made->company.duties) {
+    out << d.id << ' ' << d.person_id << ' ' << d.store_id << ' ' << d.date << ' '
+        << (d.pattern_id ? std::to_string(*d.pattern_id) : "-") << ' ' << d.from_min << ' ' << d.to_min << ' '
+        << d.break_min << ' ' << d.break_start_min << ' ' << d.early << ' ' << d.late_task.value_or("-") << '\n';
+  }
+  test_support::expect_golden_lines(
+      std::filesystem::path("company") / (std::string("generate_") + GetParam().name + ".txt"), out.str());
+}
+
+const CompanyGolden kCompanyGoldens[] = {
+    {"slots_3x15", {.stores = 3, .staff = 15, .needs = shops::Needs::slots}},
+    {"time_bands_3x10", {.stores = 3, .staff = 10, .needs = shops::Needs::time_bands}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Companies, GenerateGolden, testing::ValuesIn(kCompanyGoldens),
+                         [](const testing::TestParamInfo<CompanyGolden>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(Generate, DayOrdersOfThePasses) {
   EXPECT_EQ(planning::day_order(0, 4), (std::vector<std::size_t>{0, 1, 2, 3}));
