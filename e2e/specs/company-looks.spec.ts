@@ -97,15 +97,23 @@ test('the store conditions stand in one column and scroll as one', async ({ nemo
   );
   expect(widths.length).toBeGreaterThan(3);
   expect(new Set(widths).size).toBe(1);
-  // One scroller only: no area inside another that scrolls too.
+  // One scroller only: no area inside another that scrolls too; and it fills the tab's whole
+  // area, so that no band at its edges cuts the cards off.
   const scrollers = await page.locator('main').evaluate((main) => {
     const all = [main, ...Array.from(main.querySelectorAll('*'))];
-    return all.filter((el) => {
-      const style = getComputedStyle(el);
-      return /(auto|scroll)/.test(style.overflowY) && el.scrollHeight > el.clientHeight + 1;
-    }).length;
+    const edges = (el: Element) => {
+      const box = el.getBoundingClientRect();
+      return [box.left, box.top, box.right, box.bottom].map(Math.round);
+    };
+    return all
+      .filter((el) => {
+        const style = getComputedStyle(el);
+        return /(auto|scroll)/.test(style.overflowY) && el.scrollHeight > el.clientHeight + 1;
+      })
+      .map((el) => ({ edges: edges(el), area: edges(main) }));
   });
-  expect(scrollers).toBe(1);
+  expect(scrollers).toHaveLength(1);
+  expect(scrollers[0]!.edges).toEqual(scrollers[0]!.area);
 });
 
 test('each company tab opens at its top', async ({ nemorika, page }) => {

@@ -50,13 +50,18 @@ export function ConditionsTab({ stores, storeId, busy, onChooseStore, onAddStore
     </Card>
   );
   // The choice heads the conditions' own column, as wide as their cards and scrolled with them.
-  if (ready) return <ConditionsScreen key={storeId} head={choice} />;
   return (
-    <div className={conditionsLook.page}>
-      <div className={conditionsLook.column}>
-        {choice}
-        <p className={styles.waiting}>{t.conditionsLoading}</p>
-      </div>
+    <div className={styles.conditionsTab}>
+      {ready ? (
+        <ConditionsScreen key={storeId} head={choice} />
+      ) : (
+        <div className={conditionsLook.page}>
+          <div className={conditionsLook.column}>
+            {choice}
+            <p className={styles.waiting}>{t.conditionsLoading}</p>
+          </div>
+        </div>
+      )}
     </div>
   );
 }
