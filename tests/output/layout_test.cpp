@@ -17,6 +17,7 @@
 #include "db/plan.hpp"
 #include "db/shift.hpp"
 #include "roster_months.hpp"
+#include "test_support/golden.hpp"
 #include "test_support/plan_fixture.hpp"
 
 namespace output_layout_test {
@@ -417,23 +418,10 @@ TEST(LayoutText, LongNamesAreShortenedInTheRow) {
 // ---------------------------------------------------------------------------------------------
 // Whole pages, compared with pages checked by eye. NEMORIKA_UPDATE_GOLDENS=1 rewrites them.
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void expect_golden(const std::string& name, const std::string& svg) {
-  const std::filesystem::path path = std::filesystem::path(NEMORIKA_FIXTURES) / "output" / name;
-  const char* update = std::getenv("NEMORIKA_UPDATE_GOLDENS");
-  if (update != nullptr && std::string_view(update) == "1") {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << svg;
-    return;
-  }
-  ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing; run with NEMORIKA_UPDATE_GOLDENS=1";
-  const std::string expected = read_file(path);
+  const auto pinned = test_support::pinned_text(std::filesystem::path(NEMORIKA_FIXTURES) / "output" / name, svg);
+  if (!pinned) return;
+  const std::string& expected = *pinned;
   if (svg == expected) return;
   const auto [got, want] = std::ranges::mismatch(svg, expected);
   const std::size_t at = static_cast<std::size_t>(got - svg.begin());
