@@ -5,7 +5,7 @@
 //
 // Figures, each the median (and the slowest) of its repetitions:
 //  - load: from the last answer the grid waits for at start (staff, month data, the month's
-//    assignments and their diagnosis) to the first painted frame that shows every cell;
+//    assignments, their diagnosis and labour-law report) to the first painted frame that shows every cell;
 //    "opened" is the same paint from the page's navigation;
 //  - month: the same after "前月" brings back a made month (the previous month was shown);
 //  - popover: from the click on a cell to the painted popover;
@@ -25,7 +25,8 @@ const SWITCHES = 9;
 const EDITS = 21;
 const PAIRS = 9;
 
-// The grid waits for all of these before it can show the month.
+// The grid waits for all of these before it can show the month: the labour-law report among them,
+// so that the toolbar's count of concerns is drawn with the grid.
 const gridInputs = [
   'list_staff',
   'list_roles',
@@ -37,6 +38,7 @@ const gridInputs = [
   'build_plan_input',
   'list_assignments',
   'diagnose_current',
+  'legal_report',
 ];
 
 function monthWith31Days(): { year: number; month: number; steps: number } {
@@ -105,7 +107,9 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
     await page.evaluate((t) => Object.assign(window.__probe, { answered: {}, painted: null, targets: [t] }), target);
     await roster.nextMonth();
     const painted = await waitPainted(roster);
-    const arrived = await page.evaluate(() => Math.max(window.__probe.answered.list_assignments!, window.__probe.answered.diagnose_current!));
+    const arrived = await page.evaluate(() =>
+      Math.max(window.__probe.answered.list_assignments!, window.__probe.answered.diagnose_current!, window.__probe.answered.legal_report!),
+    );
     switches.push(painted - arrived);
     await settled(roster);
   }

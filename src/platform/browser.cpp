@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sodium.h>
@@ -508,6 +509,11 @@ class Intake final : public httplib::TaskQueue {
 
   // Takes a connection the library has just accepted; its arrival time starts now.
   void arrive(socket_t sock) {
+    // The library writes an answer's head and body in two sends. Under Nagle's rule the body
+    // then waits for the browser's acknowledgement of the head, which Linux delays by up to
+    // 40 ms: every small answer, an edit's among them, would come that much late.
+    const int on = 1;
+    (void)::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ++open_;
     Connection c;
     c.sock = sock;
