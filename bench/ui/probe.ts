@@ -76,7 +76,10 @@ export function installProbe(targets: string[]) {
       check();
     });
     const repainted = await nextPaint();
-    const sent = probe.sent.set_assignment?.[writesBefore] ?? Number.NaN;
+    // The cell shows the choice before its write has landed; a write behind another one still
+    // on its way leaves only once that one has landed.
+    while (probe.sent.set_assignment?.[writesBefore] === undefined) await nextPaint();
+    const sent = probe.sent.set_assignment[writesBefore]!;
     return { popover: popoverShown - clicked, start: sent - picked, edit: repainted - picked };
   };
   const insertTable = async (): Promise<number> => {

@@ -6,7 +6,7 @@ import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
 import { cellKey, monthKey, useRosterStore } from '../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
-import { fails, installFakeBridge, type FakeBridge } from '../test/fakeBridge';
+import { fails, installFakeBridge, type FakeBridge, type FakeTable } from '../test/fakeBridge';
 import { RosterGrid } from './RosterGrid';
 
 // February 2027: 28 days, the 1st a Monday. The store is closed on Sundays.
@@ -81,15 +81,20 @@ function seed(assignments: Assignment[]) {
 
 const cell = (staffId: number, day: number) => document.querySelector<HTMLElement>(`[data-cell="${staffId}-${day}"]`)!;
 
+const answers = (): FakeTable => ({
+  staffing_detail: report({ 0: 1 }),
+  day_summary: [1, 2],
+  set_assignment: null,
+  clear_assignment: null,
+  diagnose_current: [],
+  legal_report: { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false },
+});
+
+// The core's answer to a write comes 300 ms late, as from a busy program.
+const slowWrites = { delay: (name: string) => (name === 'set_assignment' ? 300 : 0) };
+
 beforeEach(() => {
-  bridge = installFakeBridge({
-    staffing_detail: report({ 0: 1 }),
-    day_summary: [1, 2],
-    set_assignment: null,
-    clear_assignment: null,
-    diagnose_current: [],
-    legal_report: { findings: [], month: [], avgDetail: [], flexSkipped: false, no36: false },
-  });
+  bridge = installFakeBridge(answers());
 });
 
 afterEach(() => {
@@ -188,16 +193,25 @@ describe('RosterGrid', () => {
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
   });
 
-  it('writes the picked duty and repaints only after the core took it', async () => {
-    seed([duty(10, 1)]);
+  it('shows the picked duty and the day count at once, before the core has answered the write', async () => {
+    bridge = installFakeBridge(answers(), 'window', slowWrites);
+    seed([duty(10, 1), duty(11, 1)]);
     render(<RosterGrid />);
+    const working = screen.getByRole('row', { name: /出る人数/ });
+    expect(within(working).getAllByRole('cell')[0]).toHaveTextContent('2');
     await userEvent.click(cell(10, 0));
     await userEvent.click(screen.getByRole('button', { name: '休みにする' }));
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
-    await waitFor(() => expect(cell(10, 0)).toHaveTextContent('休'));
+    expect(cell(10, 0)).toHaveTextContent('休');
+    expect(within(working).getAllByRole('cell')[0]).toHaveTextContent('1');
+    // Still on its way: what is stored, and what the reports follow, is the duty before.
+    expect(useRosterStore.getState().assignments.get(cellKey(10, '2027-02-01'))?.kind).toBe('pattern');
     expect(bridge.argsOf('set_assignment')).toEqual([
       { assignment: { ...duty(10, 1), kind: 'rest', patternId: null, overMustRest: false } },
     ]);
+    await waitFor(() => expect(useRosterStore.getState().assignments.get(cellKey(10, '2027-02-01'))?.kind).toBe('rest'));
+    expect(useRosterStore.getState().shown).toBeNull();
+    expect(cell(10, 0)).toHaveTextContent('休');
   });
 
   it('replaces a person with rest for them and the duty for the other, as one change', async () => {
@@ -219,14 +233,16 @@ describe('RosterGrid', () => {
     expect(useRosterStore.getState().undoStack).toHaveLength(1);
   });
 
-  it('shows a refused write in the failure box and keeps the cell', async () => {
+  it('shows a refused write in the failure box and puts the cell back as stored', async () => {
+    bridge = installFakeBridge({ ...answers(), set_assignment: fails('database is locked') }, 'window', slowWrites);
     seed([duty(10, 1)]);
-    bridge.set('set_assignment', fails('database is locked'));
     render(<RosterGrid />);
     await userEvent.click(cell(10, 0));
     await userEvent.click(screen.getByRole('button', { name: '休みにする' }));
+    expect(cell(10, 0)).toHaveTextContent('休');
     expect(await screen.findByRole('alert')).toHaveTextContent(texts.err.busy);
     expect(cell(10, 0)).toHaveTextContent('早');
+    expect(useRosterStore.getState().shown).toBeNull();
   });
 
   it('flags short days in the staffing rows, shows role rows while roles are shown, and opens the breakdown', async () => {

@@ -15,7 +15,7 @@ import { daysInMonth, isoDate, weekdayOf, weekdayName } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
 import { useMonthStore } from '../state/monthStore';
-import { loadFailureOf, monthKey, useRosterStore, type CellDuty } from '../state/rosterStore';
+import { loadFailureOf, monthKey, shownAssignments, useRosterStore, type CellDuty } from '../state/rosterStore';
 import { onRoster, useStaffStore } from '../state/staffStore';
 import { CellPopover, type CellTarget } from './CellPopover';
 import {
@@ -176,7 +176,8 @@ export const RosterGrid = memo(function RosterGrid() {
   const roles = useStaffStore((s) => s.roles);
   const view = useRosterStore((s) => s.view);
   const showRole = useRosterStore((s) => s.showRole);
-  const assignments = useRosterStore((s) => s.assignments);
+  // The edits still on their way show at once; the counts under the grid follow the cells.
+  const assignments = useRosterStore(shownAssignments);
   const highlight = useRosterStore((s) => s.highlight);
   const year = useMonthStore((s) => s.year);
   const month = useMonthStore((s) => s.month);

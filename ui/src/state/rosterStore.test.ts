@@ -68,10 +68,13 @@ describe('the roster store', () => {
       for (let i = 0; i < 10; i += 1) {
         const duty: CellDuty = i % 3 === 0 ? { kind: 'rest' } : i % 3 === 1 ? pattern(1) : { kind: 'custom', from: '9:00', to: '翌1:00', breakMin: 60 };
         pending.push(roster.changeDuty(2027, 1, 1 + (i % 2), day(1 + (i % 3)), duty));
+        // The grid shows the choice as soon as it is handed in, long before its write lands.
+        expect(useRosterStore.getState().dutyOf(1 + (i % 2), day(1 + (i % 3)))).toEqual(duty);
         if (i % 4 === 3) pending.push(roster.undo(2027, 1));
       }
       await Promise.all(pending);
       expect(storeRows()).toEqual(sorted(rows));
+      expect(useRosterStore.getState().shown).toBeNull();
 
       // Every "before" was the cell as it really stood: undoing everything empties the month.
       while ((await useRosterStore.getState().undo(2027, 1)) === 'ok');
@@ -143,6 +146,35 @@ describe('the roster store', () => {
     expect(rows.size).toBe(0);
     expect(useRosterStore.getState().assignments.size).toBe(0);
     expect(useRosterStore.getState().canUndo()).toBe(false);
+  });
+
+  it('takes back only the cells of a refused edit: a later edit of the same cell still shows', async () => {
+    let sets = 0;
+    const { rows } = rosterDatabase(
+      {
+        set_assignment: ({ assignment }) => {
+          sets += 1;
+          if (sets === 1) return fails('データベースが使用中です');
+          rows.set(cellKey(assignment.staffId, assignment.date), assignment);
+          return null;
+        },
+      },
+      () => 5,
+    );
+    const roster = useRosterStore.getState();
+    await roster.loadMonth(2027, 1);
+    const first = roster.changeMany(2027, 1, [
+      { staffId: 1, date: day(1), duty: pattern(1) },
+      { staffId: 2, date: day(1), duty: pattern(1) },
+    ]);
+    const second = roster.changeDuty(2027, 1, 1, day(1), { kind: 'rest' });
+    await expect(first).rejects.toBe('データベースが使用中です');
+    // The refused edit's other cell is back as stored (empty); the cell edited again keeps its choice.
+    expect(roster.dutyOf(2, day(1))).toBeNull();
+    expect(roster.dutyOf(1, day(1))).toEqual({ kind: 'rest' });
+    await second;
+    expect(storeRows()).toEqual(sorted(rows));
+    expect(useRosterStore.getState().shown).toBeNull();
   });
 
   it('reloads what is stored and says so when even the rollback fails', async () => {

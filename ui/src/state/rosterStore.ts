@@ -63,10 +63,25 @@ export function loadFailureOf(state: Pick<RosterState, 'loadedMonth' | 'loadFail
   return state.loadFailure?.month === key && state.loadedMonth !== key ? state.loadFailure.text : null;
 }
 
+// An edit handed in whose write has not landed yet: what its cell is to hold, and which edit
+// it is (a later edit of the same cell takes the cell over).
+export interface PendingEdit {
+  record: Assignment | null;
+  edit: number;
+}
+
 export interface RosterState {
   view: 'normal' | 'whole-month';
   showRole: boolean;
+  // What the core holds, as far as the page knows: everything asked of the core about the
+  // roster (its reports, the cost) follows this map.
   assignments: AssignmentMap;
+  // The cells of edits handed in and not yet written, by cell key.
+  pendingEdits: ReadonlyMap<string, PendingEdit>;
+  // What the grid shows: `assignments` with the pending edits laid over it, so that a choice
+  // shows in its cell at once rather than after the core's write; null while nothing is pending.
+  // A write that fails takes its cells back to what is stored.
+  shown: AssignmentMap | null;
   // The month whose duties `assignments` holds ("2027-1"), or null before the first load lands:
   // what is shown about a month's roster waits until it is this month's.
   loadedMonth: string | null;
@@ -136,6 +151,21 @@ export function dutyOfAssignment(a: Assignment | undefined): CellDuty {
 
 const mapOf = (rows: Assignment[]): Map<string, Assignment> => new Map(rows.map((a) => [cellKey(a.staffId, a.date), a]));
 
+// The grid's map: what is stored, with the edits on their way laid over it.
+export const shownAssignments = (state: Pick<RosterState, 'assignments' | 'shown'>): AssignmentMap => state.shown ?? state.assignments;
+
+function overlaid(stored: AssignmentMap, pending: ReadonlyMap<string, PendingEdit>): AssignmentMap | null {
+  if (pending.size === 0) return null;
+  const map = new Map(stored);
+  for (const [key, { record }] of pending) {
+    if (record) map.set(key, record);
+    else map.delete(key);
+  }
+  return map;
+}
+
+let editsHandedIn = 0;
+
 export const groupedCount = (findings: readonly Finding[]) => orderFindings(groupFindings(findings)).length;
 
 // What the toolbar counts, the change toast compares and the made dialog reports: the grouped
@@ -181,6 +211,17 @@ const restore = (entry: UndoEntry) =>
   entry.before ? setAssignment(entry.before) : clearAssignment(entry.staffId, entry.date);
 
 export const useRosterStore = create<RosterState>()((set, get) => {
+  // Every change of the stored map or of the pending edits goes through here, so that what the
+  // grid shows is always the two together.
+  function put(partial: Partial<RosterState>) {
+    if (partial.assignments === undefined && partial.pendingEdits === undefined) {
+      set(partial);
+      return;
+    }
+    const state = get();
+    set({ ...partial, shown: overlaid(partial.assignments ?? state.assignments, partial.pendingEdits ?? state.pendingEdits) });
+  }
+
   async function concernsOf(year: number, month: number, map: AssignmentMap): Promise<Finding[]> {
     return map.size > 0 ? diagnoseCurrent(year, month) : [];
   }
@@ -205,7 +246,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     const concerns = await concernsAsked;
     const legal = await legalAsked;
     readsSettled();
-    set({
+    put({
       assignments: map,
       loadedMonth: monthKey(year, month),
       loadFailure: null,
@@ -284,7 +325,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
         const result: MakeShiftResult = await command(year, month);
         const map = mapOf(await listAssignments(year, month));
         readsSettled();
-        set({
+        put({
           assignments: map,
           loadedMonth: monthKey(year, month),
           loadFailure: null,
@@ -310,6 +351,8 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     view: 'normal',
     showRole: true,
     assignments: new Map(),
+    pendingEdits: new Map(),
+    shown: null,
     loadedMonth: null,
     loadFailure: null,
     concerns: [],
@@ -327,7 +370,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     setNotice: (notice) => set({ notice }),
     canUndo: () => get().undoStack.length > 0,
     hasAnyShift: () => get().assignments.size > 0,
-    dutyOf: (staffId, date) => dutyOfAssignment(get().assignments.get(cellKey(staffId, date))),
+    dutyOf: (staffId, date) => dutyOfAssignment(shownAssignments(get()).get(cellKey(staffId, date))),
 
     loadMonth(year, month) {
       const token = monthLoads.next();
@@ -367,15 +410,39 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     },
 
     changeMany(year, month, changes) {
+      // The cells show the choice from now on; the write below settles them either way.
+      const edit = ++editsHandedIn;
+      const keys = changes.map((change) => cellKey(change.staffId, change.date));
+      const records = changes.map((change) => assignmentOf(change.staffId, change.date, change.duty, change.overMustRest ?? false));
+      const pending = new Map(get().pendingEdits);
+      keys.forEach((key, i) => pending.set(key, { record: records[i]!, edit }));
+      put({ pendingEdits: pending });
+      let settled = false;
+      // Takes this edit's cells off the pending ones (a later edit of a cell keeps it), together
+      // with what its write left stored.
+      const settle = (stored: Partial<RosterState> = {}) => {
+        settled = true;
+        const rest = new Map(get().pendingEdits);
+        for (const key of keys) if (rest.get(key)?.edit === edit) rest.delete(key);
+        put({ ...stored, pendingEdits: rest });
+      };
       return thenReadBack(async () => {
+        try {
+          await writeChanges();
+        } finally {
+          if (!settled) settle();
+        }
+      });
+
+      async function writeChanges() {
         supersedeReads();
         const copy = new Map(get().assignments);
         const done: UndoEntry[] = [];
         try {
-          for (const change of changes) {
-            const key = cellKey(change.staffId, change.date);
+          for (const [i, change] of changes.entries()) {
+            const key = keys[i]!;
             const entry: UndoEntry = { staffId: change.staffId, date: change.date, before: copy.get(key) ?? null };
-            const record = assignmentOf(change.staffId, change.date, change.duty, change.overMustRest ?? false);
+            const record = records[i]!;
             if (record) await setAssignment(record);
             else await clearAssignment(change.staffId, change.date);
             if (record) copy.set(key, record);
@@ -403,9 +470,9 @@ export const useRosterStore = create<RosterState>()((set, get) => {
           }
           throw failure;
         }
-        set({ assignments: copy, undoStack: [...get().undoStack, done].slice(-UNDO_LIMIT) });
+        settle({ assignments: copy, undoStack: [...get().undoStack, done].slice(-UNDO_LIMIT) });
         owed = { year, month, kind: 'notice' };
-      });
+      }
     },
 
     undo(year, month) {
@@ -425,10 +492,10 @@ export const useRosterStore = create<RosterState>()((set, get) => {
         } catch (failure) {
           // The cells already put back stay shown as stored; the change set stays on the stack,
           // and undoing it again sends the same records once more.
-          set({ assignments: map });
+          put({ assignments: map });
           throw failure;
         }
-        set({ assignments: map, undoStack: stack.slice(0, -1) });
+        put({ assignments: map, undoStack: stack.slice(0, -1) });
         owed = { year, month, kind: 'quiet' };
         return 'ok' as const;
       });
@@ -450,7 +517,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
           map.set(key, a);
         }
       }
-      if (changed) set({ assignments: map });
+      if (changed) put({ assignments: map });
     },
   };
 });
