@@ -45,6 +45,8 @@ declare global {
 // Serialised into the page by addInitScript: it must not use anything from this module.
 export function installProbe(targets: string[]) {
   const nextPaint = () => new Promise<number>((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()), 0)));
+  // What the day cells read, in order: the observer below reads it after every change of the page.
+  const shown = () => [...document.querySelectorAll('[data-cell]')].map((cell) => cell.textContent).join('|');
   // Clicks the cell, waits for the popover's choices (with `readFirst`, also for the day's
   // numbers, as a manager reads them before choosing; the core answers one command at a time),
   // picks "休みにする" on a duty or the first pattern on a cell at rest or empty, and waits until the
@@ -92,6 +94,9 @@ export function installProbe(targets: string[]) {
     await nextPaint();
     const inserted = performance.now();
     marker.replaceWith(grid.cloneNode(true));
+    // The page's own drawing is noticed by reading every cell before its frame (a few
+    // milliseconds on a large month): the copy's frame waits for the same reading.
+    if (!probe.targets.includes(shown())) throw new Error('the copied table reads differently');
     return (await nextPaint()) - inserted;
   };
   const changeCell = async (selector: string): Promise<number> => {
@@ -128,7 +133,6 @@ export function installProbe(targets: string[]) {
       probe.pending -= 1;
     }
   };
-  const shown = () => [...document.querySelectorAll('[data-cell]')].map((cell) => cell.textContent).join('|');
   new MutationObserver(() => {
     if (probe.painted !== null || probe.targets.length === 0 || !probe.targets.includes(shown())) return;
     probe.painted = -1;

@@ -20,7 +20,7 @@ import { seedShop, shownMonth } from '../../e2e/harness/seed';
 import { installProbe, monthText, paintAfter, ratio, settled as settledPage, summary, waitPainted as waitPaintedPage } from './probe';
 
 const STAFF = 60;
-const LOADS = 7;
+const LOADS = 15;
 const SWITCHES = 9;
 const EDITS = 21;
 const PAIRS = 9;
