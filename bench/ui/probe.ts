@@ -26,6 +26,9 @@ export interface Probe {
   // painted frame; and one cell's text changed by script (and changed back), to its painted frame.
   insertTable(): Promise<number>;
   changeCell(selector: string): Promise<number>;
+  // What an edit must change besides the popover, by script: the cell's text, its row's totals
+  // and its day's count under the grid (and all three back), to the painted frame.
+  changeEditTexts(selector: string): Promise<number>;
 }
 
 // One edit of a cell, in the page's clock: from the click on the cell to its painted popover,
@@ -104,6 +107,9 @@ export function installProbe(targets: string[]) {
     const text = cell && document.createTreeWalker(cell, NodeFilter.SHOW_TEXT).nextNode();
     if (!text) throw new Error(`no text in ${selector}`);
     const before = text.nodeValue;
+    // An edit's choice is clicked right after a painted frame (the popover's, or its numbers'):
+    // the change starts at the same point of the frame, a whole frame away from the next one.
+    await nextPaint();
     const changed = performance.now();
     text.nodeValue = before === '休' ? '早' : '休';
     const painted = await nextPaint();
@@ -111,7 +117,27 @@ export function installProbe(targets: string[]) {
     await nextPaint();
     return painted - changed;
   };
-  const probe: Probe = { sent: {}, answered: {}, targets, painted: null, writes: [], pending: 0, edit, insertTable, changeCell };
+  const changeEditTexts = async (selector: string): Promise<number> => {
+    const cell = document.querySelector<HTMLElement>(selector);
+    const row = cell?.closest('tr');
+    const day = Number(/-(\d+)"\]$/.exec(selector)?.[1]);
+    const countRow = [...document.querySelectorAll('tr')].find((r) => r.firstElementChild?.textContent === '出る人数');
+    const texts = [cell, row?.lastElementChild?.firstElementChild, countRow?.children[day + 1]].map(
+      (element) => element && document.createTreeWalker(element, NodeFilter.SHOW_TEXT).nextNode(),
+    );
+    if (texts.some((text) => !text)) throw new Error(`no cell, totals or count for ${selector}`);
+    const before = texts.map((text) => text!.nodeValue);
+    await nextPaint();
+    const changed = performance.now();
+    texts[0]!.nodeValue = before[0] === '休' ? '早' : '休';
+    texts[1]!.nodeValue = '99日 999時間';
+    texts[2]!.nodeValue = '99';
+    const painted = await nextPaint();
+    texts.forEach((text, i) => (text!.nodeValue = before[i]!));
+    await nextPaint();
+    return painted - changed;
+  };
+  const probe: Probe = { sent: {}, answered: {}, targets, painted: null, writes: [], pending: 0, edit, insertTable, changeCell, changeEditTexts };
   window.__probe = probe;
   const original = window.fetch.bind(window);
   window.fetch = async (input, init) => {

@@ -9,8 +9,10 @@
 //    "opened" is the same paint from the page's navigation;
 //  - month: the same after "前月" brings back a made month (the previous month was shown);
 //  - popover: from the click on a cell to the painted popover;
-//  - edit: from the click on "休みにする" or a pattern to the painted cell, the core's write
-//    included; "write" is that write's own round trip to the core, for comparison;
+//  - edit: from the click on "休みにする" or a pattern to the painted cell (the cell shows the
+//    choice before the core's write has landed); "write" is that write's own round trip to the
+//    core, for comparison; beside it one cell's text changed by script, and the three texts an
+//    edit changes (the cell, its row's totals, its day's count) changed by script;
 //  - second start, second edit: an edit chosen right after another one has painted, from the
 //    choice to its write leaving the page, and to its cell painted.
 
@@ -120,6 +122,7 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
   const popovers: number[] = [];
   const edits: number[] = [];
   const cellChanges: number[] = [];
+  const editTexts: number[] = [];
   for (let i = 0; i < EDITS; i++) {
     const staffId = shop.staffIds[(i * 7) % STAFF]!;
     const day = openDays[(i * 5) % openDays.length]!;
@@ -130,6 +133,7 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
     // The anchor: another cell's text changed by script, on the same page.
     const other = `[data-cell="${shop.staffIds[(i * 7 + 3) % STAFF]!}-${openDays[(i * 5 + 2) % openDays.length]!}"]`;
     cellChanges.push(await page.evaluate((selector) => window.__probe.changeCell(selector), other));
+    editTexts.push(await page.evaluate((selector) => window.__probe.changeEditTexts(selector), other));
   }
   const writes = await page.evaluate(() => window.__probe.writes);
 
@@ -168,6 +172,8 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
     `  edit    ${summary(edits)}`,
     `  anchor, one cell changed by script: ${summary(cellChanges)}`,
     ratio('edit, choice → cell painted', edits, cellChanges, 'the changed cell'),
+    `  the edit's three texts (cell, totals, day count) changed by script: ${summary(editTexts)}`,
+    ratio('edit, choice → cell painted', edits, editTexts, 'its three texts'),
     `  write   ${summary(writes)}`,
     `  second start ${summary(secondStarts)}`,
     `  second edit  ${summary(secondEdits)}`,
