@@ -92,9 +92,9 @@ test('a pattern name pasted with a line break is refused under its row, and noth
   await expect(setup.counter()).toHaveText('2 / 4');
   const before = (await face.invoke('list_patterns')) as { name: string }[];
   const name = page.getByLabel(`${before[0].name}の名前`);
-  // A word processor's line break arrives as U+000B, which a one-line box keeps. The rows are
-  // filled again from the list when it is read again after the step opens, which on a slow
-  // machine can come after the typing: then the typing is done again.
+  // A word processor's line break arrives as U+000B, which a one-line box keeps. The step's rows
+  // can still be drawn anew while the list first comes in after the step opens: the typing is
+  // done again until its refusal shows.
   await expect(async () => {
     await name.fill('早\u000B番');
     await name.blur();
@@ -114,7 +114,7 @@ test('a pattern row’s error leaves the columns of step 2 as they were', async 
   const start = page.getByRole('textbox', { name: /のはじまり$/ }).first();
   await expect(start).toBeVisible();
   const before = await widths();
-  // As above: typing that a late reading of the list put back is done again.
+  // As above: typing that came before the rows were drawn anew is done again.
   await expect(async () => {
     await start.fill('99:99');
     await start.blur();

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import type { Pattern, PatternInput } from '../api/types';
 import { checkPatternRow } from '../conditions/PatternsCard';
 import { formatMinutes } from '../lib/dates';
@@ -26,6 +26,8 @@ const textsOf = (p: Pattern): PatternTexts => ({
   brk: String(p.breakMin),
 });
 
+const sameTexts = (a: PatternTexts, b: PatternTexts) => a.name === b.name && a.start === b.start && a.end === b.end && a.brk === b.brk;
+
 export interface PatternRowProps {
   pattern: Pattern;
   onSave: (pattern: PatternInput) => Promise<unknown>;
@@ -36,7 +38,15 @@ export interface PatternRowProps {
 export function PatternRow({ pattern, onSave, onDelete }: PatternRowProps) {
   const [t, setT] = useState<PatternTexts>(() => textsOf(pattern));
   const [error, setError] = useState<string | null>(null);
-  useEffect(() => setT(textsOf(pattern)), [pattern]);
+  // The boxes take the stored pattern again only when what is stored has changed (a save, its
+  // own or another's). The list read again with the same pattern in it, as a late answer can
+  // be while the manager types, leaves what was typed in place.
+  const [storedTexts, setStoredTexts] = useState<PatternTexts>(() => textsOf(pattern));
+  const nowStored = textsOf(pattern);
+  if (!sameTexts(nowStored, storedTexts)) {
+    setStoredTexts(nowStored);
+    setT(nowStored);
+  }
 
   const save = () => {
     const result = patternFromTexts(pattern, t);
