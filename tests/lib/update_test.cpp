@@ -288,7 +288,8 @@ TEST(UpdateConfig, TheServerMustBeAnHttpsOriginAndBothSettingsPresent) {
 
 TEST(UpdateConfig, ABuildSettingHas152CharactersAndTheKeyLineAloneIsReadToo) {
   const TestKey key;
-  // The real comment line names the key id in 16 hex digits.
+  // The real comment line names the key id in up to 16 hex digits (minisign drops leading zeros);
+  // with all 16 the setting is 152 characters.
   std::string file = key.public_file();
   file.replace(0, file.find('\n'), "untrusted comment: minisign public key 0123456789ABCDEF");
   EXPECT_EQ(test_support::to_base64(file).size(), 152u);
@@ -347,7 +348,9 @@ TEST(UpdateSignature, SignaturesOfTheMinisignProgramVerify) {
                             .c_str()),
             0);
   const std::string setting = test_support::to_base64(read_file(pub));
-  EXPECT_EQ(setting.size(), 152u);
+  // minisign writes the key id without its leading zeros: one key in some hundreds makes a
+  // shorter file, and its setting is a few characters short of the usual 152.
+  EXPECT_LE(setting.size(), 152u);
   const auto key = update::read_public_key(setting);
   ASSERT_TRUE(key) << key.error();
   const std::string signature = read_file(file.string() + ".minisig");
