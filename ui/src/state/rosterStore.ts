@@ -410,31 +410,21 @@ export const useRosterStore = create<RosterState>()((set, get) => {
     },
 
     changeMany(year, month, changes) {
-      // The cells show the choice from now on; the write below settles them either way.
+      // The cells show the choice from now on, until the write below has landed or failed.
       const edit = ++editsHandedIn;
       const keys = changes.map((change) => cellKey(change.staffId, change.date));
       const records = changes.map((change) => assignmentOf(change.staffId, change.date, change.duty, change.overMustRest ?? false));
       const pending = new Map(get().pendingEdits);
       keys.forEach((key, i) => pending.set(key, { record: records[i]!, edit }));
       put({ pendingEdits: pending });
-      let settled = false;
       // Takes this edit's cells off the pending ones (a later edit of a cell keeps it), together
       // with what its write left stored.
       const settle = (stored: Partial<RosterState> = {}) => {
-        settled = true;
         const rest = new Map(get().pendingEdits);
         for (const key of keys) if (rest.get(key)?.edit === edit) rest.delete(key);
         put({ ...stored, pendingEdits: rest });
       };
       return thenReadBack(async () => {
-        try {
-          await writeChanges();
-        } finally {
-          if (!settled) settle();
-        }
-      });
-
-      async function writeChanges() {
         supersedeReads();
         const copy = new Map(get().assignments);
         const done: UndoEntry[] = [];
@@ -450,6 +440,8 @@ export const useRosterStore = create<RosterState>()((set, get) => {
             done.push(entry);
           }
         } catch (failure) {
+          // The cells show what is stored again at once; what landed is taken back below.
+          settle();
           let rollbackFailure: unknown = null;
           for (const entry of [...done].reverse()) {
             try {
@@ -472,7 +464,7 @@ export const useRosterStore = create<RosterState>()((set, get) => {
         }
         settle({ assignments: copy, undoStack: [...get().undoStack, done].slice(-UNDO_LIMIT) });
         owed = { year, month, kind: 'notice' };
-      }
+      });
     },
 
     undo(year, month) {
