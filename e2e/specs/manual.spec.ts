@@ -5,7 +5,10 @@
 import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 
+import type { Locator, Page } from '@playwright/test';
+
 import { expect, test } from '../harness/fixtures';
+import { Keyboard } from '../harness/input';
 import { ManualPictures, manualFolder } from '../harness/manual-pictures';
 import { makingTimeoutMs, type BrowserFace } from '../harness/program';
 import { seedCompany } from '../harness/company-seed';
@@ -19,6 +22,17 @@ import { SetupPage } from '../pages/setup-page';
 
 const cafe = 'カフェ ひだまり';
 const cafePeople = ['佐藤 花子', '鈴木 太郎', '高橋 美咲', '田中 健太', '伊藤 陽菜', '渡辺 翔', '山本 結衣', '中村 大輝'];
+
+// Takes a dialog's picture (or the window's, with a popover over it), then closes the dialog with
+// Escape and waits until it has gone, so that the next picture starts from a quiet screen.
+function pictureThenClose(page: Page, pictures: ManualPictures) {
+  const keyboard = new Keyboard(page);
+  return async (name: string, dialog: Locator, part: Locator | 'window' = dialog) => {
+    await pictures.take(name, part === 'window' ? undefined : part);
+    await keyboard.escape();
+    await expect(dialog).toBeHidden();
+  };
+}
 
 // The café of the store manual: open every day but Tuesday, 9:00 to 22:00; eight people, the
 // hall and the kitchen; a few wishes; last month made, so that "先月をもとに作る" has something.
@@ -66,6 +80,7 @@ test('the store manual: pictures of the screens it walks through', async ({ nemo
   test.setTimeout(4 * 60_000);
   const face = await nemorika.start();
   const pictures = new ManualPictures(page, testInfo, 'index.html');
+  const takeAndClose = pictureThenClose(page, pictures);
 
   // A new store starts with the set-up.
   const setup = await new SetupPage(page, face).open();
@@ -79,47 +94,33 @@ test('the store manual: pictures of the screens it walks through', async ({ nemo
 
   // Wishes first, then the month is made.
   const wishes = await roster.openWishes();
-  await pictures.take('wishes', wishes);
-  await roster.keyboard.escape();
-  await expect(wishes).toBeHidden();
+  await takeAndClose('wishes', wishes);
 
   const make = await roster.makeRoster();
   await expect(make).toContainText('のシフトができました', { timeout: makingTimeoutMs });
-  await pictures.take('make-done', make);
-  await roster.keyboard.escape();
-  await expect(make).toBeHidden();
+  await takeAndClose('make-done', make);
   await pictures.take('roster');
 
   const grid = new RosterPage(page, face);
   const popover = await grid.openCell(staffIds[3]!, 3);
-  await pictures.take('cell');
-  await roster.keyboard.escape();
-  await expect(popover).toBeHidden();
+  await takeAndClose('cell', popover, 'window');
 
   const concerns = await roster.openConcerns();
-  await pictures.take('concerns', concerns);
-  await roster.keyboard.escape();
-  await expect(concerns).toBeHidden();
+  await takeAndClose('concerns', concerns);
 
   // Made again: the month before this making can be put back.
   await roster.makeRosterAndClose();
   const backups = await roster.openBackups();
   await expect(backups.getByRole('button', { name: 'これに戻す' }).first()).toBeVisible();
-  await pictures.take('before-make', backups);
-  await roster.keyboard.escape();
-  await expect(backups).toBeHidden();
+  await takeAndClose('before-make', backups);
 
   await roster.pointer.click(roster.toolbarButton('先月をもとに作る'));
   const carry = roster.dialog('先月をもとに作る');
   await expect(carry).toContainText('今月へ移せそう');
-  await pictures.take('carry', carry);
-  await roster.keyboard.escape();
-  await expect(carry).toBeHidden();
+  await takeAndClose('carry', carry);
 
   const save = await roster.openSavePrint();
-  await pictures.take('save-print', save);
-  await roster.keyboard.escape();
-  await expect(save).toBeHidden();
+  await takeAndClose('save-print', save);
 
   // The staff list and one person's form.
   await roster.pointer.click(page.getByRole('tab', { name: 'スタッフ' }));
@@ -127,9 +128,7 @@ test('the store manual: pictures of the screens it walks through', async ({ nemo
   await pictures.take('staff');
   await roster.pointer.click(page.getByRole('row').filter({ hasText: '高橋 美咲さん' }));
   const form = page.getByRole('dialog', { name: 'スタッフの情報を直す' });
-  await pictures.take('staff-form', form);
-  await roster.keyboard.escape();
-  await expect(form).toBeHidden();
+  await takeAndClose('staff-form', form);
 
   await roster.pointer.click(page.getByRole('tab', { name: 'シフトの条件' }));
   await expect(page.getByText('勤務パターン', { exact: true }).first()).toBeVisible();
@@ -143,9 +142,7 @@ test('the store manual: pictures of the screens it walks through', async ({ nemo
   const someone = page.locator('[aria-label^="田中 健太 "]').filter({ hasText: /\d/ }).first();
   await records.pointer.click(someone);
   const actual = records.screen.dialog('実際の勤務時間を直す');
-  await pictures.take('actual', actual);
-  await records.keyboard.escape();
-  await expect(actual).toBeHidden();
+  await takeAndClose('actual', actual);
   await records.pointer.click(page.getByRole('button', { name: /働き方を確かめる/ }));
   const legal = records.screen.dialog(/^働き方について気づいたこと/);
   await expect(legal).toBeVisible();
@@ -165,6 +162,7 @@ test('the company manual: pictures of the screens it walks through', async ({ ne
   test.setTimeout(4 * 60_000);
   const face = await nemorika.start();
   const pictures = new ManualPictures(page, testInfo, 'upgrade-1.3.html');
+  const takeAndClose = pictureThenClose(page, pictures);
 
   // The card that starts company mode, and what it says before it starts.
   await finishSetup(face);
@@ -184,18 +182,14 @@ test('the company manual: pictures of the screens it walks through', async ({ ne
   await company.pointer.click(page.getByRole('button', { name: /の勤務$/ }).filter({ hasText: /\S/ }).first());
   const day = company.screen.dialog('１日の勤務');
   await expect(day.getByText('この日の全店舗の勤務')).toBeVisible();
-  await pictures.take('company-day', day);
-  await company.keyboard.escape();
-  await expect(day).toBeHidden();
+  await takeAndClose('company-day', day);
 
   await company.answerTo('company_command', () => company.openView('職員'));
   await expect(company.screen.heading('職員を共通で管理')).toBeVisible();
   await pictures.take('company-people');
   await company.pointer.click(page.getByRole('button', { name: /の条件を編集$/ }).first());
   const editor = company.screen.dialog('職員の条件');
-  await pictures.take('company-person', editor);
-  await company.keyboard.escape();
-  await expect(editor).toBeHidden();
+  await takeAndClose('company-person', editor);
 
   await company.openView('ヘルプの条件');
   await expect(company.screen.heading('ヘルプ・全店舗共通の条件')).toBeVisible();
