@@ -226,11 +226,12 @@ describe('RosterGrid', () => {
     await userEvent.click(screen.getByRole('button', { name: 'この人にする' }));
     await waitFor(() => expect(cell(11, 0)).toHaveTextContent('早'));
     expect(cell(10, 0)).toHaveTextContent('休');
+    // The cells show the change before its writes land: the change is done once it can be undone.
+    await waitFor(() => expect(useRosterStore.getState().undoStack).toHaveLength(1));
     expect(bridge.argsOf('set_assignment').map((a) => [a.assignment.staffId, a.assignment.kind])).toEqual([
       [10, 'rest'],
       [11, 'pattern'],
     ]);
-    expect(useRosterStore.getState().undoStack).toHaveLength(1);
   });
 
   it('shows a refused write in the failure box and puts the cell back as stored', async () => {
