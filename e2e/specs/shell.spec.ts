@@ -1,6 +1,7 @@
 // What fills the window at start, the tabs, the store switcher and the error line.
 
-import { expect, test } from '../harness/fixtures';
+import type { Page } from '@playwright/test';
+import { expect, test, type Nemorika } from '../harness/fixtures';
 import { finishSetup, seedShop, shownMonth } from '../harness/seed';
 import { RosterPage } from '../pages/roster-page';
 import { SettingsPage } from '../pages/settings-page';
@@ -117,10 +118,10 @@ test('"使い方を見る" opens the manual in a new tab of the same browser', a
   await expect(settings.card('使い方').getByRole('alert')).toHaveCount(0);
 });
 
-// Set on the page before its own script: every layout shift (Chromium's layout-shift entries) and
-// the page's clock when the grid's first frame with cells had painted.
+// Set on the page before its own script: every layout shift (Chromium's layout-shift entries), and
+// the page's clock when the first frame with the grid's area, and the first with cells, had painted.
 function watchShifts() {
-  const seen = { shifts: [] as { at: number; value: number; moved: string[] }[], gridPainted: null as number | null };
+  const seen = { shifts: [] as { at: number; value: number; moved: string[] }[], gridPainted: null as number | null, areaPainted: null as number | null };
   (window as unknown as { __shifts: typeof seen }).__shifts = seen;
   new PerformanceObserver((list) => {
     type Shift = PerformanceEntry & { value: number; sources: { node: Node | null; previousRect: DOMRectReadOnly; currentRect: DOMRectReadOnly }[] };
@@ -137,21 +138,39 @@ function watchShifts() {
     requestAnimationFrame(() => setTimeout(() => (seen.gridPainted = performance.now()), 0));
   });
   cells.observe(document, { subtree: true, childList: true });
+  const area = new MutationObserver(() => {
+    if (!document.querySelector('[data-testid="roster-grid"]')) return;
+    area.disconnect();
+    requestAnimationFrame(() => setTimeout(() => (seen.areaPainted = performance.now()), 0));
+  });
+  area.observe(document, { subtree: true, childList: true });
 }
 
-test('the page lays itself out once: nothing moves after the grid has painted, however late the store list comes', async ({ nemorika, page }) => {
+// A shop of four with the shown month made.
+async function shopWithItsMonth(nemorika: Nemorika) {
   const face = await nemorika.start();
   const shop = await seedShop(face, 4);
   const { year, month } = shownMonth();
   await face.invoke('make_shift', { year, month });
-  // The store list answers only once the grid has painted: the strip above the grid must not
-  // push it down when it fills in.
-  let gridShown: () => void = () => undefined;
-  const shown = new Promise<void>((resolve) => (gridShown = resolve));
-  await page.route('**/invoke/list_store_profiles', async (route) => {
-    await shown;
+  return { face, shop };
+}
+
+// Holds the answers to one command back until the returned function lets them go.
+async function holdAnswers(page: Page, command: string): Promise<() => void> {
+  let release: () => void = () => undefined;
+  const released = new Promise<void>((resolve) => (release = resolve));
+  await page.route(`**/invoke/${command}`, async (route) => {
+    await released;
     await route.fallback();
   });
+  return release;
+}
+
+test('the page lays itself out once: nothing moves after the grid has painted, however late the store list comes', async ({ nemorika, page }) => {
+  const { face, shop } = await shopWithItsMonth(nemorika);
+  // The store list answers only once the grid has painted: the strip above the grid must not
+  // push it down when it fills in.
+  const gridShown = await holdAnswers(page, 'list_store_profiles');
   await page.addInitScript(watchShifts);
   const roster = await new RosterPage(page, face).open();
   await expect(roster.cell(shop.staffIds[0]!, 0)).toBeVisible();
@@ -164,4 +183,24 @@ test('the page lays itself out once: nothing moves after the grid has painted, h
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const seen = await page.evaluate(() => (window as unknown as { __shifts: { shifts: { at: number; value: number; moved: string[] }[]; gridPainted: number } }).__shifts);
   expect(seen.shifts.filter((shift) => shift.at >= seen.gridPainted)).toEqual([]);
+});
+
+test('the page lays itself out once: the month\'s duties coming late move nothing drawn before them', async ({ nemorika, page }) => {
+  const { face, shop } = await shopWithItsMonth(nemorika);
+  // The month's duties answer only once the shell around the grid has painted, as on a slow start.
+  const shellShown = await holdAnswers(page, 'list_assignments');
+  await page.addInitScript(watchShifts);
+  const roster = new RosterPage(page, face);
+  await page.goto(face.address);
+  await expect(page.getByRole('button', { name: '◀ 前月' })).toBeVisible();
+  await page.waitForFunction(() => (window as unknown as { __shifts: { areaPainted: number | null } }).__shifts.areaPainted !== null);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  shellShown();
+  await expect(roster.cell(shop.staffIds[0]!, 0)).toBeVisible();
+  // The data has concerns: their button comes with the month, and nothing moves aside for it.
+  await expect(page.getByRole('button', { name: /気になるところ/ })).toBeVisible();
+  await page.waitForFunction(() => (window as unknown as { __shifts: { gridPainted: number | null } }).__shifts.gridPainted !== null);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const seen = await page.evaluate(() => (window as unknown as { __shifts: { shifts: { at: number; value: number; moved: string[] }[]; areaPainted: number } }).__shifts);
+  expect(seen.shifts.filter((shift) => shift.at >= seen.areaPainted)).toEqual([]);
 });

@@ -210,6 +210,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellP
   const assignments = useRosterStore((s) => s.assignments);
   const rosterLoaded = useRosterStore((s) => s.loadedMonth === monthKey(year, month));
   const rosterUnread = useRosterStore((s) => loadFailureOf(s, year, month) !== null);
+  const rosterIn = useRosterStore((s) => s.loadedMonth !== null);
   const concerns = useRosterStore((s) => s.concerns);
   const legal = useRosterStore((s) => s.legal);
   const dismissed = useRosterStore((s) => s.dismissed);
@@ -249,7 +250,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellP
     >
       {update.installing && <UpdateOverlay />}
       <TabBar current={tab} onChange={setTab} />
-      <StoreSwitcher disabled={switcherDisabled} />
+      <StoreSwitcher disabled={switcherDisabled} away={tab !== 'shift'} />
       {error && (
         <p className={styles.errorLine} role="alert">
           {error}
@@ -259,6 +260,7 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellP
         {tab === 'shift' && (
           <>
             <RosterToolbar
+              monthIn={rosterIn || rosterUnread}
               concerns={shownConcernCount}
               canUndo={canUndo}
               onOpenWishes={() => openDialog('wishes')}

@@ -9,6 +9,8 @@ import styles from './StoreSwitcher.module.css';
 
 export interface StoreSwitcherProps {
   disabled: boolean;
+  // Another tab is shown: the strip says where the store can be changed.
+  away?: boolean;
 }
 
 const NAME_LIMIT = 80;
@@ -22,7 +24,7 @@ const reloadPage = () => page.reload();
 
 // The strip under the tab bar with which the manager picks the store the program works on, or
 // adds one.
-export function StoreSwitcher({ disabled }: StoreSwitcherProps) {
+export function StoreSwitcher({ disabled, away = false }: StoreSwitcherProps) {
   const storeName = useMonthStore((s) => s.store?.name ?? null);
   // The list the page asked for at start, taken by the first strip only.
   const [atStart] = useState(takeStartStores);
@@ -108,14 +110,15 @@ export function StoreSwitcher({ disabled }: StoreSwitcherProps) {
     );
   }
 
-  // Until the list is in, the strip holds its place with the store it knows of, its controls
-  // resting: what comes below it is laid out once, where it stays.
+  // Until the list is in, the strip holds its place with the store it knows of, out of sight and
+  // its controls resting: what comes below it is laid out once, where it stays, and the list's
+  // names, which set the choice's width, move nothing beside it when they come.
   const shown = profiles ?? { activeId: 0, stores: storeName === null ? [] : [{ id: 0, name: storeName }] };
   const resting = disabled || busy || profiles === null;
 
   return (
     <div className={styles.strip}>
-      <div className={styles.row}>
+      <div className={profiles === null ? `${styles.row} ${styles.unseen}` : styles.row}>
         <label className={styles.label}>
           管理する店舗{' '}
           <select
@@ -138,7 +141,7 @@ export function StoreSwitcher({ disabled }: StoreSwitcherProps) {
         <button type="button" className={styles.button} disabled={resting} onClick={() => setAdding(true)}>
           ＋ 店舗を追加
         </button>
-        {disabled && <span className={styles.hint}>シフト表で店舗を切り替えられます</span>}
+        {away && <span className={styles.hint}>シフト表で店舗を切り替えられます</span>}
         <span className={styles.hint}>スタッフ・条件・シフト・控えは店舗ごとに保存されます</span>
       </div>
       {error && (

@@ -131,17 +131,24 @@ describe('RosterGrid', () => {
     await screen.findByRole('button', { name: '1日の時間と役割の内訳' });
   });
 
-  it('draws the staff rows only once the month\'s conditions and the first roster are in', () => {
+  it('draws the table, rows and count rows at once, only when the staff, the month\'s conditions and the first roster are in', () => {
     seed([duty(10, 1)]);
+    const { staff } = useStaffStore.getState();
+    useStaffStore.setState({ staff: [], loaded: false });
     useMonthStore.setState({ store: null, loaded: false });
     useRosterStore.setState({ loadedMonth: null, assignments: new Map() });
     render(<RosterGrid />);
-    // No rows, no head count of them.
-    expect(screen.getByRole('columnheader', { name: '名前' })).toBeInTheDocument();
-    expect(screen.queryByRole('row', { name: /佐藤さん/ })).not.toBeInTheDocument();
+    // Nothing of the table yet: a head and count rows drawn now would be pushed down by the rows.
+    const nothingYet = () => {
+      expect(screen.queryByRole('table')).not.toBeInTheDocument();
+      expect(screen.queryByRole('row', { name: /出る人数/ })).not.toBeInTheDocument();
+    };
+    nothingYet();
     act(() => useMonthStore.setState({ store, loaded: true }));
-    expect(screen.queryByRole('row', { name: /佐藤さん/ })).not.toBeInTheDocument();
+    nothingYet();
     act(() => useRosterStore.setState({ loadedMonth: monthKey(2027, 2), assignments: new Map([[cellKey(10, '2027-02-01'), duty(10, 1)]]) }));
+    nothingYet();
+    act(() => useStaffStore.setState({ staff, loaded: true }));
     expect(cell(10, 0)).toHaveTextContent('早');
     expect(screen.getByRole('columnheader', { name: '名前（2人）' })).toBeInTheDocument();
 

@@ -188,14 +188,18 @@ export const RosterGrid = memo(function RosterGrid() {
   const rules = useMonthStore((s) => s.rules);
   const needByDay = useMonthStore((s) => s.needByDay);
   // The staff often arrive before the month's calendar, patterns and rules, and those a moment
-  // before the first roster: rows drawn before all three are in would all be drawn again a moment
-  // later, each of their two thousand cells with another look. Once a roster has come in, a new
-  // month's rows follow its pieces as they arrive.
+  // before the first roster: rows drawn before all of them are in would all be drawn again a
+  // moment later, each of their two thousand cells with another look. Once a roster has come in,
+  // a new month's rows follow its pieces as they arrive.
+  const staffIn = useStaffStore((s) => s.loaded);
   const conditionsIn = useMonthStore((s) => s.loaded || s.store !== null);
   const rosterIn = useRosterStore((s) => s.loadedMonth !== null);
   const rosterOfMonthIn = useRosterStore((s) => s.loadedMonth === monthKey(year, month));
   const loadFailure = useRosterStore((s) => loadFailureOf(s, year, month));
-  const rowsShown = conditionsIn && rosterIn && loadFailure === null;
+  const rowsShown = staffIn && conditionsIn && rosterIn && loadFailure === null;
+  // The table comes whole, with its rows: a head and count rows drawn before them were pushed
+  // down by the rows, and by a banner over the grid that comes with the month, as the page filled.
+  const tableShown = rowsShown || loadFailure !== null;
 
   const area = useRef<HTMLDivElement>(null);
   const [target, setTarget] = useState<CellTarget | null>(null);
@@ -340,48 +344,50 @@ export const RosterGrid = memo(function RosterGrid() {
   return (
     <div className={styles.grid}>
       <div className={styles.area} ref={area} onScroll={closePopover} data-testid="roster-grid">
-        <table className={styles.table} style={{ '--days': days } as CSSProperties}>
-          <colgroup>
-            <col className={styles.nameCol} />
-            {dayIndices.map((d) => (
-              <col key={d} className={styles.dayCol} />
-            ))}
-            {!wholeMonth && <col className={styles.sumCol} />}
-          </colgroup>
-          <thead className={styles.headRow}>{header}</thead>
-          <tbody onClick={onCellClick}>
-            {loadFailure !== null && (
-              <tr>
-                <td className={styles.loadFailed} colSpan={days + (wholeMonth ? 1 : 2)}>
-                  <div className={styles.loadFailedText} role="alert">
-                    {texts.table.loadFailed(month)}
-                    {loadFailure}{' '}
-                    <button type="button" className={styles.retry} onClick={retryLoad}>
-                      {texts.loadFailed.retry}
-                    </button>
-                  </div>
-                </td>
-              </tr>
-            )}
-            {rowsShown &&
-              active.map((member) => (
-                <GridRow
-                  key={member.id}
-                  member={member}
-                  roleText={showRole ? (roleNames.get(member.id) ?? '') : ''}
-                  slice={slices.get(member.id)!}
-                  open={open}
-                  patterns={patternMap}
-                  openDay={target?.staffId === member.id ? target.dayIndex : null}
-                  wholeMonth={wholeMonth}
-                />
+        {tableShown && (
+          <table className={styles.table} style={{ '--days': days } as CSSProperties}>
+            <colgroup>
+              <col className={styles.nameCol} />
+              {dayIndices.map((d) => (
+                <col key={d} className={styles.dayCol} />
               ))}
-          </tbody>
-          <tfoot>
-            <CountRows days={dayIndices} open={open} counts={counts} needs={needs} wholeMonth={wholeMonth} />
-            <StaffingRows days={dayIndices} wholeMonth={wholeMonth} showRole={showRole} />
-          </tfoot>
-        </table>
+              {!wholeMonth && <col className={styles.sumCol} />}
+            </colgroup>
+            <thead className={styles.headRow}>{header}</thead>
+            <tbody onClick={onCellClick}>
+              {loadFailure !== null && (
+                <tr>
+                  <td className={styles.loadFailed} colSpan={days + (wholeMonth ? 1 : 2)}>
+                    <div className={styles.loadFailedText} role="alert">
+                      {texts.table.loadFailed(month)}
+                      {loadFailure}{' '}
+                      <button type="button" className={styles.retry} onClick={retryLoad}>
+                        {texts.loadFailed.retry}
+                      </button>
+                    </div>
+                  </td>
+                </tr>
+              )}
+              {rowsShown &&
+                active.map((member) => (
+                  <GridRow
+                    key={member.id}
+                    member={member}
+                    roleText={showRole ? (roleNames.get(member.id) ?? '') : ''}
+                    slice={slices.get(member.id)!}
+                    open={open}
+                    patterns={patternMap}
+                    openDay={target?.staffId === member.id ? target.dayIndex : null}
+                    wholeMonth={wholeMonth}
+                  />
+                ))}
+            </tbody>
+            <tfoot>
+              <CountRows days={dayIndices} open={open} counts={counts} needs={needs} wholeMonth={wholeMonth} />
+              <StaffingRows days={dayIndices} wholeMonth={wholeMonth} showRole={showRole} />
+            </tfoot>
+          </table>
+        )}
       </div>
       {target && (
         <CellPopover

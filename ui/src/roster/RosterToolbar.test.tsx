@@ -27,7 +27,7 @@ function toolbar(props: Partial<RosterToolbarProps> = {}) {
     onOpenBackups: vi.fn(),
     onSavePrint: vi.fn(),
   };
-  render(<RosterToolbar concerns={0} canUndo={false} {...actions} {...props} />);
+  render(<RosterToolbar monthIn concerns={0} canUndo={false} {...actions} {...props} />);
   return actions;
 }
 
@@ -74,6 +74,14 @@ describe('RosterToolbar', () => {
   it('has no concerns button without concerns', () => {
     toolbar({ concerns: 0 });
     expect(screen.queryByRole('button', { name: /気になるところ/ })).not.toBeInTheDocument();
+  });
+
+  it("keeps the month's actions out until a month is in, so that none moves aside for the concerns", () => {
+    toolbar({ monthIn: false, concerns: 3 });
+    expect(screen.getByRole('button', { name: '◀ 前月' })).toBeInTheDocument();
+    for (const name of ['シフトを作る', '保存・印刷する', '休みの希望を入れる', /気になるところ/]) {
+      expect(screen.queryByRole('button', { name })).not.toBeInTheDocument();
+    }
   });
 });
 

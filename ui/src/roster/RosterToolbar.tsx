@@ -5,6 +5,9 @@ import { useRosterStore } from '../state/rosterStore';
 import styles from './RosterToolbar.module.css';
 
 export interface RosterToolbarProps {
+  // Whether a month's duties have come in. Until then the actions stay out: the count of concerns
+  // comes with the month, and the buttons drawn before it would move aside for it.
+  monthIn: boolean;
   concerns: number;
   canUndo: boolean;
   onOpenWishes: () => void;
@@ -50,6 +53,14 @@ export function RosterToolbar(props: RosterToolbarProps) {
         <input type="checkbox" checked={showRole} onChange={() => useRosterStore.getState().toggleRole()} />
         {texts.toolbar.showRole}
       </label>
+      {props.monthIn && <MonthActions {...props} />}
+    </div>
+  );
+}
+
+function MonthActions(props: RosterToolbarProps) {
+  return (
+    <>
       <span className={styles.spacer} />
       {props.canUndo ? (
         <button type="button" className={styles.plain} onClick={props.onUndo}>
@@ -78,6 +89,6 @@ export function RosterToolbar(props: RosterToolbarProps) {
       <button type="button" className={styles.go} onClick={props.onSavePrint}>
         {texts.toolbar.savePrint}
       </button>
-    </div>
+    </>
   );
 }

@@ -64,6 +64,11 @@ function useLegendPages(content: unknown) {
   const button = useRef<HTMLButtonElement>(null);
   const [pages, setPages] = useState<number[]>([0]);
   const [page, setPage] = useState(0);
+  // The items whose pages are known: until then the legend is out of sight, since its first page
+  // could still lose an item to the button.
+  const shownContent = useRef(content);
+  shownContent.current = content;
+  const [measuredFor, setMeasuredFor] = useState<unknown>(undefined);
   const measure = useCallback(() => {
     const [box, ul] = [area.current, list.current];
     if (!box || !ul) return;
@@ -72,6 +77,7 @@ function useLegendPages(content: unknown) {
     const areaGap = parseFloat(getComputedStyle(box).columnGap) || 0;
     const next = legendPages(widths, gap, box.clientWidth, (button.current?.offsetWidth ?? 0) + areaGap);
     setPages((was) => (samePages(was, next) ? was : next));
+    setMeasuredFor(shownContent.current);
   }, []);
   // At the next frame, when the engine lays the page out anyway: read at once, in the middle of
   // the drawings that bring the month in, the sizes laid the whole page out an extra time.
@@ -112,13 +118,16 @@ function useLegendPages(content: unknown) {
   // Which items the shown page holds: [from, to).
   const from = pages[shown] ?? 0;
   const to = pages[shown + 1] ?? Number.POSITIVE_INFINITY;
-  return { area, list, button, paged: last > 0, atEnd: shown === last, from, to, step, onWheel, onKeyDown };
+  return { area, list, button, measured: measuredFor === content, paged: last > 0, atEnd: shown === last, from, to, step, onWheel, onKeyDown };
 }
 
 // The cell colours' legend, the month's planned cost and how to edit.
 export function StatusBar({ hasRoster, cost, costLocked, onCost }: StatusBarProps) {
   const patterns = useMonthStore((s) => s.patterns);
+  // The patterns' items come first: the fixed ones, drawn before them, would move aside for them.
+  const patternsIn = useMonthStore((s) => s.loaded || s.store !== null);
   const legend = useLegendPages(patterns);
+  const legendSeen = patternsIn && legend.measured;
   // Items off the shown page stay laid out, out of sight, so that they can be measured.
   const place = (index: number) => (index >= legend.from && index < legend.to ? styles.item : `${styles.item} ${styles.away}`);
   return (
@@ -126,7 +135,7 @@ export function StatusBar({ hasRoster, cost, costLocked, onCost }: StatusBarProp
       <div ref={legend.area} className={styles.legendArea}>
         <ul
           ref={legend.list}
-          className={styles.legend}
+          className={legendSeen ? styles.legend : `${styles.legend} ${styles.unseen}`}
           aria-label={texts.legend.name}
           // Focusable, so that the arrow keys turn its pages as well.
           tabIndex={legend.paged ? 0 : undefined}
@@ -150,7 +159,7 @@ export function StatusBar({ hasRoster, cost, costLocked, onCost }: StatusBarProp
         <button
           ref={legend.button}
           type="button"
-          className={legend.paged ? styles.more : `${styles.more} ${styles.away}`}
+          className={!legend.paged ? `${styles.more} ${styles.away}` : legendSeen ? styles.more : `${styles.more} ${styles.unseen}`}
           aria-label={legend.atEnd ? texts.legend.backName : texts.legend.moreName}
           aria-hidden={legend.paged ? undefined : true}
           tabIndex={legend.paged ? undefined : -1}
@@ -161,12 +170,19 @@ export function StatusBar({ hasRoster, cost, costLocked, onCost }: StatusBarProp
         </button>
       </div>
       <div className={styles.right}>
-        {hasRoster && (
-        <button type="button" className={styles.cost} title={texts.status.costHint} onClick={onCost}>
+        {/* Out of sight without a roster, yet in its place: the cost coming with the month would
+            push the bar's right end aside. */}
+        <button
+          type="button"
+          className={hasRoster ? styles.cost : `${styles.cost} ${styles.unseen}`}
+          title={texts.status.costHint}
+          onClick={onCost}
+          aria-hidden={hasRoster ? undefined : true}
+          tabIndex={hasRoster ? undefined : -1}
+        >
           {texts.status.plannedCost}
           <span className={costLocked ? undefined : styles.amount}>{costText(cost, costLocked)}</span>
         </button>
-      )}
         <span className={styles.hint}>{texts.legend.hint}</span>
       </div>
     </div>
