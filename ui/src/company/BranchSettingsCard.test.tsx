@@ -142,7 +142,9 @@ describe('the settings tab of the company screen', () => {
     render(<CompanyScreen />);
     await userEvent.click(await screen.findByRole('button', { name: texts.company.tabs.settings }));
     await screen.findByRole('region', { name: b.title('本店') });
-    await waitFor(() => expect(sent().some((s) => s.op === 'config')).toBe(true));
+    // Both of the first store's reads have gone out before the choice moves on: one sent late
+    // would be counted with the second store's.
+    await waitFor(() => expect(sent().filter((s) => s.op === 'config').map((s) => s.payload.storeId)).toEqual([1, 1]));
     const firstStore = sent().length;
     await userEvent.selectOptions(screen.getByLabelText(texts.company.costStore), '2');
     const area = await screen.findByRole('region', { name: b.title('駅前店') });

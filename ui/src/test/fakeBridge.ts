@@ -41,6 +41,25 @@ export interface FakeOptions {
 const lagLimit = Number(import.meta.env.FAKE_BRIDGE_LAG ?? 0) || 0;
 const lagging = () => lagLimit > 0 && !vi.isFakeTimers();
 
+// The lagged answers still on their way. A test's last commands can be answered after it has
+// ended, and what the page does with them (a store read back, a step moved on) would land in the
+// next test: each test waits for them at its end (`lagLanded`, from the tests' setup).
+const onTheWay = new Set<Promise<unknown>>();
+const lag = () => {
+  const waited = new Promise((resolve) => setTimeout(resolve, Math.random() * lagLimit));
+  onTheWay.add(waited);
+  void waited.then(() => onTheWay.delete(waited));
+  return waited;
+};
+
+export async function lagLanded(): Promise<void> {
+  while (onTheWay.size > 0) {
+    await Promise.all(onTheWay);
+    // What the page does with the answers, and any command it sends on them.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+}
+
 export function installFakeBridge(
   table: FakeTable = {},
   face: 'window' | 'browser' = 'window',
@@ -65,11 +84,16 @@ export function installFakeBridge(
     face,
     command: async (name, args) => {
       fake.calls.push({ name, args });
-      const wait = options.delay ? options.delay(name, args) : lagging() ? Math.random() * lagLimit : 0;
+      // The command takes effect when it arrives; only its answer is late.
+      const wait = options.delay?.(name, args) ?? 0;
       if (wait > 0) {
-        // The command takes effect when it arrives; only its answer is late.
         const result = answer(name, args);
         await new Promise((resolve) => setTimeout(resolve, wait));
+        return result;
+      }
+      if (!options.delay && lagging()) {
+        const result = answer(name, args);
+        await lag();
         return result;
       }
       return answer(name, args);
@@ -80,7 +104,7 @@ export function installFakeBridge(
       // Read when asked, like a command's row: a later change of the answer is for a later call.
       const result: Answer | Promise<Answer> =
         name === 'updater' ? (typeof updater === 'function' ? updater() : updater) : { ok: true, value: fake.dialogAnswer };
-      if (lagging()) await new Promise((resolve) => setTimeout(resolve, Math.random() * lagLimit));
+      if (lagging()) await lag();
       return result;
     },
   };
