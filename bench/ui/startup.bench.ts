@@ -88,14 +88,23 @@ async function openPages(context: BrowserContext, address: string, target: strin
 
 // The café's page as it stands once its grid has painted, without its scripts, written as a file
 // of the folder the browser face serves the manual from; `remove` takes it away again.
-async function staticCopy(context: BrowserContext, address: string, target: string): Promise<{ address: string; remove: () => Promise<void> }> {
+// With `bare`, the copy is the grid's table alone in a document of its own: no style sheet of the
+// page's, no typefaces, as a static HTML page of the same table.
+async function staticCopy(context: BrowserContext, address: string, target: string, bare = false): Promise<{ address: string; remove: () => Promise<void> }> {
   const page = await context.newPage();
   await page.addInitScript(installProbe, [target]);
   await paintAfter(page, () => page.goto(address));
   await settled(page);
-  const name = `bench-static-${process.pid}`;
-  const { markup, sheet } = await page.evaluate((name) => {
-    const copy = document.documentElement.cloneNode(true) as HTMLElement;
+  const name = `bench-static-${bare ? 'table-' : ''}${process.pid}`;
+  const { markup, sheet } = await page.evaluate(({ name, bare }) => {
+    let copy = document.documentElement.cloneNode(true) as HTMLElement;
+    if (bare) {
+      const table = copy.querySelector('[data-testid="roster-grid"] table')!;
+      copy = document.createElement('html');
+      copy.lang = 'ja';
+      copy.innerHTML = '<head><meta charset="utf-8"><title>table</title></head><body></body>';
+      copy.querySelector('body')!.append(table);
+    }
     for (const element of copy.querySelectorAll('script, link[rel="modulepreload"]')) element.remove();
     // The page's policy refuses style attributes in markup: what the page set through them (the
     // table's count of days) goes into a style sheet of the copy's own.
@@ -110,7 +119,7 @@ async function staticCopy(context: BrowserContext, address: string, target: stri
     link.href = `/manual/${name}.css`;
     copy.querySelector('head')!.append(link);
     return { markup: `<!doctype html>\n${copy.outerHTML}`, sheet: rules.join('\n') };
-  }, name);
+  }, { name, bare });
   await page.close();
   const folder = path.join(path.dirname(programPath), 'resources', 'manual');
   await writeFile(path.join(folder, `${name}.html`), markup);
@@ -152,17 +161,21 @@ test('café month: page opened to grid painted, in the browser face', async ({ n
   const plain = await browser.newContext({ viewport: { width: 1366, height: 800 }, locale: 'ja-JP' });
   await plain.newPage();
   const still = await staticCopy(plain, face.address, target);
+  const table = await staticCopy(plain, face.address, target, true);
   const unguarded = { opens: [] as number[], scripts: [] as number[] };
   const anchor: number[] = [];
+  const bareAnchor: number[] = [];
   try {
     for (let i = 0; i < OPENS; i++) {
       const one = await openPages(plain, face.address, target, 1);
       unguarded.opens.push(...one.opens);
       unguarded.scripts.push(...one.scripts);
       anchor.push(...(await openPages(plain, still.address, target, 1, false)).opens);
+      bareAnchor.push(...(await openPages(plain, table.address, target, 1, false)).opens);
     }
   } finally {
     await still.remove();
+    await table.remove();
     await plain.close();
   }
   const twice = Object.entries(warm.commands).filter(([, n]) => n > 1);
@@ -176,6 +189,8 @@ test('café month: page opened to grid painted, in the browser face', async ({ n
     `                                             script  ${summary(unguarded.scripts)}`,
     `  anchor, the painted page as a static file: open    ${summary(anchor)}`,
     ratio('navigation → grid painted', unguarded.opens, anchor, 'the static page'),
+    `  anchor, the grid's table alone as a static file (no style sheet, no typefaces): open    ${summary(bareAnchor)}`,
+    ratio('navigation → grid painted', unguarded.opens, bareAnchor, 'the bare table'),
     `  commands at start: ${Object.values(warm.commands).reduce((a, b) => a + b, 0)} (${Object.entries(warm.commands)
       .map(([name, n]) => (n > 1 ? `${name}×${n}` : name))
       .join(', ')})`,
