@@ -102,40 +102,33 @@ export function installProbe(targets: string[]) {
     if (!probe.targets.includes(shown())) throw new Error('the copied table reads differently');
     return (await nextPaint()) - inserted;
   };
-  const changeCell = async (selector: string): Promise<number> => {
-    const cell = document.querySelector<HTMLElement>(selector);
-    const text = cell && document.createTreeWalker(cell, NodeFilter.SHOW_TEXT).nextNode();
-    if (!text) throw new Error(`no text in ${selector}`);
-    const before = text.nodeValue;
-    // An edit's choice is clicked right after a painted frame (the popover's, or its numbers'):
-    // the change starts at the same point of the frame, a whole frame away from the next one.
+  const firstText = (element: Element | null | undefined) => (element ? (document.createTreeWalker(element, NodeFilter.SHOW_TEXT).nextNode() as Text | null) : null);
+  // Sets the texts to the values and back, and answers the time from the change to its painted
+  // frame. An edit's choice is clicked right after a painted frame (the popover's, or its
+  // numbers'): the change starts at the same point of the frame, a whole frame away from the next.
+  const changeTexts = async (texts: Text[], values: string[]): Promise<number> => {
+    const before = texts.map((text) => text.nodeValue);
     await nextPaint();
     const changed = performance.now();
-    text.nodeValue = before === '休' ? '早' : '休';
+    texts.forEach((text, i) => (text.nodeValue = values[i]!));
     const painted = await nextPaint();
-    text.nodeValue = before;
+    texts.forEach((text, i) => (text.nodeValue = before[i]!));
     await nextPaint();
     return painted - changed;
+  };
+  const changeCell = async (selector: string): Promise<number> => {
+    const text = firstText(document.querySelector(selector));
+    if (!text) throw new Error(`no text in ${selector}`);
+    return changeTexts([text], [text.nodeValue === '休' ? '早' : '休']);
   };
   const changeEditTexts = async (selector: string): Promise<number> => {
     const cell = document.querySelector<HTMLElement>(selector);
     const row = cell?.closest('tr');
     const day = Number(/-(\d+)"\]$/.exec(selector)?.[1]);
     const countRow = [...document.querySelectorAll('tr')].find((r) => r.firstElementChild?.textContent === '出る人数');
-    const texts = [cell, row?.lastElementChild?.firstElementChild, countRow?.children[day + 1]].map(
-      (element) => element && document.createTreeWalker(element, NodeFilter.SHOW_TEXT).nextNode(),
-    );
+    const texts = [cell, row?.lastElementChild?.firstElementChild, countRow?.children[day + 1]].map(firstText);
     if (texts.some((text) => !text)) throw new Error(`no cell, totals or count for ${selector}`);
-    const before = texts.map((text) => text!.nodeValue);
-    await nextPaint();
-    const changed = performance.now();
-    texts[0]!.nodeValue = before[0] === '休' ? '早' : '休';
-    texts[1]!.nodeValue = '99日 999時間';
-    texts[2]!.nodeValue = '99';
-    const painted = await nextPaint();
-    texts.forEach((text, i) => (text!.nodeValue = before[i]!));
-    await nextPaint();
-    return painted - changed;
+    return changeTexts(texts as Text[], [texts[0]!.nodeValue === '休' ? '早' : '休', '99日 999時間', '99']);
   };
   const probe: Probe = { sent: {}, answered: {}, targets, painted: null, writes: [], pending: 0, edit, insertTable, changeCell, changeEditTexts };
   window.__probe = probe;
