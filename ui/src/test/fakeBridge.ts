@@ -85,18 +85,14 @@ export function installFakeBridge(
     command: async (name, args) => {
       fake.calls.push({ name, args });
       // The command takes effect when it arrives; only its answer is late.
-      const wait = options.delay?.(name, args) ?? 0;
-      if (wait > 0) {
-        const result = answer(name, args);
-        await new Promise((resolve) => setTimeout(resolve, wait));
-        return result;
-      }
-      if (!options.delay && lagging()) {
-        const result = answer(name, args);
+      const result = answer(name, args);
+      if (options.delay) {
+        const wait = options.delay(name, args);
+        if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+      } else if (lagging()) {
         await lag();
-        return result;
       }
-      return answer(name, args);
+      return result;
     },
     service: async (name, payload) => {
       fake.calls.push({ name: `service:${name}`, args: payload });
