@@ -2,22 +2,21 @@
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 
-// The page's typeface is asked for as soon as the page's head is read, beside its script, so that
-// the first drawing of the page already has it: found only through the style sheet, the faces
-// arrived after the first drawing, and each arrival laid the whole page out again.
-function preloadFonts(): Plugin {
+// The page's components come in a file the entry imports once it has sent the start's requests
+// (src/main.tsx): the head asks for that file beside the entry, so that the browser reads it
+// while the entry runs and the core answers, rather than only once the entry has asked for it.
+function preloadPage(): Plugin {
   return {
-    name: 'preload-fonts',
+    name: 'preload-page',
     apply: 'build',
     transformIndexHtml: {
       order: 'post',
       handler(_html, { bundle }) {
-        return Object.keys(bundle ?? {})
-          .filter((file) => /noto-sans-jp-japanese-\d+-normal-[^/]*\.woff2$/.test(file))
-          .sort()
-          .map((file) => ({
+        return Object.values(bundle ?? {})
+          .filter((chunk) => chunk.type === 'chunk' && chunk.isDynamicEntry && chunk.moduleIds.some((id) => id.endsWith('/src/app/root.tsx')))
+          .map((chunk) => ({
             tag: 'link',
-            attrs: { rel: 'preload', href: `/${file}`, as: 'font', type: 'font/woff2', crossorigin: '' },
+            attrs: { rel: 'modulepreload', href: `/${chunk.fileName}` },
             injectTo: 'head' as const,
           }));
       },
@@ -28,7 +27,7 @@ function preloadFonts(): Plugin {
 // The page is served by the program itself from memory, under a policy that allows nothing but
 // its own files: no inline script, no inline style, nothing fetched from elsewhere.
 export default defineConfig({
-  plugins: [react(), preloadFonts()],
+  plugins: [react(), preloadPage()],
   base: '/',
   build: {
     outDir: 'dist',

@@ -1,6 +1,6 @@
 import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { invokeBackend, setCommandRoute, useTransportForTests } from '../api/bridge';
 import type { Assignment, Finding, Store } from '../api/types';
 import { texts } from '../lib/texts';
@@ -10,6 +10,7 @@ import { useRosterStore } from '../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
 import { fails, installFakeBridge, type FakeBridge, type FakeOptions, type FakeTable } from '../test/fakeBridge';
 import { App } from './App';
+import { readScreens } from './screens';
 import { sendStartRequestsNow, startAnswered, takeStartRequests } from './startRequests';
 
 const store: Store = { name: '駅前店', openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false };
@@ -50,6 +51,10 @@ function sentTwice(bridge: FakeBridge) {
 
 // Those of `names` the page did not send exactly once.
 const notSentOnce = (bridge: FakeBridge, names: readonly (keyof FakeTable)[]) => names.filter((name) => bridge.argsOf(name).length !== 1);
+
+// The other screens' files are in before the tests start, as they are once the page has drawn
+// its first screen: what a screen does while its file is read is the screens' own test's.
+beforeAll(() => readScreens());
 
 beforeEach(() => {
   useMonthStore.setState(useMonthStore.getInitialState(), true);
@@ -404,7 +409,8 @@ describe('the getting-started banner', () => {
     try {
       render(<App />);
       // Staff and month are in: the toolbar speaks of them.
-      expect(await screen.findByRole('combobox', { name: '管理する店舗' })).toHaveDisplayValue('駅前店');
+      const choice = await screen.findByRole('combobox', { name: '管理する店舗' });
+      await waitFor(() => expect(choice).toHaveDisplayValue('駅前店'));
       await waitFor(() => expect(useStaffStore.getState().loaded && useMonthStore.getState().loaded).toBe(true));
       expect(screen.queryByText(texts.banner.notMadeYet(1))).not.toBeInTheDocument();
       release();

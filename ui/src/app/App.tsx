@@ -1,18 +1,12 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import { CompanyScreen } from '../company/CompanyScreen';
+import { Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Toast } from '../components/Toast';
-import { ConditionsScreen } from '../conditions/ConditionsScreen';
 import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
 import { PinDialog } from '../records/PinDialog';
-import { RecordsScreen } from '../records/RecordsScreen';
 import { RosterGrid } from '../roster/RosterGrid';
 import { RosterToolbar } from '../roster/RosterToolbar';
 import { StatusBar } from '../roster/StatusBar';
 import { RosterDialogs, type DialogName } from '../roster/dialogs/RosterDialogs';
-import { SettingsScreen } from '../settings/SettingsScreen';
-import { SetupWizard } from '../setup/SetupWizard';
-import { StaffScreen } from '../staff/StaffScreen';
 import { useMonthStore } from '../state/monthStore';
 import { useRecordsStore } from '../state/recordsStore';
 import { concernCountOf, loadFailureOf, monthKey, useRosterStore, type Notice } from '../state/rosterStore';
@@ -22,6 +16,7 @@ import { UpdateOverlay } from '../update/UpdateOverlay';
 import { useStartupUpdate, type StartupUpdate } from '../update/useStartupUpdate';
 import styles from './App.module.css';
 import { StartupNotice } from './StartupNotice';
+import { CompanyScreen, ConditionsScreen, readScreens, RecordsScreen, SettingsScreen, SetupWizard, StaffScreen } from './screens';
 import { knownAtStart, takeStartRequests } from './startRequests';
 import { StoreSwitcher } from './StoreSwitcher';
 import { TabBar, type Tab } from './TabBar';
@@ -91,6 +86,16 @@ export function App() {
     );
     // A notice that cannot be had is one the manager does without.
     sent.notice.then(setNotice, () => undefined);
+    // The other screens' files are read once the first drawing is on the screen, for the
+    // manager's first move to another tab.
+    let timer: number | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => void readScreens(), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
   }, []);
 
   useEffect(() => {
@@ -127,9 +132,10 @@ export function App() {
   const troubleShown = tab === 'settings' ? null : trouble;
   // Start-up's notice floats over whichever page fills the window until it is closed; the page
   // keeps its place in the tree, so it lives on when the notice comes or goes.
+  // A page whose screen's file is not in yet shows once it is.
   const withNotice = (page: ReactNode) => (
     <>
-      {page}
+      <Suspense fallback={null}>{page}</Suspense>
       {notice !== null && <StartupNotice text={notice} onClose={() => setNotice(null)} />}
     </>
   );
@@ -151,7 +157,9 @@ export function App() {
     return withNotice(
       <div className={styles.failurePage}>
         <p className={styles.failure}>{companyFailure}</p>
-        <SettingsScreen />
+        <Suspense fallback={null}>
+          <SettingsScreen />
+        </Suspense>
       </div>,
     );
   }
@@ -305,10 +313,13 @@ function Shell({ tab, setTab, dialogs, openDialog, closeDialog, update }: ShellP
             />
           </>
         )}
-        {tab === 'staff' && <StaffScreen />}
-        {tab === 'conditions' && <ConditionsScreen />}
-        {tab === 'records' && <RecordsScreen />}
-        {tab === 'settings' && <SettingsScreen />}
+        {/* A tab whose screen's file is not in yet stays empty until it is, under the tabs. */}
+        <Suspense fallback={null}>
+          {tab === 'staff' && <StaffScreen />}
+          {tab === 'conditions' && <ConditionsScreen />}
+          {tab === 'records' && <RecordsScreen />}
+          {tab === 'settings' && <SettingsScreen />}
+        </Suspense>
       </div>
       <RosterDialogs dialogs={dialogs} openDialog={openDialog} closeDialog={closeDialog} />
       {dialogs.has('pin') && (

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Finding, Staff, WorkReport } from '../api/types';
 import { useMonthStore } from '../state/monthStore';
@@ -40,7 +40,9 @@ describe('the records screen', () => {
       legal_report: { findings: [noAgreement, noAgreement, noAgreement], month: [], avgDetail: [], flexSkipped: false, no36: true },
     });
     render(<RecordsScreen />);
-    expect(await screen.findByRole('button', { name: '花子 5月1日（金）' })).toHaveTextContent('8:00');
+    // The grid is drawn before the report's hours are in.
+    const first = await screen.findByRole('button', { name: '花子 5月1日（金）' });
+    await waitFor(() => expect(first).toHaveTextContent('8:00'));
     // A closed day is no button, even with a plan on it.
     expect(screen.queryByRole('button', { name: '花子 5月3日（日）' })).toBeNull();
     expect(screen.getByLabelText('花子 5月3日（日）')).toHaveTextContent('-');
