@@ -2,23 +2,25 @@
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 
-// The page's components come in a file the entry imports once it has sent the start's requests
-// (src/main.tsx): the head asks for that file beside the entry, so that the browser reads it
-// while the entry runs and the core answers, rather than only once the entry has asked for it.
-function preloadPage(): Plugin {
+// The page comes in two files, named in this order in the head: the entry (src/main.tsx), which
+// sends the start's requests, and the page's components with the engine that draws them
+// (src/app/root.tsx), which draws once the answers are in. Both are read and compiled at once,
+// side by side; the small one runs first, so the core answers while the large one is still being
+// read. Two scripts named in index.html would be built into one file, so the second one is named
+// here: as its source for the development server, as its built file for the program.
+const PAGE_SOURCE = 'src/app/root.tsx';
+
+function pageScript(): Plugin {
   return {
-    name: 'preload-page',
-    apply: 'build',
+    name: 'page-script',
     transformIndexHtml: {
       order: 'post',
       handler(_html, { bundle }) {
-        return Object.values(bundle ?? {})
-          .filter((chunk) => chunk.type === 'chunk' && chunk.isDynamicEntry && chunk.moduleIds.some((id) => id.endsWith('/src/app/root.tsx')))
-          .map((chunk) => ({
-            tag: 'link',
-            attrs: { rel: 'modulepreload', href: `/${chunk.fileName}` },
-            injectTo: 'head' as const,
-          }));
+        const src = bundle
+          ? Object.values(bundle).find((chunk) => chunk.type === 'chunk' && chunk.isEntry && chunk.name === 'root')?.fileName
+          : PAGE_SOURCE;
+        if (src === undefined) throw new Error('the build has no page file');
+        return [{ tag: 'script', attrs: { type: 'module', crossorigin: true, src: `/${src}` }, injectTo: 'head' as const }];
       },
     },
   };
@@ -27,7 +29,7 @@ function preloadPage(): Plugin {
 // The page is served by the program itself from memory, under a policy that allows nothing but
 // its own files: no inline script, no inline style, nothing fetched from elsewhere.
 export default defineConfig({
-  plugins: [react(), preloadPage()],
+  plugins: [react(), pageScript()],
   base: '/',
   build: {
     outDir: 'dist',
@@ -37,6 +39,7 @@ export default defineConfig({
     // The one window runs the WebKit of Debian 12 and the browser face a current Chromium.
     target: 'es2022',
     cssCodeSplit: false,
+    rollupOptions: { input: { index: 'index.html', root: PAGE_SOURCE } },
     modulePreload: { polyfill: false },
     chunkSizeWarningLimit: 2048,
   },
