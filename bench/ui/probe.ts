@@ -19,6 +19,9 @@ export interface Probe {
   // When the cells first read a target, before that frame was painted.
   matched?: number;
   writes: number[];
+  // How each measured change's time splits (see `frameSplit`): from the change to the start of
+  // the frame that shows it, and that frame's own work, by the label of the row.
+  frames: Record<string, { wait: number[]; work: number[] }>;
   pending: number;
   edit(selector: string, readFirst?: boolean): Promise<EditTiming>;
   // The anchors the grid's figures are set beside, in the same page: the grid's table as it
@@ -47,7 +50,21 @@ declare global {
 
 // Serialised into the page by addInitScript: it must not use anything from this module.
 export function installProbe(targets: string[]) {
-  const nextPaint = () => new Promise<number>((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()), 0)));
+  // The start of the frame last waited for: its animation frame callbacks.
+  let frameStart = 0;
+  const nextPaint = () =>
+    new Promise<number>((resolve) =>
+      requestAnimationFrame(() => {
+        frameStart = performance.now();
+        setTimeout(() => resolve(performance.now()), 0);
+      }),
+    );
+  // Notes how a change's time to its painted frame splits: waiting for the frame, and the frame.
+  const frameSplit = (label: string, changed: number, painted: number) => {
+    const split = (probe.frames[label] ??= { wait: [], work: [] });
+    split.wait.push(frameStart - changed);
+    split.work.push(painted - frameStart);
+  };
   // What the day cells read, in order: the observer below reads it after every change of the page.
   const shown = () => [...document.querySelectorAll('[data-cell]')].map((cell) => cell.textContent).join('|');
   // Clicks the cell, waits for the popover's choices (with `readFirst`, also for the day's
@@ -64,6 +81,10 @@ export function installProbe(targets: string[]) {
     let buttons: HTMLButtonElement[] = [];
     while ((buttons = [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')]).length < 2) await nextPaint();
     if (readFirst) while (!document.querySelector('[role="dialog"]')?.textContent?.includes('出ます')) await nextPaint();
+    // The choice follows a frame with nothing new to draw, as the anchors' changes do (see
+    // `changeTexts`): the frame last painted (the popover's numbers) would set how long the
+    // choice waits for the next one.
+    if (readFirst) await nextPaint();
     buttons = [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')];
     const wanted = before === '休' || before === '' ? buttons[1] : buttons.find((b) => b.textContent === '休みにする');
     if (!wanted) throw new Error(`no choice for ${selector}`);
@@ -81,6 +102,7 @@ export function installProbe(targets: string[]) {
       check();
     });
     const repainted = await nextPaint();
+    frameSplit('edit', picked, repainted);
     // The cell shows the choice before its write has landed; a write behind another one still
     // on its way leaves only once that one has landed.
     while (probe.sent.set_assignment?.[writesBefore] === undefined) await nextPaint();
@@ -104,14 +126,19 @@ export function installProbe(targets: string[]) {
   };
   const firstText = (element: Element | null | undefined) => (element ? (document.createTreeWalker(element, NodeFilter.SHOW_TEXT).nextNode() as Text | null) : null);
   // Sets the texts to the values and back, and answers the time from the change to its painted
-  // frame. An edit's choice is clicked right after a painted frame (the popover's, or its
-  // numbers'): the change starts at the same point of the frame, a whole frame away from the next.
-  const changeTexts = async (texts: Text[], values: string[]): Promise<number> => {
+  // frame. The change starts right after a painted frame with nothing new to draw, as an edit's
+  // choice does: at the same point of the frame, a whole frame away from the next. The first
+  // frame asked for on a page at rest comes at another point than the frames that follow it (a
+  // change after it waited some 6 ms for its frame, where the edit's choice waited 14): the
+  // change follows the second.
+  const changeTexts = async (label: string, texts: Text[], values: string[]): Promise<number> => {
     const before = texts.map((text) => text.nodeValue);
+    await nextPaint();
     await nextPaint();
     const changed = performance.now();
     texts.forEach((text, i) => (text.nodeValue = values[i]!));
     const painted = await nextPaint();
+    frameSplit(label, changed, painted);
     texts.forEach((text, i) => (text.nodeValue = before[i]!));
     await nextPaint();
     return painted - changed;
@@ -119,7 +146,7 @@ export function installProbe(targets: string[]) {
   const changeCell = async (selector: string): Promise<number> => {
     const text = firstText(document.querySelector(selector));
     if (!text) throw new Error(`no text in ${selector}`);
-    return changeTexts([text], [text.nodeValue === '休' ? '早' : '休']);
+    return changeTexts('one cell', [text], [text.nodeValue === '休' ? '早' : '休']);
   };
   const changeEditTexts = async (selector: string): Promise<number> => {
     const cell = document.querySelector<HTMLElement>(selector);
@@ -128,9 +155,9 @@ export function installProbe(targets: string[]) {
     const countRow = [...document.querySelectorAll('tr')].find((r) => r.firstElementChild?.textContent === '出る人数');
     const texts = [cell, row?.lastElementChild?.firstElementChild, countRow?.children[day + 1]].map(firstText);
     if (texts.some((text) => !text)) throw new Error(`no cell, totals or count for ${selector}`);
-    return changeTexts(texts as Text[], [texts[0]!.nodeValue === '休' ? '早' : '休', '99日 999時間', '99']);
+    return changeTexts('three texts', texts as Text[], [texts[0]!.nodeValue === '休' ? '早' : '休', '99日 999時間', '99']);
   };
-  const probe: Probe = { sent: {}, answered: {}, targets, painted: null, writes: [], pending: 0, edit, insertTable, changeCell, changeEditTexts };
+  const probe: Probe = { sent: {}, answered: {}, targets, painted: null, writes: [], frames: {}, pending: 0, edit, insertTable, changeCell, changeEditTexts };
   window.__probe = probe;
   const original = window.fetch.bind(window);
   window.fetch = async (input, init) => {

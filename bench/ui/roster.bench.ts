@@ -19,7 +19,7 @@
 import { expect, test } from '../../e2e/harness/fixtures';
 import { RosterPage } from '../../e2e/pages/roster-page';
 import { seedShop, shownMonth } from '../../e2e/harness/seed';
-import { installProbe, monthText, paintAfter, ratio, settled as settledPage, summary, waitPainted as waitPaintedPage } from './probe';
+import { installProbe, median, monthText, paintAfter, ratio, settled as settledPage, summary, waitPainted as waitPaintedPage } from './probe';
 
 const STAFF = 60;
 const LOADS = 15;
@@ -136,6 +136,7 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
     editTexts.push(await page.evaluate((selector) => window.__probe.changeEditTexts(selector), other));
   }
   const writes = await page.evaluate(() => window.__probe.writes);
+  const frames = await page.evaluate(() => window.__probe.frames);
 
   // Two edits in a row: the second cell is clicked as soon as the first has painted, and its
   // choice as soon as the popover offers it. "second start" is the time from that choice to its
@@ -174,6 +175,9 @@ test('roster grid: 60 staff, 31 days', async ({ nemorika, page }) => {
     ratio('edit, choice → cell painted', edits, cellChanges, 'the changed cell'),
     `  the edit's three texts (cell, totals, day count) changed by script: ${summary(editTexts)}`,
     ratio('edit, choice → cell painted', edits, editTexts, 'its three texts'),
+    `  each split into the wait for its frame and the frame's own work (medians): ${Object.entries(frames)
+      .map(([label, split]) => `${label} ${median(split.wait).toFixed(1)} + ${median(split.work).toFixed(1)} ms`)
+      .join(', ')}`,
     `  write   ${summary(writes)}`,
     `  second start ${summary(secondStarts)}`,
     `  second edit  ${summary(secondEdits)}`,
