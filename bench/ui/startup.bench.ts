@@ -7,7 +7,8 @@
 // Figures, each the median (fastest and slowest) of its repetitions:
 //  - open: from the navigation's start to the first painted frame whose day cells read what the
 //    store holds;
-//  - script: the page's script from its request's start to its last byte (Resource Timing);
+//  - script: the page's script files asked for before the grid was drawn, from the first one's
+//    request to the last one's last byte (Resource Timing);
 //  - commands at start: how often each command went out while the page loaded;
 //  - window: from the spawn of the window face under Xvfb to the first painted frame whose cells
 //    read what the store holds, with the steps between (NEMORIKA_PAINT_TRACE=1);
@@ -62,8 +63,12 @@ async function openPages(context: BrowserContext, address: string, target: strin
     await settled(fresh);
     scripts.push(
       await fresh.evaluate(() => {
-        const script = performance.getEntriesByType('resource').find((e) => /\/assets\/index-[^/]*\.js$/.test(e.name)) as PerformanceResourceTiming;
-        return script.responseEnd - script.startTime;
+        // The page's script files asked for before its grid was drawn (the other screens' files
+        // are read afterwards): from the first one's request to the last byte of the last one.
+        const files = (performance.getEntriesByType('resource') as PerformanceResourceTiming[]).filter(
+          (e) => /\/assets\/[^/]*\.js$/.test(e.name) && e.startTime < window.__probe.matched!,
+        );
+        return Math.max(...files.map((e) => e.responseEnd)) - Math.min(...files.map((e) => e.startTime));
       }),
     );
     counts.push(await fresh.evaluate(() => Object.fromEntries(Object.entries(window.__probe.sent).map(([name, times]) => [name, times.length]))));
