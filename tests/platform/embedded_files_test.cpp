@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "test_support/page_assets.hpp"
 
@@ -45,13 +47,14 @@ TEST(EmbeddedFiles, ServesThePagesOwnFilesWhole) {
     std::string_view media_type;
     std::string_view contains;
   };
-  const Case cases[] = {
-      {test_support::page_script(), "text/javascript", "X-Nemorika-Token"},
+  std::vector<Case> cases = {
       {test_support::page_style_sheet(), "text/css", "Noto Sans JP"},
       {test_support::page_font("woff2"), "font/woff2", "wOF2"},
       {test_support::page_font("woff"), "font/woff", "wOFF"},
       {"/icon.svg", "image/svg+xml", "<svg"},
   };
+  const auto scripts = test_support::page_scripts();
+  for (const auto& script : scripts) cases.push_back({script, "text/javascript", ""});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     ASSERT_TRUE(c.path.starts_with("/")) << "the page does not refer to it";
@@ -65,6 +68,10 @@ TEST(EmbeddedFiles, ServesThePagesOwnFilesWhole) {
     const std::string bytes{std::istreambuf_iterator<char>(built), std::istreambuf_iterator<char>()};
     EXPECT_TRUE(file->bytes == bytes) << file->bytes.size() << " bytes served, " << bytes.size() << " built";
   }
+  // The page reaches the program with its token from one of its scripts.
+  EXPECT_TRUE(std::ranges::any_of(scripts, [](const std::string& script) {
+    return find_embedded(script)->bytes.find("X-Nemorika-Token") != std::string_view::npos;
+  }));
   // Both weights, shown at once in a fallback font until they have arrived.
   const std::string_view css = find_embedded(test_support::page_style_sheet())->bytes;
   EXPECT_NE(css.find("font-weight:400"), std::string_view::npos);
@@ -72,22 +79,44 @@ TEST(EmbeddedFiles, ServesThePagesOwnFilesWhole) {
   EXPECT_NE(css.find("font-display:swap"), std::string_view::npos);
 }
 
-// The typeface is asked for by the page's head, not first found by the style sheet's rules once
-// the page is drawn: otherwise the first drawing used a fallback and each face's arrival laid the
-// whole page out again.
-TEST(EmbeddedFiles, ThePagesHeadAsksForEveryWoff2FaceOfItsStyleSheet) {
+// Each face is taken from the machine's installed Noto face of the same design first (the set-up
+// installs it): the engine reads it at once, where unpacking and checking the shipped files held
+// the page's start. The shipped files stay behind it for a machine without it, and nothing asks
+// for them before a drawing needs them.
+TEST(EmbeddedFiles, EachFaceComesFromTheInstalledNotoFaceBeforeTheShippedFiles) {
   const std::string_view page = find_embedded("/index.html")->bytes;
   const std::string_view css = find_embedded(test_support::page_style_sheet())->bytes;
   int faces = 0;
-  for (auto at = css.find("url(/assets/"); at != std::string_view::npos; at = css.find("url(/assets/", at + 1)) {
-    const std::string_view url = css.substr(at + 4, css.find(')', at) - at - 4);
-    if (!url.ends_with(".woff2")) continue;
+  for (auto at = css.find("@font-face"); at != std::string_view::npos; at = css.find("@font-face", at + 1)) {
+    const std::string_view face = css.substr(at, css.find('}', at) - at);
     ++faces;
-    const std::string link = "<link rel=\"preload\" href=\"" + std::string(url) + "\" as=\"font\" type=\"font/woff2\" crossorigin";
-    EXPECT_NE(page.find(link), std::string_view::npos) << url;
+    SCOPED_TRACE(face);
+    const auto src = face.find("src:");
+    ASSERT_NE(src, std::string_view::npos);
+    EXPECT_TRUE(face.substr(src + 4).starts_with("local(\"Noto Sans CJK JP"));
+    EXPECT_LT(face.find("local("), face.find("url(/assets/"));
+    EXPECT_NE(face.find(".woff2)"), std::string_view::npos);
   }
   EXPECT_EQ(faces, 2);
-  EXPECT_LT(page.find("rel=\"stylesheet\""), page.find("rel=\"preload\""));
+  EXPECT_EQ(page.find("as=\"font\""), std::string_view::npos);
+}
+
+// The head names the entry, which sends the start's requests, before the file of the page's
+// components and their renderer: both are read at once, and the entry runs first.
+TEST(EmbeddedFiles, TheHeadNamesTheEntryBeforeThePagesComponents) {
+  const std::string_view page = find_embedded("/index.html")->bytes;
+  std::vector<std::string> modules;
+  for (auto at = page.find("<script type=\"module\""); at != std::string_view::npos;
+       at = page.find("<script type=\"module\"", at + 1)) {
+    modules.push_back(test_support::attribute_value(page.substr(at, page.find('>', at) - at), "src", "/assets/"));
+  }
+  ASSERT_EQ(modules.size(), 2u);
+  EXPECT_EQ(modules[0], test_support::page_script());
+  const std::string_view entry = find_embedded(modules[0])->bytes;
+  const std::string_view components = find_embedded(modules[1])->bytes;
+  EXPECT_EQ(entry.find("createRoot"), std::string_view::npos);
+  EXPECT_NE(components.find("createRoot"), std::string_view::npos);
+  EXPECT_LT(entry.size(), components.size() / 10);
 }
 
 TEST(EmbeddedFiles, UnknownOrInexactPathsAreNotFoundNeverThePage) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/embedded_files.hpp"
 
@@ -21,15 +22,36 @@ inline std::string attribute_value(std::string_view text, std::string_view attri
   return end == std::string_view::npos ? std::string() : std::string(text.substr(start, end - start));
 }
 
-// The module script and the style sheet that the embedded page loads.
+// The page's entry: the first module script that the embedded page loads.
 inline std::string page_script() {
   const auto page = platform::find_embedded("/index.html");
   return page ? attribute_value(page->bytes, "src", "/assets/") : std::string();
 }
 
+// Every script file the page's head names, in its order: the module scripts and the files it
+// preloads for them.
+inline std::vector<std::string> page_scripts() {
+  std::vector<std::string> files;
+  const auto page = platform::find_embedded("/index.html");
+  if (!page) return files;
+  const std::string_view head = page->bytes;
+  for (auto at = head.find('<'); at != std::string_view::npos; at = head.find('<', at + 1)) {
+    const std::string_view tag = head.substr(at, head.find('>', at) - at);
+    std::string file = attribute_value(tag, tag.starts_with("<script") ? "src" : "href", "/assets/");
+    if (file.ends_with(".js")) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+// The style sheet the page's head links.
 inline std::string page_style_sheet() {
   const auto page = platform::find_embedded("/index.html");
-  return page ? attribute_value(page->bytes, "href", "/assets/") : std::string();
+  if (!page) return {};
+  const std::string_view head = page->bytes;
+  const auto at = head.find("rel=\"stylesheet\"");
+  if (at == std::string_view::npos) return {};
+  const auto open = head.rfind('<', at);
+  return attribute_value(head.substr(open, head.find('>', at) - open), "href", "/assets/");
 }
 
 // The first font file of `extension` ("woff2", "woff") that the style sheet refers to.
