@@ -14,7 +14,7 @@ import type { Id, Staff } from '../api/types';
 import { daysInMonth, isoDate, weekdayOf, weekdayName } from '../lib/dates';
 import { errorMessage } from '../lib/errorMessage';
 import { texts } from '../lib/texts';
-import { useMonthStore } from '../state/monthStore';
+import { conditionsInOf, useMonthStore } from '../state/monthStore';
 import { loadFailureOf, monthKey, shownAssignments, useRosterStore, type CellDuty } from '../state/rosterStore';
 import { onRoster, useStaffStore } from '../state/staffStore';
 import { CellPopover, type CellTarget } from './CellPopover';
@@ -192,7 +192,7 @@ export const RosterGrid = memo(function RosterGrid() {
   // moment later, each of their two thousand cells with another look. Once a roster has come in,
   // a new month's rows follow its pieces as they arrive.
   const staffIn = useStaffStore((s) => s.loaded);
-  const conditionsIn = useMonthStore((s) => s.loaded || s.store !== null);
+  const conditionsIn = useMonthStore(conditionsInOf);
   const rosterIn = useRosterStore((s) => s.loadedMonth !== null);
   const rosterOfMonthIn = useRosterStore((s) => s.loadedMonth === monthKey(year, month));
   const loadFailure = useRosterStore((s) => loadFailureOf(s, year, month));

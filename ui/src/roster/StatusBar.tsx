@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type WheelEvent } from 'react';
 import { formatMinutes } from '../lib/dates';
 import { texts } from '../lib/texts';
-import { useMonthStore } from '../state/monthStore';
+import { conditionsInOf, useMonthStore } from '../state/monthStore';
 import { patternColour } from './gridModel';
 import styles from './StatusBar.module.css';
 
@@ -125,7 +125,7 @@ function useLegendPages(content: unknown) {
 export function StatusBar({ hasRoster, cost, costLocked, onCost }: StatusBarProps) {
   const patterns = useMonthStore((s) => s.patterns);
   // The patterns' items come first: the fixed ones, drawn before them, would move aside for them.
-  const patternsIn = useMonthStore((s) => s.loaded || s.store !== null);
+  const patternsIn = useMonthStore(conditionsInOf);
   const legend = useLegendPages(patterns);
   const legendSeen = patternsIn && legend.measured;
   // Items off the shown page stay laid out, out of sight, so that they can be measured.

@@ -135,6 +135,10 @@ const restCycle: Record<string, 'prefer_rest' | 'must_rest' | null> = {
 const withoutWish = (wishes: DayWish[], staffId: Id, date: string) =>
   wishes.filter((w) => !(w.staffId === staffId && w.date === date));
 
+// Whether the store's conditions (its store, patterns and rules) have come in: read, or held
+// from before while the page reads them again.
+export const conditionsInOf = (state: Pick<MonthState, 'loaded' | 'store'>): boolean => state.loaded || state.store !== null;
+
 export const useMonthStore = create<MonthState>()((set, get) => {
   async function readMonth(year: number, month: number) {
     const [calendar, wishes, plan] = await Promise.all([
