@@ -10,7 +10,7 @@ import { useRosterStore } from '../state/rosterStore';
 import { blankStaffInput, useStaffStore } from '../state/staffStore';
 import { fails, installFakeBridge, type FakeBridge, type FakeOptions, type FakeTable } from '../test/fakeBridge';
 import { App } from './App';
-import { readScreens } from './screens';
+import { CompanyScreen, readScreens, SetupWizard } from './screens';
 import { sendStartRequestsNow, startAnswered, takeStartRequests } from './startRequests';
 
 const store: Store = { name: '駅前店', openWeekdays: 127, openFrom: 540, openTo: 1320, costLocked: false, setupStep: 9, hasPin: false };
@@ -52,9 +52,10 @@ function sentTwice(bridge: FakeBridge) {
 // Those of `names` the page did not send exactly once.
 const notSentOnce = (bridge: FakeBridge, names: readonly (keyof FakeTable)[]) => names.filter((name) => bridge.argsOf(name).length !== 1);
 
-// The other screens' files are in before the tests start, as they are once the page has drawn
-// its first screen: what a screen does while its file is read is the screens' own test's.
-beforeAll(() => readScreens());
+// The other screens' files are in before the tests start: the tabs' as once the page has drawn
+// its first screen, the company screen's as the page reads it before drawing it, and the
+// set-up wizard's. What a screen does while its file is read is the screens' own test's.
+beforeAll(() => Promise.all([readScreens(), CompanyScreen.read(), SetupWizard.read()]));
 
 beforeEach(() => {
   useMonthStore.setState(useMonthStore.getInitialState(), true);

@@ -86,8 +86,8 @@ export function App() {
     );
     // A notice that cannot be had is one the manager does without.
     sent.notice.then(setNotice, () => undefined);
-    // The other screens' files are read once the first drawing is on the screen, for the
-    // manager's first move to another tab.
+    // The other tabs' files are read once the first drawing is on the screen, for the manager's
+    // first move to another tab.
     let timer: number | undefined;
     const frame = requestAnimationFrame(() => {
       timer = window.setTimeout(() => void readScreens(), 0);

@@ -3,8 +3,9 @@ import { errorMessage } from '../lib/errorMessage';
 import styles from './App.module.css';
 
 // The screens other than the month's roster come in files of their own. The page's start then
-// reads and runs only what the roster needs; the rest is read once the roster is on the screen
-// (`readScreens`), and a screen asked for before its file is in waits for it under a Suspense.
+// reads and runs only what the roster needs; the other tabs are read once the roster is on the
+// screen (`readScreens`), and a screen asked for before its file is in waits for it under a
+// Suspense.
 
 interface Screen<P> {
   (props: P): ReactElement;
@@ -46,7 +47,9 @@ export const SettingsScreen = screenIn(() => import('../settings/SettingsScreen'
 export const SetupWizard = screenIn(() => import('../setup/SetupWizard').then((m) => m.SetupWizard));
 export const StaffScreen = screenIn(() => import('../staff/StaffScreen').then((m) => m.StaffScreen));
 
-// Reads every screen's file, for the manager's first move to another tab.
+// Reads the other tabs' files, for the manager's first move to another tab. The company screen
+// and the set-up wizard are no tabs: they are read when a page asks for them (the company screen
+// before the first drawing, in company mode).
 export function readScreens(): Promise<unknown> {
-  return Promise.allSettled([CompanyScreen, ConditionsScreen, RecordsScreen, SettingsScreen, SetupWizard, StaffScreen].map((screen) => screen.read()));
+  return Promise.allSettled([ConditionsScreen, RecordsScreen, SettingsScreen, StaffScreen].map((screen) => screen.read()));
 }
