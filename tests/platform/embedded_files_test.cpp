@@ -104,12 +104,7 @@ TEST(EmbeddedFiles, EachFaceComesFromTheInstalledNotoFaceBeforeTheShippedFiles) 
 // The head names the entry, which sends the start's requests, before the file of the page's
 // components and their renderer: both are read at once, and the entry runs first.
 TEST(EmbeddedFiles, TheHeadNamesTheEntryBeforeThePagesComponents) {
-  const std::string_view page = find_embedded("/index.html")->bytes;
-  std::vector<std::string> modules;
-  for (auto at = page.find("<script type=\"module\""); at != std::string_view::npos;
-       at = page.find("<script type=\"module\"", at + 1)) {
-    modules.push_back(test_support::attribute_value(page.substr(at, page.find('>', at) - at), "src", "/assets/"));
-  }
+  const std::vector<std::string> modules = test_support::page_module_scripts();
   ASSERT_EQ(modules.size(), 2u);
   EXPECT_EQ(modules[0], test_support::page_script());
   const std::string_view entry = find_embedded(modules[0])->bytes;

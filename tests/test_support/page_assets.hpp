@@ -28,20 +28,29 @@ inline std::string page_script() {
   return page ? attribute_value(page->bytes, "src", "/assets/") : std::string();
 }
 
-// Every script file the page's head names, in its order: the module scripts and the files it
-// preloads for them.
-inline std::vector<std::string> page_scripts() {
+// The script files the page's head names, in its order: those of its module scripts, and with
+// `preloaded` also the files it preloads for them.
+inline std::vector<std::string> head_scripts(bool preloaded) {
   std::vector<std::string> files;
   const auto page = platform::find_embedded("/index.html");
   if (!page) return files;
   const std::string_view head = page->bytes;
   for (auto at = head.find('<'); at != std::string_view::npos; at = head.find('<', at + 1)) {
     const std::string_view tag = head.substr(at, head.find('>', at) - at);
-    std::string file = attribute_value(tag, tag.starts_with("<script") ? "src" : "href", "/assets/");
+    const bool script = tag.starts_with("<script");
+    if (!preloaded && !(script && tag.find("type=\"module\"") != std::string_view::npos)) continue;
+    std::string file = attribute_value(tag, script ? "src" : "href", "/assets/");
     if (file.ends_with(".js")) files.push_back(std::move(file));
   }
   return files;
 }
+
+// Every script file the page's head names, in its order: the module scripts and the files it
+// preloads for them.
+inline std::vector<std::string> page_scripts() { return head_scripts(true); }
+
+// The page's module scripts, in the order the head names them.
+inline std::vector<std::string> page_module_scripts() { return head_scripts(false); }
 
 // The style sheet the page's head links.
 inline std::string page_style_sheet() {
